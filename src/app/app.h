@@ -1,0 +1,46 @@
+#pragma once
+#include <QApplication>
+#include <QDateTime>
+
+class MainMenuBar;
+
+// The application object: version data, the shared menu bar, the application's own menu handlers and
+// the system notifications it passes on.
+class App : public QApplication
+{
+    Q_OBJECT
+public:
+    App(int &argc, char **argv);
+    ~App() override;
+
+    static App *instance() { return qobject_cast<App *>(QCoreApplication::instance()); }
+
+    static constexpr int MajorVersion = 26;
+    static constexpr int MinorVersion = 1;
+    static constexpr int BugVersion = 0;
+    static constexpr int NonReleaseVersion = 0;
+    static constexpr int StageCode = 3; // final release
+    static const char *const Copyright;
+    static const char *const Description;
+
+    // A fresh object each read, in the local time zone: 2026-10-11 05:06:52 UTC.
+    static QDateTime BuildDateTime();
+
+    MainMenuBar *MenuBar() const { return menuBar_; }
+    void setMenuBar(MainMenuBar *bar) { menuBar_ = bar; }
+
+    void Event_Opening();
+    void Event_DocumentOpened(const QString &item);
+    void Event_AppearanceChanged();
+
+    bool _MnuOpenTervikHomepage_Action();
+    bool _MnuProductPage_Action();
+    bool _MnuReportProblem_Action();
+    bool _MnuRequestFeature_Action();
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    MainMenuBar *menuBar_ = nullptr;
+};

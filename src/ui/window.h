@@ -1,0 +1,60 @@
+#pragma once
+#include <QCloseEvent>
+#include <QPointer>
+#include <QWidget>
+
+namespace ui {
+
+// A top-level window that is deleted when it closes; implicitInstance() hands out its single instance.
+class Window : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Window(QWidget *parent = nullptr) : QWidget(parent, Qt::Window)
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+    }
+    // True once the window has accepted a close; it is about to be deleted.
+    bool isClosed() const { return closed_; }
+
+signals:
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        QWidget::closeEvent(event);
+        if (event->isAccepted()) {
+            closed_ = true;
+            emit closed();
+        }
+    }
+
+private:
+    bool closed_ = false;
+};
+
+// The single implicit instance of window class W: created (constructor builds the controls and runs the
+// opening work) when first asked for, and again when asked for after it has been closed.
+template <class W>
+W *implicitInstance()
+{
+    static QPointer<W> instance;
+    if (!instance || instance->isClosed())
+        instance = new W;
+    return instance;
+}
+
+// The instance if one is open, without creating it.
+template <class W>
+W *existingInstance()
+{
+    W *w = nullptr;
+    const auto widgets = QWidget::topLevelWidgets();
+    for (QWidget *widget : widgets)
+        if (auto *candidate = qobject_cast<W *>(widget); candidate && !candidate->isClosed())
+            w = candidate;
+    return w;
+}
+
+} // namespace ui
