@@ -1,4 +1,5 @@
 #pragma once
+#include <QApplication>
 #include <QCloseEvent>
 #include <QPointer>
 #include <QWidget>
@@ -50,7 +51,7 @@ template <class W>
 W *existingInstance()
 {
     W *w = nullptr;
-    const auto widgets = QWidget::topLevelWidgets();
+    const auto widgets = QApplication::topLevelWidgets();
     for (QWidget *widget : widgets)
         if (auto *candidate = qobject_cast<W *>(widget); candidate && !candidate->isClosed())
             w = candidate;
