@@ -1,0 +1,61 @@
+#pragma once
+// The named pictures of the program. Each accessor loads its picture from the resources on the first
+// call that finds it and hands out that same picture afterwards; while the resource is missing it
+// returns none and asks again at the next call.
+
+#include "flags/picture.h"
+
+// The interface pictures, by resource name.
+#define PARLOMAT_INTERFACE_PICTURES(X) \
+    X(RunButton70) \
+    X(RunButton_dm70) \
+    X(RunButtonHL70) \
+    X(plus16) \
+    X(FinderBlau16) \
+    X(Delete16) \
+    X(Apps16) \
+    X(Parlomat16) \
+    X(KelvadoQuadrat_n16) \
+    X(KelvadoQuadrat_nw16) \
+    X(EMail_sw16) \
+    X(Parlomat120) \
+    X(ParlomatAbout_256) \
+    X(KelvadoLogoV3White128) \
+    X(KelvadoLogoV3Black128)
+
+// The flags: 70 points high at their own aspect ratio. Only Module1::GetFlag asks for them.
+#define PARLOMAT_FLAG_PICTURES(X) \
+    X(ABC70) X(ABW70) X(ACS70) X(AFG70) X(AGO70) X(AIA70) X(ALB70) X(AND70) X(ANT70) X(AQT70) \
+    X(ARE70) X(ARG70) X(ARM70) X(ASM70) X(ATF70) X(ATG70) X(AUS70) X(AUT70) X(AXF70) X(AZE70) \
+    X(BDI70) X(BEL70) X(BEN70) X(BFA70) X(BGD70) X(BGR70) X(BHR70) X(BHS70) X(BIH70) X(BLR70) \
+    X(BLZ70) X(BMU70) X(BOL70) X(BON70) X(BRA70) X(BRB70) X(BRN70) X(BTN70) X(BWA70) X(CAF70) \
+    X(CAN70) X(CCK70) X(CHE70) X(CHL70) X(CHN70) X(CIV70) X(CMR70) X(COD70) X(COG70) X(COK70) \
+    X(COL70) X(COM70) X(CPV70) X(CRI70) X(CUB70) X(CUW70) X(CXR70) X(CYM70) X(CYP70) X(CZE70) \
+    X(DEF70) X(DEU70) X(DJI70) X(DMA70) X(DNK70) X(DOM70) X(DZA70) X(ECU70) X(EGY70) X(ERI70) \
+    X(ESH70) X(ESP70) X(EST70) X(ETH70) X(EUG70) X(FIN70) X(FJI70) X(FLK70) X(FRA70) X(FRO70) \
+    X(FSM70) X(GAB70) X(GBR70) X(GEO70) X(GGY70) X(GHA70) X(GIB70) X(GIC70) X(GIN70) X(GMB70) \
+    X(GNB70) X(GNQ70) X(GRC70) X(GRD70) X(GRL70) X(GTM70) X(GUF70) X(GUM70) X(GUY70) X(HND70) \
+    X(HRV70) X(HTI70) X(HUN70) X(IDN70) X(IND70) X(IOM70) X(IOT70) X(IRL70) X(IRN70) X(IRQ70) \
+    X(ISL70) X(ISR70) X(ITA70) X(JAM70) X(JEY70) X(JOR70) X(JPN70) X(KAZ70) X(KEN70) X(KGZ70) \
+    X(KHM70) X(KIR70) X(KNA70) X(KOR70) X(KWT70) X(LAO70) X(LBN70) X(LBR70) X(LBY70) X(LCA70) \
+    X(LIE70) X(LKA70) X(LSO70) X(LTU70) X(LUX70) X(LVA70) X(MAC70) X(MAR70) X(MCO70) X(MDA70) \
+    X(MDG70) X(MDV70) X(MEX70) X(MHL70) X(MKD70) X(MLI70) X(MLT70) X(MMR70) X(MNE70) X(MNG70) \
+    X(MNP70) X(MOZ70) X(MRT70) X(MSR70) X(MUS70) X(MWI70) X(MYS70) X(NAM70) X(NCP70) X(NER70) \
+    X(NFK70) X(NGA70) X(NIC70) X(NIU70) X(NLD70) X(NOR70) X(NPL70) X(NRU70) X(NZL70) X(OMN70) \
+    X(OOS70) X(PAK70) X(PAN70) X(PCN70) X(PER70) X(PHL70) X(PLW70) X(PNG70) X(POL70) X(PRI70) \
+    X(PRK70) X(PRT70) X(PRY70) X(PSE70) X(PYF70) X(QAT70) X(ROU70) X(RUS70) X(RWA70) X(SAU70) \
+    X(SDN70) X(SEN70) X(SGP70) X(SGS70) X(SHL70) X(SLB70) X(SLE70) X(SLV70) X(SMR70) X(SOM70) \
+    X(SOS70) X(SPM70) X(SRB70) X(SSD70) X(STP70) X(SUR70) X(SVK70) X(SVN70) X(SWE70) X(SWZ70) \
+    X(SXM70) X(SYC70) X(SYR70) X(TAG70) X(TCA70) X(TCD70) X(TGO70) X(THA70) X(TJK70) X(TKL70) \
+    X(TKM70) X(TLS70) X(TON70) X(TTO70) X(TUN70) X(TUR70) X(TUV70) X(TWN70) X(TZA70) X(UGA70) \
+    X(UKR70) X(URY70) X(USA70) X(UZB70) X(VAT70) X(VCT70) X(VEN70) X(VGB70) X(VIR70) X(VNM70) \
+    X(VUT70) X(WLF70) X(WSM70) X(XXK70) X(YEM70) X(ZAF70) X(ZMB70) X(ZWE70)
+
+namespace Pictures {
+
+#define PARLOMAT_DECLARE_PICTURE(name) Picture name();
+PARLOMAT_INTERFACE_PICTURES(PARLOMAT_DECLARE_PICTURE)
+PARLOMAT_FLAG_PICTURES(PARLOMAT_DECLARE_PICTURE)
+#undef PARLOMAT_DECLARE_PICTURE
+
+} // namespace Pictures
