@@ -1,0 +1,52 @@
+#pragma once
+// Localized text lookup: a text is asked for by key with a default, and the localization table of the
+// interface language answers, or the default stands.
+//
+// Tables are resources of the program: every JSON object (string keys, string values) in the resource
+// folder ":/texts/<language>/" belongs to that language's table, so each area ships its own file
+// (resources/<area>/ with PREFIX "/texts/<language>"). Tables are read once, on first use.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace texts {
+
+// The value stored under key in the table of language (never empty here), or the default when that
+// table lacks the key or there is no table for the language. Empty language: the current interface
+// language. A language with a region ("de-DE", "de_AT") uses the table of its own name if there is
+// one, else the table of its language ("de").
+QString lookup(const QString &key, const QString &defaultText, const QString &language = QString());
+
+// The current interface language: the first of the system's UI languages (as Qt reports them) that
+// has a table, as the table's name ("de"); empty when none has one, and every text shows its default.
+QString currentLanguage();
+
+// Pure form of the choice above, for a given list of UI languages.
+QString languageFor(const QStringList &uiLanguages);
+
+// Languages that have a table in the resources, sorted ("de", "en").
+QStringList availableLanguages();
+
+// The whole table of one language (exact table name) as read from the resources; empty when none.
+// Used to check the shipped tables.
+QHash<QString, QString> table(const QString &language);
+
+// --- seams for tests ---
+
+// A replacement for the resource tables: asked with the key and the resolved language (the table name,
+// or the language as passed when no table matches; empty when the current language has no table).
+// std::nullopt means "no value", and the default is used. An empty function restores the tables.
+using Source = std::function<std::optional<QString>(const QString &key, const QString &language)>;
+void setSource(Source source);
+
+// Forces the current interface language, chosen as if the system reported only this one ("de-AT" gives
+// "de"; an empty string or a language without table gives the defaults).
+void forceCurrentLanguage(const QString &language);
+// Undoes forceCurrentLanguage: the current language follows the system again.
+void followSystemLanguage();
+
+} // namespace texts
