@@ -1,11 +1,27 @@
 #include "app/app.h"
 
-#include <QEvent>
+#include "app/identity.h"
+#include "app/startup.h"
+#include "mainwindow/mainmenubar.h"
+#include "mainwindow/window1.h"
+#include "platform/webopener.h"
+#include "prefs/module1.h"
+#include "texts/modulelanguage.h"
+#include "ui/guard.h"
+#include "ui/menus.h"
+
+#include <QFileOpenEvent>
+#include <stdexcept>
 
 const char *const App::Copyright = "© 2026 Kelvado";
 const char *const App::Description = "Start applications in different languages";
 
-App::App(int &argc, char **argv) : QApplication(argc, argv) {}
+App::App(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(QString::fromLatin1(identity::kApplicationName));
+    setOrganizationName(QString::fromLatin1(identity::kOrganizationName));
+    setApplicationVersion(QStringLiteral("%1.%2.%3").arg(MajorVersion).arg(MinorVersion).arg(BugVersion));
+}
 
 App::~App() = default;
 
@@ -14,18 +30,72 @@ QDateTime App::BuildDateTime()
     return QDateTime::fromSecsSinceEpoch(1791695212).toLocalTime();
 }
 
-void App::Event_Opening() {}
+QAction *FileMenu()
+{
+    App *app = App::instance();
+    if (!app || !app->MenuBar())
+        throw std::runtime_error("the application has no menu bar");
+    return ui::entry(app->MenuBar(), QStringLiteral("FileMenu"));
+}
 
-void App::Event_DocumentOpened(const QString &) {}
+void App::Event_Opening()
+{
+    // The platform, CPU and build strings come with the About and support windows.
+    startup::trace("platform string");
+    startup::trace("build string");
+    Module1::QueryRowColors();
+    startup::trace("row colours");
+    startup::trace("recent menu");
+    setQuitOnLastWindowClosed(true);
+    startup::trace("quit on last window");
+    Module1::PrefsRead();
+    startup::trace("preferences read");
+}
 
-void App::Event_AppearanceChanged() {}
+void App::Event_DocumentOpened(const QString &)
+{
+}
 
-bool App::_MnuOpenTervikHomepage_Action() { return true; }
-bool App::_MnuProductPage_Action() { return true; }
-bool App::_MnuReportProblem_Action() { return true; }
-bool App::_MnuRequestFeature_Action() { return true; }
+void App::Event_AppearanceChanged()
+{
+    Window1::instance()->UpdateItems();
+}
+
+bool App::_MnuOpenTervikHomepage_Action()
+{
+    platform::webOpener().open(QUrl(QString::fromLatin1(identity::kMakerHomepage)));
+    return true;
+}
+
+bool App::_MnuProductPage_Action()
+{
+    platform::webOpener().open(QUrl(ModuleLanguage::langProductPageURL()));
+    return true;
+}
+
+bool App::_MnuReportProblem_Action()
+{
+    return true;
+}
+
+bool App::_MnuRequestFeature_Action()
+{
+    return true;
+}
+
+bool App::notify(QObject *receiver, QEvent *event)
+{
+    bool handled = false;
+    ui::guarded("event handler", [&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}
 
 bool App::event(QEvent *event)
 {
+    if (event->type() == QEvent::FileOpen) {
+        const QString path = static_cast<QFileOpenEvent *>(event)->file();
+        ui::guarded("document opened", [&] { Event_DocumentOpened(path); });
+        return true;
+    }
     return QApplication::event(event);
 }

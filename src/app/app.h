@@ -23,7 +23,7 @@ public:
     static const char *const Copyright;
     static const char *const Description;
 
-    // A fresh object each read, in the local time zone: 2026-10-11 05:06:52 UTC.
+    // A fresh object at each read, shown in the local time zone: 2026-10-11 05:06:52 UTC.
     static QDateTime BuildDateTime();
 
     MainMenuBar *MenuBar() const { return menuBar_; }
@@ -38,9 +38,16 @@ public:
     bool _MnuReportProblem_Action();
     bool _MnuRequestFeature_Action();
 
+    // No exception from an event handler reaches Qt's event loop.
+    bool notify(QObject *receiver, QEvent *event) override;
+
 protected:
     bool event(QEvent *event) override;
 
 private:
     MainMenuBar *menuBar_ = nullptr;
 };
+
+// The File menu of the application's menu bar, looked up by name at each call; throws when missing.
+class QAction;
+QAction *FileMenu();

@@ -1,16 +1,69 @@
 #include "app/startup.h"
 
-#include <QApplication>
-#include <QWidget>
+#include "app/app.h"
+#include "mainwindow/mainmenubar.h"
+#include "mainwindow/window1.h"
+#include "platform/appearance.h"
+#include "ui/guard.h"
+#include "ui/menus.h"
 
 namespace startup {
 
+namespace {
+std::function<void(const char *)> &traceHook()
+{
+    static std::function<void(const char *)> hook;
+    return hook;
+}
+} // namespace
+
+void setTrace(std::function<void(const char *)> hook)
+{
+    traceHook() = std::move(hook);
+}
+
+void trace(const char *step)
+{
+    if (traceHook())
+        traceHook()(step);
+}
+
+std::unique_ptr<App> createApplication(int &argc, char **argv)
+{
+    // Qt 6 always draws for high-resolution screens; fractional scale factors are passed through.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    trace("highdpi");
+    // Windows follow the system appearance on their own: Qt takes the palette from the platform theme.
+    trace("drop types");
+    auto app = std::make_unique<App>(argc, argv);
+    app->setMenuBar(MainMenuBar::instance());
+    trace("application");
+    App *a = app.get();
+    ui::MenuHandlers::add(a, QStringLiteral("MnuOpenTervikHomepage"), [a] { return a->_MnuOpenTervikHomepage_Action(); });
+    ui::MenuHandlers::add(a, QStringLiteral("MnuProductPage"), [a] { return a->_MnuProductPage_Action(); });
+    ui::MenuHandlers::add(a, QStringLiteral("MnuReportProblem"), [a] { return a->_MnuReportProblem_Action(); });
+    ui::MenuHandlers::add(a, QStringLiteral("MnuRequestFeature"), [a] { return a->_MnuRequestFeature_Action(); });
+    QObject::connect(&platform::appearance(), &platform::Appearance::changed, a,
+                     [a] { ui::guarded("appearance changed", [a] { a->Event_AppearanceChanged(); }); });
+    trace("menu handlers");
+    return app;
+}
+
+void openMainWindow()
+{
+    Window1::instance();
+    trace("main window");
+}
+
 int run(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QWidget w;
-    w.show();
-    return app.exec();
+    std::unique_ptr<App> app = createApplication(argc, argv);
+    ui::guarded("opening", [&] {
+        app->Event_Opening();
+        trace("opening");
+    });
+    ui::guarded("main window", [] { openMainWindow(); });
+    return app->exec();
 }
 
 } // namespace startup

@@ -1,0 +1,180 @@
+#include "app/singleinstance.h"
+
+#include "app/identity.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtEndian>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include <unistd.h>
+
+namespace app {
+
+namespace {
+
+// Local socket paths must stay well below the system's limit of about 107 bytes.
+constexpr qsizetype kMaxSocketPath = 100;
+constexpr quint32 kMaxMessage = 4 * 1024 * 1024;
+constexpr char kAck = 'K';
+
+QByteArray encode(const QStringList &paths)
+{
+    const QByteArray body = QJsonDocument(QJsonArray::fromStringList(paths)).toJson(QJsonDocument::Compact);
+    QByteArray message(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(static_cast<quint32>(body.size()), message.data());
+    return message + body;
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(QString name, QObject *parent) : QObject(parent), name_(std::move(name)) {}
+
+SingleInstance::~SingleInstance()
+{
+    if (server_)
+        server_->close();
+}
+
+QString SingleInstance::defaultName()
+{
+    const QString file = QString::fromLatin1(identity::kBundleIdentifier) + QStringLiteral(".instance");
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty()) {
+        const QString path = runtime + QLatin1Char('/') + file;
+        if (path.size() <= kMaxSocketPath)
+            return path;
+    }
+    return QDir::tempPath() + QLatin1Char('/') + QString::fromLatin1(identity::kBundleIdentifier)
+        + QStringLiteral("-%1.instance").arg(::getuid());
+}
+
+bool SingleInstance::isListening() const
+{
+    return server_ && server_->isListening();
+}
+
+bool SingleInstance::lock()
+{
+    if (lock_)
+        return true;
+    const QString path = name_.contains(QLatin1Char('/')) ? name_ + QStringLiteral(".lock")
+                                                           : QDir::tempPath() + QLatin1Char('/') + name_ + QStringLiteral(".lock");
+    lock_ = std::make_unique<QLockFile>(path);
+    lock_->setStaleLockTime(0); // stale only when its owner has ended
+    // Two programs starting at the same moment settle one after the other; past the wait, go on.
+    if (!lock_->tryLock(5000)) {
+        lock_.reset();
+        return false;
+    }
+    return true;
+}
+
+bool SingleInstance::handOff(const QStringList &paths, int timeoutMs)
+{
+    lock();
+    QStringList absolute;
+    for (const QString &path : paths)
+        absolute << (path.isEmpty() ? path : QFileInfo(path).absoluteFilePath());
+
+    QLocalSocket socket;
+    socket.connectToServer(name_);
+    if (!socket.waitForConnected(timeoutMs))
+        return false; // nobody listens: this program becomes the running one
+    socket.write(encode(absolute));
+    bool taken = socket.waitForBytesWritten(timeoutMs);
+    while (taken && socket.bytesAvailable() < 1)
+        taken = socket.waitForReadyRead(timeoutMs);
+    taken = taken && socket.read(1) == QByteArray(1, kAck);
+    socket.disconnectFromServer();
+    if (taken)
+        lock_.reset();
+    return taken;
+}
+
+bool SingleInstance::listen(std::function<void(const QString &)> receiver)
+{
+    lock();
+    receiver_ = std::move(receiver);
+    auto *server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    bool ok = server->listen(name_);
+    if (!ok && server->serverError() == QAbstractSocket::AddressInUseError) {
+        // Replace the socket only when nobody answers on it: a program that ended left it behind.
+        QLocalSocket probe;
+        probe.connectToServer(name_);
+        if (!probe.waitForConnected(1000)) {
+            QLocalServer::removeServer(name_);
+            ok = server->listen(name_);
+        } else {
+            probe.disconnectFromServer();
+        }
+    }
+    lock_.reset();
+    if (!ok) {
+        std::fprintf(stderr, "single instance: cannot listen on %s: %s\n", qPrintable(name_),
+                     qPrintable(server->errorString()));
+        delete server;
+        return false;
+    }
+    server_ = server;
+    connect(server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
+    return true;
+}
+
+void SingleInstance::acceptConnection()
+{
+    while (QLocalSocket *socket = server_ ? server_->nextPendingConnection() : nullptr) {
+        auto buffer = std::make_shared<QByteArray>();
+        // A caller that never finishes its message is dropped.
+        QTimer::singleShot(10000, socket, [socket] { socket->abort(); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            if (buffer->size() < 4)
+                return;
+            const quint32 length = qFromBigEndian<quint32>(buffer->constData());
+            if (length > kMaxMessage) {
+                socket->abort();
+                return;
+            }
+            if (static_cast<quint32>(buffer->size() - 4) < length)
+                return;
+            const QJsonDocument document = QJsonDocument::fromJson(buffer->mid(4, length));
+            buffer->clear();
+            socket->write(QByteArray(1, kAck));
+            socket->flush();
+            socket->disconnectFromServer();
+            QStringList paths;
+            const QJsonArray array = document.array();
+            for (const QJsonValue &value : array)
+                if (value.isString() && !value.toString().isEmpty())
+                    paths << value.toString();
+            // Each path arrives as its own event, after the caller has its answer.
+            for (const QString &path : std::as_const(paths)) {
+                QTimer::singleShot(0, this, [this, path] {
+                    try {
+                        if (receiver_)
+                            receiver_(path);
+                    } catch (const std::exception &error) {
+                        std::fprintf(stderr, "opening %s failed: %s\n", qPrintable(path), error.what());
+                    } catch (...) {
+                        std::fprintf(stderr, "opening %s failed\n", qPrintable(path));
+                    }
+                });
+            }
+        });
+    }
+}
+
+} // namespace app

@@ -1,0 +1,56 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+
+namespace app {
+
+// One running program per user: a second start hands the paths of its command line to the running
+// one (which treats each as a document opened with the program) and ends.
+//
+//   app::SingleInstance instance;
+//   if (instance.handOff(paths)) return 0;           // the running program took them
+//   instance.listen([](const QString &p) { app::openDocument(p); });
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    // name: the local socket's name or full path; by default derived from the bundle identifier and
+    // the user.
+    explicit SingleInstance(QString name = defaultName(), QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // The default name: a socket in the user's runtime folder, else in the temporary folder with the
+    // user id in its name.
+    static QString defaultName();
+
+    // Sends the paths (made absolute against the current folder) to a running instance. True when one
+    // confirmed receiving them, also for an empty list. False when none runs; the caller then calls
+    // listen(). Needs a Q(Core)Application.
+    bool handOff(const QStringList &paths, int timeoutMs = 3000);
+
+    // Becomes the running instance. Paths handed over by later starts reach receiver one by one, on the
+    // event loop. A socket left behind by a program that ended is replaced. False when the socket
+    // could not be set up (the program then runs on alone).
+    bool listen(std::function<void(const QString &)> receiver);
+
+    QString name() const { return name_; }
+    bool isListening() const;
+
+private:
+    void acceptConnection();
+    bool lock();
+
+    QString name_;
+    std::unique_ptr<QLockFile> lock_;
+    QPointer<QLocalServer> server_;
+    std::function<void(const QString &)> receiver_;
+};
+
+} // namespace app

@@ -1,0 +1,162 @@
+#include "ui/menus.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <stdexcept>
+
+namespace ui {
+
+namespace {
+
+struct Registrations
+{
+    QHash<const QObject *, QHash<QString, MenuHandler>> byOwner;
+    QPointer<QWidget> frontmostForTest;
+    bool frontmostOverridden = false;
+};
+
+Registrations &registrations()
+{
+    static Registrations r;
+    return r;
+}
+
+const char kAutoEnabled[] = "ui_autoEnabled";
+
+} // namespace
+
+void MenuHandlers::add(QObject *owner, const QString &itemName, MenuHandler handler)
+{
+    auto &r = registrations();
+    if (!r.byOwner.contains(owner))
+        QObject::connect(owner, &QObject::destroyed, [owner] { registrations().byOwner.remove(owner); });
+    r.byOwner[owner].insert(itemName, std::move(handler));
+}
+
+bool MenuHandlers::has(const QObject *owner, const QString &itemName)
+{
+    const auto &r = registrations();
+    const auto it = r.byOwner.constFind(owner);
+    return it != r.byOwner.cend() && it->contains(itemName);
+}
+
+QWidget *MenuHandlers::frontmostWindow()
+{
+    const auto &r = registrations();
+    if (r.frontmostOverridden)
+        return r.frontmostForTest;
+    return QApplication::activeWindow();
+}
+
+void MenuHandlers::setFrontmostWindowForTest(QWidget *window)
+{
+    auto &r = registrations();
+    r.frontmostOverridden = window != nullptr;
+    r.frontmostForTest = window;
+}
+
+bool MenuHandlers::reachable(const QString &itemName)
+{
+    QWidget *front = frontmostWindow();
+    return (front && has(front->window(), itemName)) || has(QCoreApplication::instance(), itemName);
+}
+
+bool MenuHandlers::dispatch(const QString &itemName)
+{
+    // Copies: a handler may close its window, which ends the registrations it ran from.
+    QWidget *front = frontmostWindow();
+    if (front) {
+        const auto &r = registrations();
+        const auto it = r.byOwner.constFind(front->window());
+        if (it != r.byOwner.cend() && it->contains(itemName)) {
+            const MenuHandler handler = it->value(itemName);
+            if (handler())
+                return true;
+        }
+    }
+    const auto &r = registrations();
+    const auto app = r.byOwner.constFind(QCoreApplication::instance());
+    if (app != r.byOwner.cend() && app->contains(itemName)) {
+        const MenuHandler handler = app->value(itemName);
+        return handler();
+    }
+    return false;
+}
+
+void setAutoEnabled(QAction *entry, bool on)
+{
+    entry->setProperty(kAutoEnabled, on);
+}
+
+bool isAutoEnabled(const QAction *entry)
+{
+    return entry->property(kAutoEnabled).toBool();
+}
+
+namespace {
+void updateMenu(QMenu *menu)
+{
+    const auto actions = menu->actions();
+    for (QAction *action : actions) {
+        if (QMenu *sub = action->menu())
+            updateMenu(sub);
+        else if (isAutoEnabled(action) && !action->isSeparator()
+                 && !action->property("ui_editCommand").isValid() && action->menuRole() != QAction::QuitRole)
+            action->setEnabled(MenuHandlers::reachable(action->objectName()));
+    }
+}
+} // namespace
+
+void updateAutoEnabling(QMenuBar *bar)
+{
+    const auto actions = bar->actions();
+    for (QAction *action : actions)
+        if (QMenu *menu = action->menu())
+            updateMenu(menu);
+}
+
+namespace {
+QAction *findIn(const QList<QAction *> &actions, const QString &name)
+{
+    for (QAction *action : actions) {
+        if (action->objectName() == name)
+            return action;
+        if (QMenu *menu = action->menu())
+            if (QAction *found = findIn(menu->actions(), name))
+                return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+QAction *findEntry(const QMenuBar *bar, const QString &name)
+{
+    return bar ? findIn(bar->actions(), name) : nullptr;
+}
+
+QAction *entry(const QMenuBar *bar, const QString &name)
+{
+    if (QAction *found = findEntry(bar, name))
+        return found;
+    throw std::runtime_error("menu bar has no entry named " + name.toStdString());
+}
+
+void attachMenuBar(QWidget *window, QMenuBar *bar)
+{
+    bar->setParent(window);
+    if (window->layout())
+        window->layout()->setMenuBar(bar);
+    bar->show();
+}
+
+void detachMenuBar(QWidget *window, QMenuBar *bar)
+{
+    if (!bar || bar->parentWidget() != window)
+        return;
+    if (window->layout() && window->layout()->menuBar() == bar)
+        window->layout()->setMenuBar(nullptr);
+    bar->hide();
+    bar->setParent(nullptr);
+}
+
+} // namespace ui
