@@ -1,0 +1,72 @@
+#include "platform/dialogs.h"
+
+#include "platform/bundles.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace platform {
+
+template <>
+Dialogs &Registry<Dialogs>::real()
+{
+    static SystemDialogs dialogs;
+    return dialogs;
+}
+
+namespace {
+
+// An open dialog that treats an application bundle as one item, as the file manager does: choosing a
+// bundle takes it, while other folders still open for browsing.
+class ItemDialog : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+    QString chosen;
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (files.size() == 1 && bundles().isApplication(files.first())) {
+            chosen = files.first();
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
+} // namespace
+
+QMessageBox::StandardButton SystemDialogs::messageBox(const QString &text, QMessageBox::StandardButtons buttons,
+                                                      QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setTextFormat(Qt::PlainText); // paths and commands are shown as they are, never as markup
+    box.setText(text);
+    box.setStandardButtons(buttons);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    box.setWindowModality(Qt::ApplicationModal);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+std::optional<QString> SystemDialogs::openItem(const QString &title, const QString &folder)
+{
+    ItemDialog dialog(nullptr, title, folder);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    if (!dialog.chosen.isEmpty())
+        return dialog.chosen;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty())
+        return std::nullopt;
+    return files.first();
+}
+
+} // namespace platform
