@@ -3,8 +3,9 @@
 // interface language answers, or the default stands.
 //
 // Tables are resources of the program: every JSON object (string keys, string values) in the resource
-// folder ":/texts/<language>/" belongs to that language's table, so each area ships its own file
-// (resources/<area>/ with PREFIX "/texts/<language>"). Tables are read once, on first use.
+// folder ":/texts/<language>/" belongs to that language's table, so each text module has its own file
+// (resources/texts/<language>/<Module>.json, picked up by resources/texts/resources.cmake). Tables are
+// read once, on first use, and kept.
 
 #include <QHash>
 #include <QString>
@@ -15,8 +16,8 @@
 
 namespace texts {
 
-// The value stored under key in the table of language (never empty here), or the default when that
-// table lacks the key or there is no table for the language. Empty language: the current interface
+// The value stored under key in the table of language, as stored (an empty value too), or the default
+// when that table lacks the key or there is no table for the language. Empty language: the current interface
 // language. A language with a region ("de-DE", "de_AT") uses the table of its own name if there is
 // one, else the table of its language ("de").
 QString lookup(const QString &key, const QString &defaultText, const QString &language = QString());
