@@ -1,0 +1,48 @@
+#pragma once
+#include "platform/registry.h"
+
+#include <QString>
+
+namespace platform {
+
+// The desktop's list of recently used documents, as far as this program takes part in it: it adds its
+// own items and clears them again. Items that other programs registered are never changed.
+class RecentDocuments
+{
+public:
+    virtual ~RecentDocuments() = default;
+    // Registers the file at the absolute path as recently used by this program. False when the list
+    // could not be updated (nothing is reported beyond that).
+    virtual bool noteNewRecentDocument(const QString &path) = 0;
+    // Takes this program off every item of the list; items nobody else registered go with it.
+    virtual bool clearRecentDocuments() = 0;
+};
+
+// The freedesktop list (recently-used.xbel), read and written through GLib's bookmark-file API. The
+// file is written whole by GLib (temporary file and rename); a file that cannot be parsed is left as
+// it is rather than replaced, so other programs' items are never lost.
+class XbelRecentDocuments : public RecentDocuments
+{
+public:
+    // xbelPath: the list's file; appName: the name under which this program registers its items;
+    // appExec: the command line recorded with them ("%u" stands for the item's address).
+    XbelRecentDocuments(QString xbelPath, QString appName, QString appExec);
+    bool noteNewRecentDocument(const QString &path) override;
+    bool clearRecentDocuments() override;
+
+    QString filePath() const { return path_; }
+    // $XDG_DATA_HOME/recently-used.xbel, the file the desktop's own recent lists read.
+    static QString defaultFilePath();
+
+private:
+    QString path_;
+    QString appName_;
+    QString appExec_;
+};
+
+inline RecentDocuments &recentDocuments()
+{
+    return get<RecentDocuments>();
+}
+
+} // namespace platform

@@ -1,0 +1,85 @@
+#pragma once
+// The recently used applications: a submenu whose entries carry an application's path, kept in
+// OWRecentItems.json (newest first) and announced to the desktop's recent-documents list.
+//
+// Submenu layout: the entries, then a separator, then the "Clear Menu" item. What an item is follows
+// from its kind, never from its text: an entry is an OWRecentItems holding a path (its tag), the
+// "Clear Menu" item is an OWRecentItems without one, the separator is a plain separator action.
+
+#include <QAction>
+#include <QJsonValue>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QMenu;
+
+class OWRecentItems : public QAction
+{
+    Q_OBJECT
+public:
+    // An entry; give it a path and then updateDisplayName(false).
+    explicit OWRecentItems(QObject *parent = nullptr);
+    // The "Clear Menu" item: a text and no path.
+    explicit OWRecentItems(const QString &text, QObject *parent = nullptr);
+
+    // The application's path as stored (no normalisation); empty for the "Clear Menu" item.
+    QString path() const;
+    void setPath(const QString &path);
+    // Whether the tag holds a path: true for entries only.
+    bool hasPath() const;
+
+    // Before the menu shows: "Clear Menu" is enabled exactly while its submenu lists an entry.
+    void Event_MenuBarSelected();
+    // The item was chosen: an entry opens its application (or says it is gone), "Clear Menu" clears.
+    // Always false.
+    bool Event_MenuItemSelected();
+    // Sets the text from the file name, without its extension unless showExtension.
+    void updateDisplayName(bool showExtension);
+    // The last part of the path; a closing separator is ignored.
+    QString fileName() const;
+
+    // --- shared operations ---
+
+    // Takes the application at path: unless an entry already holds that path (letter case ignored),
+    // the desktop's recent list is told, a new entry goes on top of every installed submenu and the
+    // file is rewritten. Does nothing before a submenu has been installed.
+    static void addToRecentMenu(const QString &path);
+    // Builds a submenu from the file and inserts it into parent at index (appended when index is past
+    // the end). It becomes the shared submenu. The file menu's copy is installed once at start-up; the
+    // drop zone's contextual menu installs a new copy each time it opens.
+    static void InstallRecentMenu(QMenu *parent, int index);
+    // Empties every installed submenu and the file and takes the program's items off the desktop list.
+    static void clearMenu();
+    // Shows the extension on every entry whose name reads like another entry's (letter case ignored).
+    static void displayExtensions();
+    // Rewrites the file from the shared submenu.
+    static void saveMenu();
+
+    // The shared submenu: the last installed one that still exists; nullptr before the first install.
+    static QMenu *myMenu();
+    // The file: <appSupport>/OWRecentItems.json; empty when there is no data folder.
+    static QString recentItemsFile();
+
+    // The paths a file's JSON content names, in menu order: members keyed "0", "1", … in numeric order,
+    // skipping members that are no usable path (not a string, empty, relative, holding NUL) and keys
+    // that are no plain decimal number. Anything but an object gives none.
+    static QStringList pathsFromJson(const QJsonValue &content);
+    // The entry's text for a file name (see updateDisplayName); the text the menu shows reads with
+    // each "&&" as one "&".
+    static QString displayText(const QString &fileName, bool showExtension);
+    // The text a menu item's text stands for: each "&&" read as "&".
+    static QString shownText(const QString &menuText);
+
+    // Kinds of the submenu's children.
+    static bool isEntry(const QAction *action);
+    static bool isClearItem(const QAction *action);
+    static QList<OWRecentItems *> entries(const QMenu *menu);
+
+private:
+    static void displayExtensions(QMenu *menu);
+    static void refreshEnabling(QMenu *menu);
+    static void insertEntry(QMenu *menu, const QString &path);
+    static void updateSeparator(QMenu *menu);
+};

@@ -1,0 +1,195 @@
+#include "prefs/wsettings.h"
+
+#include "platform/appearance.h"
+#include "prefs/module1.h"
+#include "texts/modulelanguage.h"
+#include "ui/guard.h"
+
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+// Controls inside the group box are placed in window coordinates; the box's children need its own.
+QRect inBox(const QRect &windowRect, const QWidget *box)
+{
+    return windowRect.translated(-box->pos());
+}
+
+QFont systemFont(int pointSize)
+{
+    QFont font;
+    if (pointSize > 0)
+        font.setPointSize(pointSize);
+    return font;
+}
+} // namespace
+
+wSettings::wSettings()
+{
+    applyWindowSettings();
+    createControls();
+    show();
+}
+
+wSettings *wSettings::instance()
+{
+    return ui::implicitInstance<wSettings>();
+}
+
+wSettings *wSettings::showSingle()
+{
+    wSettings *window = instance();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+void wSettings::applyWindowSettings()
+{
+    setObjectName(QStringLiteral("wSettings"));
+    setWindowTitle(QString());
+    // No title bar, fixed size; the window closes through its own button.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setFixedSize(363, 208);
+    // Event_Paint draws the background in light appearance.
+    setAutoFillBackground(false);
+}
+
+void wSettings::createControls()
+{
+    pushButton1_ = new QPushButton(ModuleLanguage::langClose(), this);
+    pushButton1_->setObjectName(QStringLiteral("PushButton1"));
+    pushButton1_->setGeometry(121, 168, 121, 20);
+    pushButton1_->setDefault(true);
+    connect(pushButton1_, &QPushButton::clicked, this,
+            [this] { ui::guarded("wSettings.PushButton1", [this] { PushButton1_Pressed(); }); });
+
+    gbRecentSearches_ = new QGroupBox(ModuleLanguage::langRecentSearchesCount(), this);
+    gbRecentSearches_->setObjectName(QStringLiteral("gbRecentSearches"));
+    gbRecentSearches_->setGeometry(20, 20, 323, 127);
+    gbRecentSearches_->setFont(systemFont(11));
+
+    buttonRecentSearches_ = new QPushButton(ModuleLanguage::langDefaultValue(), gbRecentSearches_);
+    buttonRecentSearches_->setObjectName(QStringLiteral("ButtonRecentSearches"));
+    buttonRecentSearches_->setGeometry(inBox(QRect(40, 106, 126, 20), gbRecentSearches_));
+    buttonRecentSearches_->setFont(systemFont(0));
+    connect(buttonRecentSearches_, &QPushButton::clicked, this,
+            [this] { ui::guarded("wSettings.ButtonRecentSearches", [this] { ButtonRecentSearches_Pressed(); }); });
+
+    labelVolume_ = new QLabel(QStringLiteral("1"), gbRecentSearches_);
+    labelVolume_->setObjectName(QStringLiteral("LabelVolume"));
+    labelVolume_->setGeometry(inBox(QRect(40, 46, 281, 20), gbRecentSearches_));
+    labelVolume_->setTextFormat(Qt::PlainText);
+    labelVolume_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    labelVolume_->setWordWrap(false);
+    labelVolume_->setTextInteractionFlags(Qt::NoTextInteraction);
+    labelVolume_->setAutoFillBackground(false);
+    QPalette black = labelVolume_->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    labelVolume_->setPalette(black);
+    labelVolume_->setFont(systemFont(11));
+
+    sliderRecentSearches_ = new QSlider(Qt::Horizontal, gbRecentSearches_);
+    sliderRecentSearches_->setObjectName(QStringLiteral("SliderRecentSearches"));
+    sliderRecentSearches_->setGeometry(inBox(QRect(40, 63, 281, 23), gbRecentSearches_));
+    sliderRecentSearches_->setRange(0, 50);
+    sliderRecentSearches_->setValue(kDefaultMaximum);
+    sliderRecentSearches_->setSingleStep(1);
+    sliderRecentSearches_->setPageStep(5);
+    sliderRecentSearches_->setTickPosition(QSlider::NoTicks);
+    sliderRecentSearches_->setTracking(true);
+    connect(sliderRecentSearches_, &QSlider::valueChanged, this,
+            [this] { ui::guarded("wSettings.SliderRecentSearches", [this] { SliderRecentSearches_ValueChanged(); }); });
+
+    timerLoaded_ = new QTimer(this);
+    timerLoaded_->setObjectName(QStringLiteral("TimerLoaded"));
+    timerLoaded_->setInterval(100);
+    timerLoaded_->setSingleShot(false);
+    connect(timerLoaded_, &QTimer::timeout, this,
+            [this] { ui::guarded("wSettings.TimerLoaded", [this] { TimerLoaded_Action(); }); });
+    timerLoaded_->start();
+
+    setTabOrder(pushButton1_, buttonRecentSearches_);
+    setTabOrder(buttonRecentSearches_, sliderRecentSearches_);
+
+    // The controls' opening steps, in the order of the controls.
+    ui::guarded("wSettings.LabelVolume", [this] { LabelVolume_Open(); });
+    ui::guarded("wSettings.SliderRecentSearches", [this] { SliderRecentSearches_Opening(); });
+}
+
+QPushButton *wSettings::PushButton1() const { return pushButton1_; }
+QGroupBox *wSettings::gbRecentSearches() const { return gbRecentSearches_; }
+QPushButton *wSettings::ButtonRecentSearches() const { return buttonRecentSearches_; }
+QLabel *wSettings::LabelVolume() const { return labelVolume_; }
+QSlider *wSettings::SliderRecentSearches() const { return sliderRecentSearches_; }
+QTimer *wSettings::TimerLoaded() const { return timerLoaded_; }
+
+void wSettings::PushButton1_Pressed()
+{
+    close();
+}
+
+void wSettings::ButtonRecentSearches_Pressed()
+{
+    // The label, the module value and the store follow through the value-changed step.
+    sliderRecentSearches_->setValue(kDefaultMaximum);
+}
+
+void wSettings::LabelVolume_Open()
+{
+    labelVolume_->setText(QString::number(Module1::MaximumRecentSearchItems));
+}
+
+void wSettings::SliderRecentSearches_Opening()
+{
+    // A stored value outside the slider's range (only an edited store has one) is clamped here,
+    // not wrapped by a narrowing conversion.
+    const qint64 wanted = std::clamp<qint64>(Module1::MaximumRecentSearchItems, sliderRecentSearches_->minimum(),
+                                             sliderRecentSearches_->maximum());
+    sliderRecentSearches_->setValue(static_cast<int>(wanted));
+    labelVolume_->setText(QString::number(sliderRecentSearches_->value()));
+}
+
+void wSettings::SliderRecentSearches_ValueChanged()
+{
+    const int value = sliderRecentSearches_->value();
+    labelVolume_->setText(QString::number(value));
+    Module1::MaximumRecentSearchItems = value;
+    if (SettingsLoaded)
+        Module1::PrefsWrite();
+}
+
+void wSettings::TimerLoaded_Action()
+{
+    SettingsLoaded = true;
+    timerLoaded_->stop();
+}
+
+void wSettings::paintEvent(QPaintEvent *)
+{
+    ui::guarded("wSettings.Paint", [this] {
+        if (platform::appearance().isDark())
+            return;
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0xEB, 0xEB, 0xEB));
+    });
+}
+
+void wSettings::keyPressEvent(QKeyEvent *event)
+{
+    // Return presses the default button wherever the focus is, as on the desktop the program
+    // comes from; QWidget windows have no default button of their own.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        pushButton1_->click();
+        return;
+    }
+    ui::Window::keyPressEvent(event);
+}
