@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "app/documentopened.h"
 #include "app/identity.h"
 #include "app/startup.h"
 #include "mainwindow/mainmenubar.h"
@@ -52,8 +53,9 @@ void App::Event_Opening()
     startup::trace("preferences read");
 }
 
-void App::Event_DocumentOpened(const QString &)
+void App::Event_DocumentOpened(const QString &item)
 {
+    app::documentOpened(item);
 }
 
 void App::Event_AppearanceChanged()

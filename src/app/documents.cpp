@@ -1,11 +1,12 @@
 #include "app/documents.h"
 
 #include "app/app.h"
+#include "ui/guard.h"
 
 namespace app {
 void openDocument(const QString &path)
 {
     if (auto *application = App::instance())
-        application->Event_DocumentOpened(path);
+        ui::guarded("document opened", [&] { application->Event_DocumentOpened(path); });
 }
 } // namespace app

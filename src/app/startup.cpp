@@ -1,11 +1,15 @@
 #include "app/startup.h"
 
 #include "app/app.h"
+#include "app/documents.h"
+#include "app/singleinstance.h"
 #include "mainwindow/mainmenubar.h"
 #include "mainwindow/window1.h"
 #include "platform/appearance.h"
 #include "ui/guard.h"
 #include "ui/menus.h"
+
+#include <QTimer>
 
 namespace startup {
 
@@ -58,11 +62,23 @@ void openMainWindow()
 int run(int argc, char **argv)
 {
     std::unique_ptr<App> app = createApplication(argc, argv);
+    // Paths on the command line are what Linux hands a program opened "with" files.
+    const QStringList documents = app->arguments().mid(1);
+    app::SingleInstance single;
+    if (single.handOff(documents))
+        return 0;
+    single.listen([](const QString &path) { app::openDocument(path); });
+
     ui::guarded("opening", [&] {
         app->Event_Opening();
         trace("opening");
     });
     ui::guarded("main window", [] { openMainWindow(); });
+    // Like the desktop's open events, the documents arrive once the event loop runs.
+    QTimer::singleShot(0, app.get(), [documents] {
+        for (const QString &path : documents)
+            app::openDocument(path);
+    });
     return app->exec();
 }
 
