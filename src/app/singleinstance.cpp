@@ -106,20 +106,23 @@ bool SingleInstance::listen(std::function<void(const QString &)> receiver)
 {
     lock();
     receiver_ = std::move(receiver);
-    auto *server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    bool ok = server->listen(name_);
-    if (!ok && server->serverError() == QAbstractSocket::AddressInUseError) {
-        // Replace the socket only when nobody answers on it: a program that ended left it behind.
+    // Never take the name from a program that still answers on it. (Listening with access options
+    // would silently replace its socket.)
+    {
         QLocalSocket probe;
         probe.connectToServer(name_);
-        if (!probe.waitForConnected(1000)) {
-            QLocalServer::removeServer(name_);
-            ok = server->listen(name_);
-        } else {
+        if (probe.waitForConnected(1000)) {
             probe.disconnectFromServer();
+            lock_.reset();
+            std::fprintf(stderr, "single instance: another program already listens on %s\n", qPrintable(name_));
+            return false;
         }
     }
+    // Nobody answers: a socket still there was left behind by a program that ended.
+    QLocalServer::removeServer(name_);
+    auto *server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    const bool ok = server->listen(name_);
     lock_.reset();
     if (!ok) {
         std::fprintf(stderr, "single instance: cannot listen on %s: %s\n", qPrintable(name_),

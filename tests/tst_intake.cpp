@@ -1,0 +1,323 @@
+// Taking an application in: the bundle services on real folders, the accepted drop types, the
+// hand-over between two starts of the program, and every road into the main window.
+#include "app/singleinstance.h"
+#include "mainwindow/filetypesdrop.h"
+#include "platform/bundles.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QLocalSocket>
+#include <QTest>
+#include <QThread>
+#include <QUrl>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// A bundle X.app with Contents/Resources and the given languages; with an icon colour, a PNG icon named
+// by Info.plist.
+QString makeBundle(const QString &folder, const QString &name, const QStringList &languages = {},
+                   const QColor &iconColour = QColor())
+{
+    const QString bundle = folder + QLatin1Char('/') + name;
+    QDir().mkpath(bundle + QStringLiteral("/Contents/Resources"));
+    for (const QString &language : languages)
+        QDir().mkpath(bundle + QStringLiteral("/Contents/Resources/") + language + QStringLiteral(".lproj"));
+    if (iconColour.isValid()) {
+        QImage image(512, 512, QImage::Format_ARGB32);
+        image.fill(iconColour);
+        image.save(bundle + QStringLiteral("/Contents/Resources/Icon.png"));
+        QFile plist(bundle + QStringLiteral("/Contents/Info.plist"));
+        plist.open(QIODevice::WriteOnly);
+        plist.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n"
+                    "<key>CFBundleName</key><string>X</string>\n"
+                    "<key>CFBundleIconFile</key><string>Icon</string>\n</dict></plist>\n");
+    }
+    return bundle;
+}
+
+// Sends raw bytes to a local socket and returns what comes back before it closes.
+QByteArray rawExchange(const QString &name, const QByteArray &bytes)
+{
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(2000))
+        return "<no connection>";
+    socket.write(bytes);
+    socket.waitForBytesWritten(2000);
+    socket.waitForReadyRead(1000);
+    return socket.readAll();
+}
+
+} // namespace
+
+class TestIntake : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir tmp_;
+
+    QString socketName(const char *tag) const { return tmp_.filePath(QString::fromLatin1(tag)); }
+
+    // handOff from another thread, as a second start of the program would, while this thread serves.
+    bool handOffFromAnotherStart(const QString &name, const QStringList &paths)
+    {
+        bool taken = false;
+        QThread *thread = QThread::create([&] { taken = app::SingleInstance(name).handOff(paths, 3000); });
+        thread->start();
+        while (!thread->isFinished())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        thread->wait();
+        delete thread;
+        return taken;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(tmp_.isValid()); }
+
+    // --- bundle services ---
+
+    void isApplication_data()
+    {
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("application");
+        QTest::newRow("bundle") << QStringList{"A.app/Contents"} << QStringList{} << "A.app" << true;
+        QTest::newRow("ending in capitals") << QStringList{"B.APP/Contents"} << QStringList{} << "B.APP" << true;
+        QTest::newRow("closing slash") << QStringList{"C.app/Contents"} << QStringList{} << "C.app/" << true;
+        QTest::newRow("no Contents") << QStringList{"D.app"} << QStringList{} << "D.app" << false;
+        QTest::newRow("Contents is a file") << QStringList{"E.app"} << QStringList{"E.app/Contents"} << "E.app" << false;
+        QTest::newRow("file named .app") << QStringList{} << QStringList{"F.app"} << "F.app" << false;
+        QTest::newRow("other ending") << QStringList{"G.apps/Contents"} << QStringList{} << "G.apps" << false;
+        QTest::newRow("folder") << QStringList{"H/Contents"} << QStringList{} << "H" << false;
+        QTest::newRow("missing") << QStringList{} << QStringList{} << "Gone.app" << false;
+        QTest::newRow("just the ending") << QStringList{".app/Contents"} << QStringList{} << ".app" << true;
+    }
+
+    void isApplication()
+    {
+        QFETCH(QStringList, folders);
+        QFETCH(QStringList, files);
+        QFETCH(QString, item);
+        QFETCH(bool, application);
+        QTemporaryDir dir;
+        for (const QString &folder : folders)
+            QVERIFY(QDir(dir.path()).mkpath(folder));
+        for (const QString &name : files) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(platform::DesktopBundles().isApplication(dir.path() + QLatin1Char('/') + item), application);
+        QVERIFY(!platform::DesktopBundles().isApplication(QString()));
+    }
+
+    void displayName_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bundle") << "/Applications/Text Edit.app" << "Text Edit";
+        QTest::newRow("capitals") << "/x/Mail.APP" << "Mail";
+        QTest::newRow("closing slash") << "/x/Notes.app/" << "Notes";
+        QTest::newRow("document keeps its extension") << "/x/read me.txt" << "read me.txt";
+        QTest::newRow("dots inside") << "/x/v1.2.app" << "v1.2";
+        QTest::newRow("only the ending") << "/x/.app" << ".app";
+    }
+
+    void displayName()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QCOMPARE(platform::DesktopBundles().displayName(path), name);
+    }
+
+    void iconFromTheBundle()
+    {
+        const QString bundle = makeBundle(tmp_.path(), QStringLiteral("Red.app"), {}, Qt::red);
+        for (int pixels : {128, 256}) {
+            const QPixmap icon = platform::DesktopBundles().fileIcon(bundle, pixels);
+            QCOMPARE(icon.size(), QSize(pixels, pixels));
+            QCOMPARE(icon.toImage().pixelColor(pixels / 2, pixels / 2), QColor(Qt::red));
+        }
+    }
+
+    void iconOfOtherItems_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("bundle without icon") << makeBundle(tmp_.path(), QStringLiteral("Plain.app"));
+        QTest::newRow("document") << tmp_.filePath(QStringLiteral("doc.txt"));
+        QTest::newRow("missing") << tmp_.filePath(QStringLiteral("nothing.app"));
+    }
+
+    void iconOfOtherItems()
+    {
+        QFETCH(QString, item);
+        QFile(tmp_.filePath(QStringLiteral("doc.txt"))).open(QIODevice::WriteOnly);
+        const QPixmap icon = platform::DesktopBundles().fileIcon(item, 128);
+        QCOMPARE(icon.size(), QSize(128, 128));
+    }
+
+    void iconFileOutsideTheBundleIsNotRead()
+    {
+        QImage outside(64, 64, QImage::Format_ARGB32);
+        outside.fill(Qt::blue);
+        QVERIFY(outside.save(tmp_.filePath(QStringLiteral("Outside.png"))));
+        const QString bundle = makeBundle(tmp_.path(), QStringLiteral("Sneaky.app"));
+        QFile plist(bundle + QStringLiteral("/Contents/Info.plist"));
+        QVERIFY(plist.open(QIODevice::WriteOnly));
+        plist.write("<plist><dict><key>CFBundleIconFile</key><string>../../../Outside.png</string></dict></plist>");
+        plist.close();
+        QVERIFY(platform::DesktopBundles::bundleIcon(bundle, 128).isNull());
+    }
+
+    void revealingAMissingItemFails()
+    {
+        QVERIFY(!platform::DesktopBundles().reveal(tmp_.filePath(QStringLiteral("Gone.app"))));
+        QVERIFY(!platform::DesktopBundles().reveal(QString()));
+        QVERIFY(!platform::DesktopBundles().openApplication(tmp_.filePath(QStringLiteral("Gone.app"))));
+    }
+
+    // --- drop types ---
+
+    void dropTypes()
+    {
+        FileTypesDrop::_Initialize();
+        QCOMPARE(FileTypesDrop::All(), QStringLiteral("application/applefile;application/macbinary;special/any"));
+        QCOMPARE(FileTypesDrop::pAllFileTypes.size(), 3);
+        const auto &applefile = FileTypesDrop::ApplicationApplefile().value();
+        QCOMPARE(applefile.Name, QStringLiteral("application/applefile"));
+        QCOMPARE(applefile.MacType + applefile.MacCreator, QStringLiteral("BINATIGR"));
+        QVERIFY(applefile.Extensions.isEmpty() && !applefile.UTI);
+        const auto &macbinary = FileTypesDrop::ApplicationMacbinary().value();
+        QCOMPARE(macbinary.Extensions, QStringLiteral(".bin"));
+        QCOMPARE(macbinary.MacCreator, QStringLiteral("SITx"));
+        QCOMPARE(macbinary.UTI.value(), QStringLiteral("com.apple.macbinary-archive"));
+        const auto &any = FileTypesDrop::Any().value();
+        QCOMPARE(any.Name, QStringLiteral("special/any"));
+        QCOMPARE(any.MacType + any.MacCreator, QStringLiteral("????????"));
+        QVERIFY(applefile.Imported && macbinary.Imported && any.Imported);
+        // Set up twice, still three.
+        FileTypesDrop::_Initialize();
+        QCOMPARE(FileTypesDrop::pAllFileTypes.size(), 3);
+    }
+
+    void dropAcceptance()
+    {
+        FileTypesDrop::_Initialize();
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(QStringLiteral("/any/folder")), QUrl::fromLocalFile(QStringLiteral("/x/a.bin"))});
+        QMimeData web;
+        web.setUrls({QUrl(QStringLiteral("https://example.org/a.app"))});
+        QMimeData text;
+        text.setText(QStringLiteral("/x/A.app"));
+        QVERIFY(FileTypesDrop::accepts(FileTypesDrop::All(), &files));
+        QVERIFY(!FileTypesDrop::accepts(FileTypesDrop::All(), &web));
+        QVERIFY(!FileTypesDrop::accepts(FileTypesDrop::All(), &text));
+        QVERIFY(!FileTypesDrop::accepts(FileTypesDrop::All(), nullptr));
+        QVERIFY(FileTypesDrop::accepts(QStringLiteral("application/macbinary"), &files)); // by its .bin
+        QVERIFY(!FileTypesDrop::accepts(QStringLiteral("application/applefile"), &files));
+        QCOMPARE(FileTypesDrop::droppedFiles(&files), (QStringList{"/any/folder", "/x/a.bin"}));
+    }
+
+    // --- one running program ---
+
+    void nobodyRunningTakesNothing()
+    {
+        QVERIFY(!app::SingleInstance(socketName("none")).handOff({QStringLiteral("/x/A.app")}, 500));
+    }
+
+    void secondStartHandsItsPathsOver()
+    {
+        const QString name = socketName("running");
+        app::SingleInstance running(name);
+        QStringList received;
+        QVERIFY(running.listen([&](const QString &path) { received << path; }));
+        QVERIFY(running.isListening());
+
+        const QStringList paths{QStringLiteral("/Apps/One.app"), QStringLiteral("/Apps/it's \"two\"\n$(x).app"),
+                                QStringLiteral("/Apps/Ünï 日本.app"), QStringLiteral("relative/Three.app")};
+        QVERIFY(handOffFromAnotherStart(name, paths));
+        QTRY_COMPARE(received.size(), 4);
+        QCOMPARE(received.mid(0, 3), paths.mid(0, 3));
+        QCOMPARE(received.at(3), QDir::current().absoluteFilePath(QStringLiteral("relative/Three.app")));
+
+        // A start without paths is taken too and delivers nothing.
+        QVERIFY(handOffFromAnotherStart(name, {}));
+        QTest::qWait(50);
+        QCOMPARE(received.size(), 4);
+    }
+
+    void aSocketLeftBehindIsReplaced()
+    {
+        const QString name = socketName("stale");
+        // A socket file whose program has ended: bound, then closed without removing it.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(name);
+        std::memcpy(address.sun_path, path.constData(), path.size());
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        ::close(fd);
+        QVERIFY(QFileInfo::exists(name));
+
+        QVERIFY(!app::SingleInstance(name).handOff({QStringLiteral("/x/A.app")}, 500));
+        app::SingleInstance running(name);
+        QStringList received;
+        QVERIFY(running.listen([&](const QString &p) { received << p; }));
+        QVERIFY(handOffFromAnotherStart(name, {QStringLiteral("/x/B.app")}));
+        QTRY_COMPARE(received, QStringList{QStringLiteral("/x/B.app")});
+    }
+
+    void aRunningProgramKeepsItsSocket()
+    {
+        const QString name = socketName("taken");
+        app::SingleInstance first(name);
+        QStringList received;
+        QVERIFY(first.listen([&](const QString &p) { received << p; }));
+        app::SingleInstance second(name);
+        QVERIFY(!second.listen([](const QString &) {}));
+        QVERIFY(handOffFromAnotherStart(name, {QStringLiteral("/x/C.app")}));
+        QTRY_COMPARE(received, QStringList{QStringLiteral("/x/C.app")});
+    }
+
+    void malformedMessagesAreDropped()
+    {
+        const QString name = socketName("garbage");
+        app::SingleInstance running(name);
+        QStringList received;
+        QVERIFY(running.listen([&](const QString &p) { received << p; }));
+        // Claims a huge message: the connection is closed, nothing is taken.
+        QThread *thread = QThread::create([&] {
+            rawExchange(name, QByteArray::fromHex("7fffffff") + "xx");
+            rawExchange(name, QByteArray::fromHex("00000005") + "{\"a\":");
+            rawExchange(name, QByteArray::fromHex("0000000b") + "[1,null,\"\"]");
+        });
+        thread->start();
+        while (!thread->isFinished())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        delete thread;
+        QTest::qWait(50);
+        QVERIFY(received.isEmpty());
+        // The server still serves.
+        QVERIFY(handOffFromAnotherStart(name, {QStringLiteral("/x/D.app")}));
+        QTRY_COMPARE(received, QStringList{QStringLiteral("/x/D.app")});
+    }
+
+    void defaultNameIsPerUser()
+    {
+        const QString name = app::SingleInstance::defaultName();
+        QVERIFY(name.contains(QStringLiteral("example.kelvado.UbrelParlomat")));
+        QVERIFY(name.size() <= 100);
+    }
+};
+
+QTEST_MAIN(TestIntake)
+#include "tst_intake.moc"
