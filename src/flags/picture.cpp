@@ -148,14 +148,10 @@ public:
         return natural.scaled(size, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     }
 
+    // size is in device pixels here: QIcon scales the request and tags the result itself.
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
         return styled(picture_->pixmap(actualSize(size, mode, state), 1.0), mode);
-    }
-
-    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
-    {
-        return styled(picture_->pixmap(actualSize(size, mode, state), scale), mode);
     }
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
@@ -172,7 +168,8 @@ public:
             return;
         }
         const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        painter->drawPixmap(target, scaledPixmap(fit, mode, state, dpr));
+        QPixmap pm = styled(picture_->pixmap(fit, dpr), mode);
+        painter->drawPixmap(target, pm);
     }
 
     QString key() const override { return QStringLiteral("parlomat-picture"); }

@@ -1,0 +1,383 @@
+// Named pictures, the picture type and the flag lookup. Caches live for the whole process, so the
+// tests that count loads use names no earlier test has loaded, and the tests that load everything
+// run last.
+
+#include "flags/getflag.h"
+#include "flags/picture.h"
+#include "flags/pictures.h"
+#include "support/countingpicturesource.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QPainter>
+#include <QTest>
+
+using testsupport::CountingPictureSource;
+
+namespace {
+
+using Accessor = Picture (*)();
+
+const QHash<QString, Accessor> &accessors()
+{
+    static const QHash<QString, Accessor> map = [] {
+        QHash<QString, Accessor> m;
+#define PARLOMAT_ADD(name) m.insert(QStringLiteral(#name), &Pictures::name);
+        PARLOMAT_INTERFACE_PICTURES(PARLOMAT_ADD)
+        PARLOMAT_FLAG_PICTURES(PARLOMAT_ADD)
+#undef PARLOMAT_ADD
+        return m;
+    }();
+    return map;
+}
+
+QStringList flagNames()
+{
+    QStringList names;
+#define PARLOMAT_ADD(name) names << QStringLiteral(#name);
+    PARLOMAT_FLAG_PICTURES(PARLOMAT_ADD)
+#undef PARLOMAT_ADD
+    return names;
+}
+
+QStringList interfaceNames()
+{
+    QStringList names;
+#define PARLOMAT_ADD(name) names << QStringLiteral(#name);
+    PARLOMAT_INTERFACE_PICTURES(PARLOMAT_ADD)
+#undef PARLOMAT_ADD
+    return names;
+}
+
+// The lookup table as the fixture lists it: code -> picture name ("none" for no picture).
+QList<std::pair<QString, QString>> fixtureCodes()
+{
+    QList<std::pair<QString, QString>> rows;
+    QFile file(QFINDTESTDATA("data/flag_codes.tsv"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("flag_codes.tsv missing");
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).chopped(1);
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QStringList fields = line.split(u'\t');
+        rows.append({fields.at(0), fields.at(1)});
+    }
+    return rows;
+}
+
+QString alternateCase(const QString &s)
+{
+    QString out = s;
+    for (qsizetype i = 0; i < out.size(); ++i)
+        out[i] = i % 2 ? out[i].toLower() : out[i].toUpper();
+    return out;
+}
+
+bool hasInk(const QImage &image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(argb.pixel(x, y)) > 0)
+                return true;
+    return false;
+}
+
+} // namespace
+
+class TestFlags : public QObject
+{
+    Q_OBJECT
+
+    CountingPictureSource source;
+    std::unique_ptr<platform::ScopedFake<flags::PictureSource>> fake;
+
+private slots:
+    void initTestCase() { fake = std::make_unique<platform::ScopedFake<flags::PictureSource>>(source); }
+
+    // With every flag missing each accessor call reaches the source, so the counts show exactly which
+    // accessors a lookup called. Runs first, while no flag is cached.
+    void lookupCallsOnlyItsOwnAccessor_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("picture");
+        for (const auto &[code, picture] : fixtureCodes()) {
+            QTest::addRow("%s", qPrintable(code)) << code << picture;
+            QTest::addRow("%s upper", qPrintable(code)) << code.toUpper() << picture;
+            QTest::addRow("%s lower", qPrintable(code)) << code.toLower() << picture;
+            QTest::addRow("%s mixed", qPrintable(code)) << alternateCase(code) << picture;
+        }
+        QTest::addRow("unlisted") << QStringLiteral("XY") << QStringLiteral("DEF70");
+    }
+    void lookupCallsOnlyItsOwnAccessor()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, picture);
+        source.allFlagsMissing = true;
+        source.loads.clear();
+        const Picture flag = Module1::GetFlag(code);
+        source.allFlagsMissing = false;
+        QVERIFY(!flag); // a missing picture is returned as none, never replaced by the default
+        if (picture == QLatin1String("none"))
+            QVERIFY(source.loads.isEmpty());
+        else
+            QCOMPARE(source.loads, (QHash<QString, int>{{picture, 1}}));
+    }
+
+    void accessorLoadsOnceAndKeepsThePicture()
+    {
+        QCOMPARE(source.count("RunButton70"), 0);
+        const Picture first = Pictures::RunButton70();
+        QVERIFY(first);
+        std::weak_ptr<const PictureData> weak = first;
+        QCOMPARE(source.count("RunButton70"), 1);
+        QCOMPARE(source.count("RunButton_dm70"), 0); // loads only its own name
+
+        { const Picture dropped = Pictures::RunButton70(); }
+        QVERIFY(!weak.expired());
+        QCOMPARE(Pictures::RunButton70(), first);
+        QCOMPARE(source.count("RunButton70"), 1);
+
+        QVERIFY(Pictures::RunButton_dm70());
+        QVERIFY(Pictures::RunButton_dm70() != first);
+        QCOMPARE(source.count("RunButton_dm70"), 1);
+    }
+
+    void missingPictureIsAskedForAgain()
+    {
+        source.missing = {QStringLiteral("Delete16")};
+        QVERIFY(!Pictures::Delete16());
+        QVERIFY(!Pictures::Delete16());
+        QCOMPARE(source.count("Delete16"), 2);
+        source.missing.clear();
+        const Picture found = Pictures::Delete16();
+        QVERIFY(found);
+        QCOMPARE(Pictures::Delete16(), found);
+        QCOMPARE(source.count("Delete16"), 3);
+    }
+
+    void loadErrorReachesCallerAndIsRetried()
+    {
+        source.failing = {QStringLiteral("Apps16")};
+        QVERIFY_THROWS_EXCEPTION(platform::Error, Pictures::Apps16());
+        source.failing.clear();
+        QVERIFY(Pictures::Apps16());
+        QCOMPARE(source.count("Apps16"), 2);
+
+        // Through the lookup as well; the next lookup starts afresh.
+        source.failing = {QStringLiteral("LUX70")};
+        QVERIFY_THROWS_EXCEPTION(platform::Error, Module1::GetFlag("LU"));
+        source.failing.clear();
+        QCOMPARE(Module1::GetFlag("LU"), Pictures::LUX70());
+    }
+
+    void lookupLoadsOnlyTheFlagItReturns()
+    {
+        const int before = source.totalLoads;
+        const Picture sweden = Module1::GetFlag("SE");
+        QVERIFY(sweden);
+        QCOMPARE(source.count("SWE70"), 1);
+        QCOMPARE(source.totalLoads, before + 1);
+        QCOMPARE(Module1::GetFlag("se"), sweden);
+        QCOMPARE(source.totalLoads, before + 1);
+        QCOMPARE(source.count("SEN70"), 0);
+    }
+
+    void lookupMatchesTheTable_data() { lookupCallsOnlyItsOwnAccessor_data(); }
+    void lookupMatchesTheTable()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, picture);
+        const Picture flag = Module1::GetFlag(code);
+        if (picture == QLatin1String("none")) {
+            QVERIFY(!flag);
+            return;
+        }
+        QVERIFY(accessors().contains(picture));
+        QVERIFY(flag);
+        QCOMPARE(flag, accessors().value(picture)());
+    }
+
+    void lookupTraps_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("picture");
+        const auto row = [](const char *tag, const QString &code, const char *picture) {
+            QTest::newRow(tag) << code << QString::fromLatin1(picture);
+        };
+        row("SE is Sweden", "SE", "SWE70");
+        row("SN is Senegal", "SN", "SEN70");
+        row("SK", "sK", "SVK70");
+        row("de_CH unlisted", "de_CH", "DEF70");
+        row("de_DE unlisted", "de_DE", "DEF70");
+        row("DE_at", "DE_at", "AUT70");
+        row("IOT is no code", "IOT", "DEF70");
+        row("IO", "IO", "IOT70");
+        row("ACS is no code", "acs", "DEF70");
+        row("OOS is no code", "OOS", "DEF70");
+        row("DEF is no code", "DEF", "DEF70");
+        row("OS", "os", "OOS70");
+        row("empty", "", "DEF70");
+        row("blank before", " DE", "DEF70");
+        row("blank after", "DE ", "DEF70");
+        row("prefix of a code", "D", "DEF70");
+        row("code with extra letter", "DEX", "DEF70");
+        row("Kelvin sign is not K", QString(QChar(0x212A)) + "E", "DEF70");
+        row("long s is not s", QString(QChar(0x017F)) + "E", "DEF70");
+        row("dotless i is not i", QString(QChar(0x0131)) + "T", "DEF70");
+        row("dotted I is not I", QString(QChar(0x0130)) + "T", "DEF70");
+        row("embedded nul", QString("DE") + QChar(0), "DEF70");
+        row("sjm", "sjm", "none");
+        row("GLP", "GLP", "none");
+        row("mtq", "mTq", "none");
+    }
+    void lookupTraps()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, picture);
+        const Picture flag = Module1::GetFlag(code);
+        if (picture == QLatin1String("none"))
+            QVERIFY(!flag);
+        else
+            QCOMPARE(flag, accessors().value(picture)());
+    }
+
+    void sharedFlagsAreOneObject()
+    {
+        QCOMPARE(Module1::GetFlag("FR"), Module1::GetFlag("GP"));
+        QCOMPARE(Module1::GetFlag("MQ"), Module1::GetFlag("yt"));
+        QCOMPARE(Module1::GetFlag("GG"), Module1::GetFlag("uk_GB"));
+        QVERIFY(Module1::GetFlag("GG") != Module1::GetFlag("GGY"));
+        QVERIFY(Module1::GetFlag("JE") != Module1::GetFlag("JEY"));
+    }
+
+    void noneIsSafeEverywhere()
+    {
+        const Picture none;
+        QVERIFY(pictureSize(none).isEmpty());
+        QVERIFY(toPixmap(none, QSize(27, 16), 2.0).isNull());
+        const QIcon icon = toIcon(none);
+        QVERIFY(icon.isNull());
+        QAction action;
+        action.setIcon(icon);
+        QImage canvas(100, 100, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        paintPicture(painter, none, QRectF(0, 0, 70, 70));
+        icon.paint(&painter, QRect(0, 0, 16, 16));
+        painter.end();
+        QVERIFY(!hasInk(canvas));
+        QVERIFY(!pictures::fromImage(QImage()));
+        QVERIFY(!pictures::fromIcon(QIcon(), {QSize(16, 16)}));
+    }
+
+    void oddSizesGiveNothingInsteadOfFailing()
+    {
+        const Picture flag = Pictures::CHE70();
+        QVERIFY(toPixmap(flag, QSize(0, 0), 1.0).isNull());
+        QVERIFY(toPixmap(flag, QSize(-5, 10), 1.0).isNull());
+        QVERIFY(toPixmap(flag, QSize(100000, 100000), 2.0).isNull());
+        QCOMPARE(toPixmap(flag, QSize(27, 16), qQNaN()).size(), QSize(27, 16));
+        QCOMPARE(toPixmap(flag, QSize(27, 16), 0).size(), QSize(27, 16));
+        QImage canvas(10, 10, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&canvas);
+        paintPicture(painter, flag, QRectF(0, 0, 0, 0));
+        paintPicture(painter, flag, QRectF(0, 0, -10, 5));
+    }
+
+    void flagIsSeventyPointsAtItsAspectRatio()
+    {
+        const Picture flag = Module1::GetFlag("DE");
+        QCOMPARE(pictureSize(flag), QSize(93, 70)); // the drawings are 4:3
+        const QPixmap row = toPixmap(flag, QSize(27, 16), 2.0);
+        QCOMPARE(row.size(), QSize(54, 32));
+        QCOMPARE(row.devicePixelRatio(), 2.0);
+    }
+
+    // Painting on a 2x device must use a 2x render, not an upscaled 1x one.
+    void paintingIsSharpOnHighDpi()
+    {
+        const Picture logo = Pictures::Parlomat120();
+        QImage canvas(240, 240, QImage::Format_ARGB32_Premultiplied);
+        canvas.setDevicePixelRatio(2.0);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        paintPicture(painter, logo, QRectF(0, 0, 120, 120));
+        painter.end();
+        QImage expected = toPixmap(logo, QSize(120, 120), 2.0).toImage().convertToFormat(canvas.format());
+        canvas.setDevicePixelRatio(1.0);
+        expected.setDevicePixelRatio(1.0);
+        QCOMPARE(canvas, expected);
+    }
+
+    void iconsRenderAtTheRequestedRatio()
+    {
+        const QIcon icon = toIcon(Pictures::plus16());
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.pixmap(QSize(16, 16), 1.0).size(), QSize(16, 16));
+        const QPixmap sharp = icon.pixmap(QSize(16, 16), 2.0);
+        QCOMPARE(sharp.size(), QSize(32, 32));
+        QVERIFY(hasInk(sharp.toImage()));
+        QVERIFY(!icon.pixmap(QSize(16, 16), 1.0, QIcon::Disabled).isNull());
+        // A flag icon keeps its aspect ratio inside the asked box.
+        QCOMPARE(toIcon(Pictures::FRA70()).actualSize(QSize(27, 27)), QSize(27, 20));
+    }
+
+    void rasterAndIconPictures()
+    {
+        QImage image(64, 32, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        image.setDevicePixelRatio(2.0);
+        const Picture fromImage = pictures::fromImage(image);
+        QCOMPARE(pictureSize(fromImage), QSize(32, 16));
+        QCOMPARE(toPixmap(fromImage, QSize(16, 8), 1.0).toImage().pixelColor(3, 3), QColor(Qt::red));
+
+        QPixmap pm(32, 32);
+        pm.fill(Qt::blue);
+        const Picture fromIcon = pictures::fromIcon(QIcon(pm), {QSize(16, 16), QSize(32, 32)});
+        QCOMPARE(pictureSize(fromIcon), QSize(32, 32));
+        QCOMPARE(toPixmap(fromIcon, QSize(16, 16), 2.0).size(), QSize(32, 32));
+        QVERIFY(!toIcon(fromIcon).isNull());
+    }
+
+    // Loads every picture: keep last.
+    void everyNameIsARealPicture_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("isFlag");
+        for (const QString &n : interfaceNames())
+            QTest::newRow(qPrintable(n)) << n << false;
+        for (const QString &n : flagNames())
+            QTest::newRow(qPrintable(n)) << n << true;
+    }
+    void everyNameIsARealPicture()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, isFlag);
+        QCOMPARE(accessors().size(), 263);
+        QVERIFY(QFile::exists((isFlag ? ":/flags/" : ":/pictures/") + name)); // exact letter case
+        const Picture picture = accessors().value(name)();
+        QVERIFY(picture);
+        const QSize size = picture->size();
+        QVERIFY2(!size.isEmpty(), "drawing did not parse");
+        if (isFlag) {
+            QCOMPARE(size.height(), 70);
+            QVERIFY(size.width() >= 70 && size.width() <= 140);
+        }
+        QVERIFY(hasInk(picture->pixmap(size, 1.0).toImage()));
+    }
+
+    void interfacePictureSizes()
+    {
+        QCOMPARE(pictureSize(Pictures::RunButtonHL70()), QSize(70, 70));
+        QCOMPARE(pictureSize(Pictures::EMail_sw16()), QSize(16, 16));
+        QCOMPARE(pictureSize(Pictures::Parlomat120()), QSize(120, 120));
+        QCOMPARE(pictureSize(Pictures::KelvadoLogoV3Black128()), QSize(128, 71));
+        QCOMPARE(pictureSize(Pictures::ParlomatAbout_256()), QSize(600, 300));
+    }
+};
+
+QTEST_MAIN(TestFlags)
+#include "tst_flags.moc"
