@@ -61,11 +61,15 @@ bool writeToFile(const QJsonObject &object, const QString &file)
     if (file.isEmpty())
         return false;
     QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly))
+    // Unbuffered: a short write (disk full, size limit) shows in write()'s count. Through the buffer
+    // Qt 6.4 drops it at commit and would put a cut-off list in place of the old one.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    if (f.write(text) != text.size())
+    if (f.write(text) != text.size()) {
+        f.cancelWriting();
         return false;
+    }
     return f.commit();
 }
 

@@ -30,6 +30,12 @@ QList<QPointer<QMenu>> &installed()
     return menus;
 }
 
+std::function<void(const QString &)> &documentOpener()
+{
+    static std::function<void(const QString &)> opener;
+    return opener;
+}
+
 QList<QMenu *> liveCopies()
 {
     auto &menus = installed();
@@ -405,7 +411,10 @@ bool OWRecentItems::Event_MenuItemSelected()
     if (hasPath()) {
         const QString file = path();
         if (isUsablePath(file) && QFileInfo::exists(file)) {
-            app::openDocument(file);
+            if (documentOpener())
+                documentOpener()(file);
+            else
+                app::openDocument(file);
         } else {
             QString message = ModuleLanguage::langUnableToOpenFile();
             const qsizetype at = message.indexOf(QStringLiteral("##"));
@@ -417,4 +426,9 @@ bool OWRecentItems::Event_MenuItemSelected()
         clearMenu();
     }
     return false;
+}
+
+void OWRecentItems::setDocumentOpenerForTest(std::function<void(const QString &)> opener)
+{
+    documentOpener() = std::move(opener);
 }

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QMenu;
 
 class OWRecentItems : public QAction
@@ -76,6 +78,10 @@ public:
     static bool isEntry(const QAction *action);
     static bool isClearItem(const QAction *action);
     static QList<OWRecentItems *> entries(const QMenu *menu);
+
+    // Where a chosen entry's file goes: app::openDocument, unless a test sets another road (an empty
+    // function restores it).
+    static void setDocumentOpenerForTest(std::function<void(const QString &)> opener);
 
 private:
     static void displayExtensions(QMenu *menu);

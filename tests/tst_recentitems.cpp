@@ -1,0 +1,741 @@
+#include "platform/recentdocuments.h"
+#include "prefs/ow_sandbox_kit.h"
+#include "prefs/owrecentitems.h"
+#include "support/fakedialogs.h"
+#include "support/fakerecentdocuments.h"
+#include "texts/textlookup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <glib.h>
+#include <csignal>
+#include <sys/resource.h>
+
+using testsupport::FakeDialogs;
+using testsupport::FakeRecentDocuments;
+
+namespace {
+
+enum class Setup { Content, NoFolder, FolderOnly, FolderAtFile };
+
+QString folder()
+{
+    return OW_Sandbox_Kit::appSupport();
+}
+
+QString file()
+{
+    return folder() + QStringLiteral("/OWRecentItems.json");
+}
+
+void writeFile(const QByteArray &content)
+{
+    QDir().mkpath(folder());
+    QFile f(file());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(content), content.size());
+}
+
+QByteArray readFile()
+{
+    QFile f(file());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QStringList pathsOf(const QMenu *menu)
+{
+    QStringList paths;
+    for (const OWRecentItems *entry : OWRecentItems::entries(menu))
+        paths << entry->path();
+    return paths;
+}
+
+QStringList textsOf(const QMenu *menu)
+{
+    QStringList texts;
+    for (const OWRecentItems *entry : OWRecentItems::entries(menu))
+        texts << entry->text();
+    return texts;
+}
+
+// Entries first, then the separator (shown exactly when there are entries), then "Clear Menu".
+void checkShape(const QMenu *menu)
+{
+    QVERIFY(menu);
+    const auto actions = menu->actions();
+    QVERIFY(actions.size() >= 2);
+    const qsizetype n = actions.size();
+    for (qsizetype i = 0; i < n - 2; ++i)
+        QVERIFY2(OWRecentItems::isEntry(actions[i]), qPrintable(QString::number(i)));
+    QVERIFY(actions[n - 2]->isSeparator());
+    QCOMPARE(actions[n - 2]->isVisible(), n > 2);
+    QVERIFY(OWRecentItems::isClearItem(actions[n - 1]));
+    QCOMPARE(actions[n - 1]->text(), QStringLiteral("Clear Menu"));
+}
+
+QAction *clearItemOf(const QMenu *menu)
+{
+    return menu->actions().constLast();
+}
+
+// Files as the reader may find them, and the entries the menu then lists.
+void addReadingRows()
+{
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("paths");
+
+    const QStringList none;
+    QTest::newRow("no folder") << Setup::NoFolder << QByteArray() << none;
+    QTest::newRow("folder without file") << Setup::FolderOnly << QByteArray() << none;
+    QTest::newRow("folder in the file's place") << Setup::FolderAtFile << QByteArray() << none;
+    QTest::newRow("empty file") << Setup::Content << QByteArray() << none;
+    QTest::newRow("blank file") << Setup::Content << QByteArray(" \n\t\r\n") << none;
+    QTest::newRow("empty object") << Setup::Content << QByteArray("{}") << none;
+    QTest::newRow("three entries") << Setup::Content << QByteArray(R"({"0":"/A/One.app","1":"/B/Two.app","2":"/C/Three.app"})")
+                                   << QStringList{"/A/One.app", "/B/Two.app", "/C/Three.app"};
+    QTest::newRow("members out of order") << Setup::Content << QByteArray(R"({"1":"/b.app","0":"/a.app"})")
+                                          << QStringList{"/a.app", "/b.app"};
+    QTest::newRow("white space and BOM") << Setup::Content << QByteArray("\xEF\xBB\xBF {\n \"0\" : \"/a.app\" }\n")
+                                         << QStringList{"/a.app"};
+    QTest::newRow("malformed") << Setup::Content << QByteArray(R"({"0":"/a.app",)") << none;
+    QTest::newRow("trailing garbage") << Setup::Content << QByteArray(R"({"0":"/a.app"}x)") << none;
+    QTest::newRow("invalid UTF-8") << Setup::Content << QByteArray("{\"0\":\"/\xC3\x28.app\"}") << none;
+    QTest::newRow("array") << Setup::Content << QByteArray(R"(["/a.app","/b.app"])") << none;
+    QTest::newRow("scalar") << Setup::Content << QByteArray(R"("/a.app")") << none;
+    QTest::newRow("deep nesting") << Setup::Content << QByteArray(100000, '[') << none;
+    QTest::newRow("gaps in the keys") << Setup::Content << QByteArray(R"({"0":"/a.app","2":"/c.app","7":"/h.app"})")
+                                      << QStringList{"/a.app", "/c.app", "/h.app"};
+    QTest::newRow("numeric order past 9") << Setup::Content
+                                          << QByteArray(R"({"10":"/k.app","9":"/j.app","1":"/b.app","0":"/a.app"})")
+                                          << QStringList{"/a.app", "/b.app", "/j.app", "/k.app"};
+    QTest::newRow("keys that are no plain number")
+        << Setup::Content << QByteArray(R"({"00":"/x.app","-1":"/y.app","a":"/z.app"," 1":"/w.app","0":"/a.app"})")
+        << QStringList{"/a.app"};
+    QTest::newRow("values that are no text")
+        << Setup::Content << QByteArray(R"({"0":5,"1":"/b.app","2":null,"3":{"p":"/x.app"},"4":["/y.app"],"5":true})")
+        << QStringList{"/b.app"};
+    QTest::newRow("unusable paths") << Setup::Content
+                                    << QByteArray(R"({"0":"","1":"rel/Tool.app","2":"/ok.app","3":"/nul\u0000.app"})")
+                                    << QStringList{"/ok.app"};
+    QTest::newRow("names like the menu's own items")
+        << Setup::Content << QByteArray(R"({"0":"/Apps/Clear Menu.app","1":"/Apps/-","2":"/Apps/Clear Menu"})")
+        << QStringList{"/Apps/Clear Menu.app", "/Apps/-", "/Apps/Clear Menu"};
+    QTest::newRow("control characters") << Setup::Content << QByteArray(R"({"0":"/Apps/Tab\tName\nX.app"})")
+                                        << QStringList{QStringLiteral("/Apps/Tab\tName\nX.app")};
+    QTest::newRow("duplicate keys: the last wins") << Setup::Content << QByteArray(R"({"0":"/a.app","0":"/b.app"})")
+                                                   << QStringList{"/b.app"};
+    QByteArray huge = R"({"0":"/a.app","1":")";
+    huge += QByteArray(OW_Sandbox_Kit::kMaxJsonFileSize, 'x');
+    huge += R"("})";
+    QTest::newRow("file beyond the size limit") << Setup::Content << huge << none;
+}
+
+} // namespace
+
+class TestRecentItems : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir apps;
+    FakeRecentDocuments recent;
+    FakeDialogs dialogs;
+    std::unique_ptr<platform::ScopedFake<platform::RecentDocuments>> recentGuard;
+    std::unique_ptr<platform::ScopedFake<platform::Dialogs>> dialogsGuard;
+    QStringList opened;
+    // The File menu as the menu bar builds it, and the drop zone's contextual menu.
+    std::unique_ptr<QMenu> fileMenu;
+    std::unique_ptr<QMenu> contextMenu;
+
+    // A real application bundle folder under the temporary folder.
+    QString makeApp(const QString &relative)
+    {
+        const QString path = apps.filePath(relative);
+        QDir().mkpath(path + QStringLiteral("/Contents"));
+        return path;
+    }
+
+    void newFileMenu()
+    {
+        fileMenu = std::make_unique<QMenu>();
+        for (const char *name : {"FileQuit", "MnuAboutWindow", "MnuSettings", "MnuAddApp"})
+            fileMenu->addAction(QString::fromLatin1(name))->setObjectName(QString::fromLatin1(name));
+    }
+    QMenu *installIntoFileMenu()
+    {
+        newFileMenu();
+        OWRecentItems::InstallRecentMenu(fileMenu.get(), 3);
+        return fileMenu->actions().at(3)->menu();
+    }
+    // What the drop zone does each time its menu opens.
+    QMenu *openContextMenu()
+    {
+        contextMenu = std::make_unique<QMenu>();
+        contextMenu->addAction(QStringLiteral("Add Application"))->setObjectName(QStringLiteral("OpenApp"));
+        OWRecentItems::InstallRecentMenu(contextMenu.get(), 1);
+        contextMenu->addSeparator()->setObjectName(QStringLiteral("Seperator"));
+        return contextMenu->actions().at(1)->menu();
+    }
+    // Everything the program holds in memory goes; the files stay.
+    void restart()
+    {
+        contextMenu.reset();
+        fileMenu.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!OWRecentItems::myMenu());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        texts::setSource([](const QString &, const QString &) { return std::optional<QString>(); });
+        QVERIFY(apps.isValid());
+        // The data folder is the test's own.
+        QVERIFY(folder().startsWith(qEnvironmentVariable("XDG_DATA_HOME") + QLatin1Char('/')));
+        QVERIFY(folder().endsWith(QLatin1String("/example.kelvado.UbrelParlomat")));
+    }
+
+    void init()
+    {
+        QDir(folder()).removeRecursively();
+        recent = FakeRecentDocuments();
+        dialogs.messages.clear();
+        opened.clear();
+        recentGuard = std::make_unique<platform::ScopedFake<platform::RecentDocuments>>(recent);
+        dialogsGuard = std::make_unique<platform::ScopedFake<platform::Dialogs>>(dialogs);
+        OWRecentItems::setDocumentOpenerForTest([this](const QString &path) { opened << path; });
+    }
+
+    void cleanup()
+    {
+        restart();
+        OWRecentItems::setDocumentOpenerForTest({});
+        recentGuard.reset();
+        dialogsGuard.reset();
+    }
+
+    void readingFiles_data() { addReadingRows(); }
+
+    void readingFiles()
+    {
+        QFETCH(Setup, setup);
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, paths);
+        switch (setup) {
+        case Setup::NoFolder:
+            break;
+        case Setup::FolderOnly:
+            QVERIFY(QDir().mkpath(folder()));
+            break;
+        case Setup::FolderAtFile:
+            QVERIFY(QDir().mkpath(file()));
+            break;
+        case Setup::Content:
+            writeFile(content);
+            break;
+        }
+
+        QMenu *menu = installIntoFileMenu();
+        QCOMPARE(OWRecentItems::myMenu(), menu);
+        QCOMPARE(menu->title(), QStringLiteral("Open Recent Apps"));
+        QCOMPARE(pathsOf(menu), paths);
+        checkShape(menu);
+        // The same in the contextual menu, which reads the file again.
+        QMenu *context = openContextMenu();
+        QCOMPARE(pathsOf(context), paths);
+        checkShape(context);
+        // Reading creates nothing.
+        QCOMPARE(QFileInfo::exists(folder()), setup != Setup::NoFolder);
+        if (setup == Setup::FolderOnly)
+            QVERIFY(!QFileInfo::exists(file()));
+    }
+
+    void entriesByRoleNotByText()
+    {
+        const QString clearApp = makeApp(QStringLiteral("Clear Menu.app"));
+        const QString dashApp = makeApp(QStringLiteral("-"));
+        writeFile(QJsonDocument(QJsonObject{{"0", clearApp}, {"1", dashApp}}).toJson());
+        QMenu *menu = installIntoFileMenu();
+        QCOMPARE(textsOf(menu), (QStringList{"Clear Menu", "-"}));
+        checkShape(menu);
+        emit fileMenu->aboutToShow();
+        for (QAction *a : menu->actions())
+            QVERIFY(a->isEnabled());
+
+        // Choosing the application named "Clear Menu" opens it and clears nothing.
+        OWRecentItems::entries(menu).at(0)->trigger();
+        OWRecentItems::entries(menu).at(1)->trigger();
+        QCOMPARE(opened, (QStringList{clearApp, dashApp}));
+        QCOMPARE(recent.clears, 0);
+        QCOMPARE(pathsOf(menu).size(), 2);
+
+        // Saving writes both; neither the separator nor the clear item is written.
+        OWRecentItems::saveMenu();
+        QCOMPARE(QJsonDocument::fromJson(readFile()).object(), (QJsonObject{{"0", clearApp}, {"1", dashApp}}));
+    }
+
+    void addingPutsNewApplicationsOnTop()
+    {
+        const QString a = makeApp(QStringLiteral("A/Alpha.app"));
+        const QString b = makeApp(QStringLiteral("B/Beta.app"));
+        QMenu *menu = installIntoFileMenu();
+        emit fileMenu->aboutToShow();
+        QVERIFY(!clearItemOf(menu)->isEnabled());
+
+        OWRecentItems::addToRecentMenu(a);
+        QCOMPARE(readFile(), QJsonDocument(QJsonObject{{"0", a}}).toJson(QJsonDocument::Compact));
+        checkShape(menu);
+        emit fileMenu->aboutToShow();
+        QVERIFY(clearItemOf(menu)->isEnabled());
+
+        OWRecentItems::addToRecentMenu(b);
+        QCOMPARE(pathsOf(menu), (QStringList{b, a}));
+        QCOMPARE(textsOf(menu), (QStringList{"Beta", "Alpha"}));
+        QCOMPARE(recent.noted, (QStringList{a, b}));
+        // Compact: no line breaks, no trailing line end.
+        QCOMPARE(readFile(), QByteArray("{\"0\":\"" + b.toUtf8() + "\",\"1\":\"" + a.toUtf8() + "\"}"));
+        // The entry shows the file's icon at 16 and 32 pixels.
+        const QList<QSize> sizes = OWRecentItems::entries(menu).at(0)->icon().availableSizes();
+        QVERIFY(sizes.contains(QSize(16, 16)));
+        QVERIFY(sizes.contains(QSize(32, 32)));
+    }
+
+    void aListedApplicationKeepsItsPlace()
+    {
+        const QString a = makeApp(QStringLiteral("A/Alpha.app"));
+        const QString b = makeApp(QStringLiteral("B/Beta.app"));
+        installIntoFileMenu();
+        OWRecentItems::addToRecentMenu(a);
+        OWRecentItems::addToRecentMenu(b);
+        QVERIFY(QFile::remove(file()));
+
+        OWRecentItems::addToRecentMenu(a.toUpper());
+        OWRecentItems::addToRecentMenu(a);
+        QCOMPARE(pathsOf(OWRecentItems::myMenu()), (QStringList{b, a}));
+        QCOMPARE(recent.noted, (QStringList{a, b}));
+        // Nothing was written.
+        QVERIFY(!QFileInfo::exists(file()));
+    }
+
+    void addingBeforeAnyMenuDoesNothing()
+    {
+        OWRecentItems::addToRecentMenu(makeApp(QStringLiteral("Alpha.app")));
+        QVERIFY(recent.noted.isEmpty());
+        QVERIFY(!QFileInfo::exists(folder()));
+    }
+
+    void savingCreatesTheFolders()
+    {
+        // A fresh account may lack the data folder itself.
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        QDir(data).removeRecursively();
+        installIntoFileMenu();
+        const QString a = makeApp(QStringLiteral("Alpha.app"));
+        OWRecentItems::addToRecentMenu(a);
+        QCOMPARE(QJsonDocument::fromJson(readFile()).object(), (QJsonObject{{"0", a}}));
+    }
+
+    void pathsSurviveTheRoundTrip_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("non-ASCII") << QStringLiteral("/Programme/Café Crème ☕.app");
+        QTest::newRow("quote and backslash") << QStringLiteral("/Apps/Say \"hi\" \\ bye.app");
+        QTest::newRow("closing separator") << QStringLiteral("/Apps/Calendar.app/");
+        QTest::newRow("control characters") << QStringLiteral("/Apps/Tab\tLine\nEnd\x01.app");
+        QTest::newRow("percent and ampersand") << QStringLiteral("/Apps/100%25 Salt & Pepper.app");
+    }
+
+    void pathsSurviveTheRoundTrip()
+    {
+        QFETCH(QString, path);
+        installIntoFileMenu();
+        OWRecentItems::addToRecentMenu(path);
+        restart();
+        QMenu *menu = installIntoFileMenu();
+        QCOMPARE(pathsOf(menu), QStringList{path});
+        // The menu line holds no control character (a tab would split it into a shortcut column).
+        for (QChar c : OWRecentItems::entries(menu).at(0)->text())
+            QVERIFY(c.category() != QChar::Other_Control);
+    }
+
+    void manyEntriesKeepPlainDigitKeys()
+    {
+        QJsonObject object;
+        for (int i = 0; i < 1005; ++i)
+            object.insert(QString::number(i), QStringLiteral("/Apps/App%1.app").arg(i));
+        writeFile(QJsonDocument(object).toJson());
+        QMenu *menu = installIntoFileMenu();
+        QCOMPARE(OWRecentItems::entries(menu).size(), 1005);
+        QCOMPARE(OWRecentItems::entries(menu).at(999)->path(), QStringLiteral("/Apps/App999.app"));
+
+        OWRecentItems::addToRecentMenu(QStringLiteral("/Apps/New.app"));
+        const QJsonObject saved = QJsonDocument::fromJson(readFile()).object();
+        QCOMPARE(saved.size(), 1006);
+        QCOMPARE(saved.value("0").toString(), QStringLiteral("/Apps/New.app"));
+        QCOMPARE(saved.value("1000").toString(), QStringLiteral("/Apps/App999.app"));
+        QCOMPARE(saved.value("1005").toString(), QStringLiteral("/Apps/App1004.app"));
+        QVERIFY(!readFile().contains("1,000") && !readFile().contains("1.000"));
+    }
+
+    void displayNames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("withoutExtension");
+        QTest::addColumn<QString>("withExtension");
+        QTest::newRow("plain") << "/Applications/Calendar.app" << "Calendar" << "Calendar.app";
+        QTest::newRow("closing separator") << "/Applications/Calendar.app/" << "Calendar" << "Calendar.app";
+        QTest::newRow("last point only") << "/Applications/My.Great.Tool.app" << "My.Great.Tool" << "My.Great.Tool.app";
+        QTest::newRow("no point") << "/Applications/Tool" << "Tool" << "Tool";
+        QTest::newRow("ends with a point") << "/Applications/Tool." << "Tool" << "Tool.";
+        QTest::newRow("no separator") << "Tool.app" << "Tool" << "Tool.app";
+        QTest::newRow("empty") << "" << "" << "";
+        QTest::newRow("non-ASCII") << "/A/Café.app" << "Café" << "Café.app";
+        QTest::newRow("percent escape") << "/A/100%25 Tool.app" << "100% Tool" << "100% Tool.app";
+        QTest::newRow("escaped point") << "/A/Tool%2Eapp" << "Tool.app" << "Tool.app";
+        QTest::newRow("malformed escape") << "/A/50%off.app" << "50%off" << "50%off.app";
+        QTest::newRow("escape at the end") << "/A/Tool%2" << "Tool%2" << "Tool%2";
+        QTest::newRow("escape that is no UTF-8") << "/A/%FF.app" << "\uFFFD" << "\uFFFD.app";
+        QTest::newRow("plus stays") << "/A/C++ Tool.app" << "C++ Tool" << "C++ Tool.app";
+        QTest::newRow("ampersand") << "/A/Salt & Pepper.app" << "Salt && Pepper" << "Salt && Pepper.app";
+        QTest::newRow("control characters") << "/A/Tab\tName%0A.app" << "Tab\uFFFDName\uFFFD"
+                                            << "Tab\uFFFDName\uFFFD.app";
+    }
+
+    void displayNames()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, withoutExtension);
+        QFETCH(QString, withExtension);
+        OWRecentItems item;
+        item.setPath(path);
+        item.updateDisplayName(false);
+        QCOMPARE(item.text(), withoutExtension);
+        item.updateDisplayName(true);
+        QCOMPARE(item.text(), withExtension);
+        QVERIFY(item.hasPath());
+    }
+
+    void namesakesShowTheirExtensions()
+    {
+        writeFile(QJsonDocument(QJsonObject{{"0", "/a/Tool.app"},
+                                            {"1", "/b/Tool.app"},
+                                            {"2", "/c/tool.app"},
+                                            {"3", "/d/Other.app"},
+                                            {"4", "/e/Tool.prefPane"},
+                                            {"5", "/f/Clear Menu.app"}})
+                      .toJson());
+        QMenu *menu = installIntoFileMenu();
+        QCOMPARE(textsOf(menu),
+                 (QStringList{"Tool.app", "Tool.app", "tool.app", "Other", "Tool.prefPane", "Clear Menu"}));
+        checkShape(menu);
+
+        // A namesake added later shows without extension until the next build.
+        OWRecentItems::addToRecentMenu(QStringLiteral("/g/Other.app"));
+        QCOMPARE(textsOf(menu).mid(0, 1), QStringList{"Other"});
+        QCOMPARE(textsOf(openContextMenu()).mid(0, 1), QStringList{"Other.app"});
+    }
+
+    void choosingAnEntry()
+    {
+        const QString a = makeApp(QStringLiteral("A/Alpha.app"));
+        writeFile(QJsonDocument(QJsonObject{{"0", a}, {"1", "/gone/Salt & Pepper.app"}}).toJson());
+        QMenu *menu = installIntoFileMenu();
+        const QByteArray before = readFile();
+
+        OWRecentItems::entries(menu).at(0)->trigger();
+        QCOMPARE(opened, QStringList{a});
+        QVERIFY(dialogs.messages.isEmpty());
+        // The open road hands the application back; a listed one stays where it is.
+        OWRecentItems::addToRecentMenu(a);
+        QCOMPARE(pathsOf(menu).at(0), a);
+
+        OWRecentItems::entries(menu).at(1)->trigger();
+        QCOMPARE(dialogs.messages, QStringList{QStringLiteral("Unable to open the file «Salt & Pepper»")});
+        QCOMPARE(opened.size(), 1);
+        // The entry stays and can be chosen again; the file is unchanged.
+        QCOMPARE(pathsOf(menu).size(), 2);
+        QCOMPARE(readFile(), before);
+        OWRecentItems::entries(menu).at(1)->trigger();
+        QCOMPARE(dialogs.messages.size(), 2);
+
+        // An application deleted after the menu was built.
+        QVERIFY(QDir(a).removeRecursively());
+        OWRecentItems::entries(menu).at(0)->trigger();
+        QCOMPARE(dialogs.messages.last(), QStringLiteral("Unable to open the file «Alpha»"));
+    }
+
+    void theMessageTakesOnlyTheFirstPlaceholder()
+    {
+        texts::setSource([](const QString &key, const QString &) -> std::optional<QString> {
+            if (key == QLatin1String("ModuleLanguage.langUnableToOpenFile"))
+                return QStringLiteral("«##» fehlt (##)");
+            return std::nullopt;
+        });
+        writeFile(R"({"0":"/gone/A##B.app"})");
+        QMenu *menu = installIntoFileMenu();
+        OWRecentItems::entries(menu).at(0)->trigger();
+        texts::setSource([](const QString &, const QString &) { return std::optional<QString>(); });
+        QCOMPARE(dialogs.messages, QStringList{QStringLiteral("«A##B» fehlt (##)")});
+    }
+
+    void clearMenuEmptiesBothMenusTheFileAndTheProgramsDesktopItems()
+    {
+        writeFile(R"({"0":"/a.app","1":"/b.app","2":"/c.app"})");
+        QMenu *fileCopy = installIntoFileMenu();
+        QMenu *contextCopy = openContextMenu();
+        recent.items = QStringList{"/a.app"};
+
+        clearItemOf(fileCopy)->trigger();
+        QCOMPARE(recent.clears, 1);
+        QVERIFY(recent.items.isEmpty());
+        QCOMPARE(readFile(), QByteArray("{}"));
+        for (QMenu *menu : {fileCopy, contextCopy}) {
+            QVERIFY(OWRecentItems::entries(menu).isEmpty());
+            checkShape(menu);
+        }
+        emit fileMenu->aboutToShow();
+        QVERIFY(!clearItemOf(fileCopy)->isEnabled());
+
+        // Clearing an empty menu: the desktop list and the file are still cleared.
+        QVERIFY(QFile::remove(file()));
+        // (The item is disabled in an empty menu; its handler still clears.)
+        static_cast<OWRecentItems *>(clearItemOf(contextCopy))->Event_MenuItemSelected();
+        QCOMPARE(recent.clears, 2);
+        QCOMPARE(readFile(), QByteArray("{}"));
+        checkShape(contextCopy);
+
+        restart();
+        QVERIFY(OWRecentItems::entries(installIntoFileMenu()).isEmpty());
+    }
+
+    void bothMenusShowTheSameListAfterARestart()
+    {
+        const QString a = makeApp(QStringLiteral("A/Alpha.app"));
+        const QString b = makeApp(QStringLiteral("B/Beta.app"));
+        const QString c = makeApp(QStringLiteral("C/Gamma.app"));
+        QMenu *fileCopy = installIntoFileMenu();
+        OWRecentItems::addToRecentMenu(a);
+        QMenu *contextCopy = openContextMenu();
+        OWRecentItems::addToRecentMenu(b);
+        OWRecentItems::addToRecentMenu(c);
+        // The file menu's copy keeps up with additions made after the contextual menu was built.
+        QCOMPARE(pathsOf(fileCopy), (QStringList{c, b, a}));
+        QCOMPARE(pathsOf(contextCopy), (QStringList{c, b, a}));
+        // A contextual menu that has gone leaves the file menu's copy as the shared one.
+        contextMenu.reset();
+        OWRecentItems::addToRecentMenu(a);
+        QCOMPARE(OWRecentItems::myMenu(), fileCopy);
+
+        restart();
+        fileCopy = installIntoFileMenu();
+        QStringList names;
+        for (QAction *action : fileMenu->actions())
+            names << action->objectName();
+        QCOMPARE(names, (QStringList{"FileQuit", "MnuAboutWindow", "MnuSettings", "", "MnuAddApp"}));
+        QCOMPARE(fileMenu->actions().at(3)->menu(), fileCopy);
+        contextCopy = openContextMenu();
+        QCOMPARE(contextMenu->actions().at(0)->objectName(), QStringLiteral("OpenApp"));
+        QCOMPARE(contextMenu->actions().at(1)->menu(), contextCopy);
+        QCOMPARE(pathsOf(fileCopy), (QStringList{c, b, a}));
+        QCOMPARE(pathsOf(contextCopy), (QStringList{c, b, a}));
+        QCOMPARE(textsOf(fileCopy), (QStringList{"Gamma", "Beta", "Alpha"}));
+        QCOMPARE(textsOf(contextCopy), textsOf(fileCopy));
+        QCOMPARE(recent.noted, (QStringList{a, b, c}));
+    }
+
+    void aFailedWriteLeavesTheOldListWhole()
+    {
+        installIntoFileMenu();
+        OWRecentItems::addToRecentMenu(QStringLiteral("/Apps/Alpha.app"));
+        const QByteArray before = readFile();
+
+        // Files may not grow past 1 KiB: the next list is larger, so its write fails part-way.
+        rlimit old{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        OWRecentItems::addToRecentMenu(QStringLiteral("/Apps/") + QString(2000, QLatin1Char('x')) + QStringLiteral(".app"));
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previousHandler);
+
+        QCOMPARE(readFile(), before);
+        QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"OWRecentItems.json"});
+        // The menu keeps the addition, and the next save writes the whole list.
+        OWRecentItems::addToRecentMenu(QStringLiteral("/Apps/Beta.app"));
+        QCOMPARE(QJsonDocument::fromJson(readFile()).object().size(), 3);
+    }
+
+    void fileHelpers()
+    {
+        QVERIFY(!OW_Sandbox_Kit::JSONItemFromFile(QString()));
+        QVERIFY(!OW_Sandbox_Kit::writeToFile(QJsonObject{{"0", "/a.app"}}, QString()));
+        // Writing where a folder stands fails and leaves the folder.
+        QVERIFY(QDir().mkpath(file()));
+        QVERIFY(!OW_Sandbox_Kit::writeToFile(QJsonObject(), file()));
+        QVERIFY(QFileInfo(file()).isDir());
+        QVERIFY(QDir(file()).removeRecursively());
+        // An array is handed on as it is; the menu's reader rejects it.
+        writeFile(R"(["/a.app"])");
+        const auto array = OW_Sandbox_Kit::JSONItemFromFile(file());
+        QVERIFY(array && array->isArray());
+        QVERIFY(OWRecentItems::pathsFromJson(*array).isEmpty());
+        QVERIFY(OW_Sandbox_Kit::writeToFile(QJsonObject(), file()));
+        QCOMPARE(readFile(), QByteArray("{}"));
+        QCOMPARE(OW_Sandbox_Kit::pathSeperator(), QStringLiteral("/"));
+    }
+
+    void aLocalizedSeparatorSplitsTheName()
+    {
+        texts::setSource([](const QString &key, const QString &) -> std::optional<QString> {
+            if (key == QLatin1String("OW_Sandbox_Kit.pathSeperator"))
+                return QStringLiteral(":");
+            return std::nullopt;
+        });
+        OWRecentItems item;
+        item.setPath(QStringLiteral("Macintosh HD:Apps:Tool.app:"));
+        item.updateDisplayName(false);
+        texts::setSource([](const QString &, const QString &) { return std::optional<QString>(); });
+        QCOMPARE(item.text(), QStringLiteral("Tool"));
+    }
+};
+
+// The desktop's recent list through GLib, on a file of the test's own.
+class TestXbelRecentDocuments : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString xbel() const { return dir.filePath(QStringLiteral("share/recently-used.xbel")); }
+
+    struct Bookmarks
+    {
+        GBookmarkFile *file = g_bookmark_file_new();
+        ~Bookmarks() { g_bookmark_file_free(file); }
+    };
+    static QByteArray uri(const QString &path) { return QUrl::fromLocalFile(path).toEncoded(); }
+    QStringList appsFor(Bookmarks &b, const QString &path)
+    {
+        gsize n = 0;
+        gchar **names = g_bookmark_file_get_applications(b.file, uri(path).constData(), &n, nullptr);
+        QStringList list;
+        for (gsize i = 0; i < n; ++i)
+            list << QString::fromUtf8(names[i]);
+        g_strfreev(names);
+        list.sort();
+        return list;
+    }
+    bool load(Bookmarks &b)
+    {
+        return g_bookmark_file_load_from_file(b.file, QFile::encodeName(xbel()).constData(), nullptr);
+    }
+    // Another program's items, written as that program would.
+    void seedOtherProgram(const QStringList &paths)
+    {
+        Bookmarks b;
+        for (const QString &p : paths) {
+            g_bookmark_file_add_application(b.file, uri(p).constData(), "Text Editor", "gedit %u");
+            g_bookmark_file_set_mime_type(b.file, uri(p).constData(), "text/plain");
+        }
+        QDir().mkpath(QFileInfo(xbel()).absolutePath());
+        QVERIFY(g_bookmark_file_to_file(b.file, QFile::encodeName(xbel()).constData(), nullptr));
+    }
+
+private slots:
+    void init()
+    {
+        QFile::remove(xbel());
+    }
+
+    void defaultFileIsTheDesktopsOwn()
+    {
+        QCOMPARE(platform::XbelRecentDocuments::defaultFilePath(),
+                 qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/recently-used.xbel"));
+    }
+
+    void notesAndClearsOnlyItsOwnItems()
+    {
+        seedOtherProgram({"/home/u/notes.txt", "/Apps/Shared.app"});
+        platform::XbelRecentDocuments list(xbel(), QStringLiteral("Ubrel Parlomat"), QStringLiteral("ubrel-parlomat %u"));
+        QVERIFY(list.noteNewRecentDocument(QStringLiteral("/Apps/Shared.app")));
+        QVERIFY(list.noteNewRecentDocument(QStringLiteral("/Apps/Café & Co.app")));
+        QVERIFY(list.noteNewRecentDocument(QStringLiteral("/Apps/Café & Co.app")));
+        {
+            Bookmarks b;
+            QVERIFY(load(b));
+            QCOMPARE(g_bookmark_file_get_size(b.file), 3);
+            QCOMPARE(appsFor(b, "/Apps/Café & Co.app"), QStringList{"Ubrel Parlomat"});
+            QCOMPARE(appsFor(b, "/Apps/Shared.app"), (QStringList{"Text Editor", "Ubrel Parlomat"}));
+            gchar *mime = g_bookmark_file_get_mime_type(b.file, uri("/Apps/Café & Co.app").constData(), nullptr);
+            QVERIFY(mime);
+            g_free(mime);
+        }
+
+        QVERIFY(list.clearRecentDocuments());
+        Bookmarks b;
+        QVERIFY(load(b));
+        QCOMPARE(g_bookmark_file_get_size(b.file), 2);
+        QVERIFY(!g_bookmark_file_has_item(b.file, uri("/Apps/Café & Co.app").constData()));
+        QCOMPARE(appsFor(b, "/Apps/Shared.app"), QStringList{"Text Editor"});
+        QCOMPARE(appsFor(b, "/home/u/notes.txt"), QStringList{"Text Editor"});
+    }
+
+    void aDamagedListIsLeftAlone()
+    {
+        QDir().mkpath(QFileInfo(xbel()).absolutePath());
+        {
+            QFile f(xbel());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<xbel version=\"1.0\"><bookmark href=");
+        }
+        platform::XbelRecentDocuments list(xbel(), QStringLiteral("Ubrel Parlomat"), QStringLiteral("x %u"));
+        QVERIFY(!list.noteNewRecentDocument(QStringLiteral("/Apps/A.app")));
+        QVERIFY(!list.clearRecentDocuments());
+        QFile f(xbel());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("<xbel version=\"1.0\"><bookmark href="));
+    }
+
+    void missingOrEmptyFileAndBadPaths()
+    {
+        platform::XbelRecentDocuments list(xbel(), QStringLiteral("Ubrel Parlomat"), QStringLiteral("x %u"));
+        // Clearing with nothing listed creates no file.
+        QVERIFY(list.clearRecentDocuments());
+        QVERIFY(!QFileInfo::exists(xbel()));
+        QVERIFY(!list.noteNewRecentDocument(QString()));
+        QVERIFY(!list.noteNewRecentDocument(QStringLiteral("relative/A.app")));
+        QVERIFY(!QFileInfo::exists(xbel()));
+        QDir().mkpath(QFileInfo(xbel()).absolutePath());
+        QVERIFY(QFile(xbel()).open(QIODevice::WriteOnly));
+        QVERIFY(list.noteNewRecentDocument(QStringLiteral("/Apps/A.app")));
+        Bookmarks b;
+        QVERIFY(load(b));
+        QCOMPARE(g_bookmark_file_get_size(b.file), 1);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    int status = 0;
+    {
+        TestRecentItems t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    {
+        TestXbelRecentDocuments t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    return status;
+}
+
+#include "tst_recentitems.moc"
