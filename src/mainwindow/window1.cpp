@@ -1,17 +1,346 @@
 #include "mainwindow/window1.h"
 
-Window1::Window1()
+#include "flags/pictures.h"
+#include "mainwindow/arlistbox.h"
+#include "mainwindow/mainmenubar.h"
+#include "platform/appearance.h"
+#include "platform/nativewindow.h"
+#include "prefs/module1.h"
+#include "texts/modulelanguage.h"
+#include "ui/canvas.h"
+#include "ui/edges.h"
+#include "ui/graphics.h"
+#include "ui/guard.h"
+#include "ui/listbox.h"
+#include "ui/menus.h"
+#include "ui/searchfield.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace ModuleLanguage;
+using ui::FollowBottom;
+using ui::FollowLeft;
+using ui::FollowRight;
+using ui::FollowTop;
+
+namespace {
+
+// "System" at a size in points: the interface font at that many logical pixels; 0 keeps its size.
+QFont systemFont(int points, bool bold = false)
 {
-    resize(718, 287);
+    QFont font = QApplication::font();
+    if (points > 0)
+        font.setPixelSize(points);
+    font.setBold(bold);
+    return font;
 }
 
-Window1::~Window1() = default;
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int points, bool bold = false)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(systemFont(points, bold));
+    label->setWordWrap(false);
+    return label;
+}
+
+} // namespace
+
+Window1::Window1()
+{
+    // 1. Title, 2. the shared menu bar above a content area that holds every control.
+    setWindowTitle(langAppName());
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    content_ = new ui::Canvas(this);
+    content_->setObjectName(QStringLiteral("Window1Content"));
+    layout->addWidget(content_);
+    ui::attachMenuBar(this, MainMenuBar::instance());
+
+    // 3. A document window with close and minimize buttons only, resizable within limits.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    content_->setMinimumSize(kMinWidth, kMinHeight);
+    content_->setMaximumSize(kMaxSize, kMaxSize);
+    content_->resize(kWidth, kHeight);
+    edges_ = new ui::EdgeLayout(content_, QSize(kWidth, kHeight));
+
+    // 4. The controls, then the opening work of the controls and of the window.
+    buildControls();
+    resize(QSize(kWidth, kHeight) + (layout->totalMinimumSize() - content_->minimumSize()));
+    edges_->apply();
+    runOpeningWork();
+}
+
+Window1::~Window1()
+{
+    ui::detachMenuBar(this, MainMenuBar::instance());
+}
 
 Window1 *Window1::instance()
 {
-    const bool fresh = !ui::existingInstance<Window1>();
     Window1 *w = ui::implicitInstance<Window1>();
-    if (fresh)
+    if (!w->property("parlomatShown").toBool()) {
+        w->setProperty("parlomatShown", true);
         w->show();
+    }
     return w;
+}
+
+QWidget *Window1::content() const
+{
+    return content_;
+}
+
+QRect Window1::placeAt(const QWidget *control, QSize contentSize) const
+{
+    return edges_->place(control, contentSize);
+}
+
+void Window1::buildControls()
+{
+    QWidget *c = content_;
+    const auto place = [this](QWidget *control, int x, int y, int w, int h, ui::Edges edges) {
+        control->setGeometry(x, y, w, h);
+        edges_->follow(control, edges);
+    };
+
+    // 1
+    TimerRunApp = new QTimer(this);
+    TimerRunApp->setObjectName(QStringLiteral("TimerRunApp"));
+    TimerRunApp->setInterval(4500);
+    TimerRunApp->setSingleShot(false);
+    connect(TimerRunApp, &QTimer::timeout, this, [this] { ui::guarded("TimerRunApp", [&] { TimerRunApp_Action(); }); });
+
+    // 2
+    Label1 = makeLabel(c, "Label1", langAvailableRegions(), 11);
+    place(Label1, 413, 22, 285, 20, FollowLeft | FollowTop | FollowRight);
+
+    // 3
+    LabelLanguageCount = makeLabel(c, "LabelLanguageCount", langDetectedLanguages(), 11);
+    place(LabelLanguageCount, 180, 20, 209, 20, FollowLeft | FollowTop);
+
+    // 4
+    PopupMenuLanguage = new QComboBox(c);
+    PopupMenuLanguage->setObjectName(QStringLiteral("PopupMenuLanguage"));
+    PopupMenuLanguage->setFont(systemFont(0));
+    PopupMenuLanguage->setCurrentIndex(-1);
+    PopupMenuLanguage->setFocusPolicy(Qt::StrongFocus);
+    place(PopupMenuLanguage, 180, 43, 209, 20, FollowLeft | FollowTop);
+
+    // 5
+    AppVersionsCheck = new QObject(this);
+    AppVersionsCheck->setObjectName(QStringLiteral("AppVersionsCheck"));
+
+    // 6
+    CheckBoxDarkMode = new QCheckBox(langNoDarkMode(), c);
+    CheckBoxDarkMode->setObjectName(QStringLiteral("CheckBoxDarkMode"));
+    CheckBoxDarkMode->setFont(systemFont(0));
+    CheckBoxDarkMode->setChecked(false);
+    place(CheckBoxDarkMode, 180, 84, 221, 20, FollowLeft | FollowTop);
+    connect(CheckBoxDarkMode, &QCheckBox::toggled, this,
+            [this] { ui::guarded("CheckBoxDarkMode", [&] { CheckBoxDarkMode_ValueChanged(); }); });
+
+    // 7: above the window's top edge and never shown.
+    ListboxSort = new ui::ListBox(4, c);
+    ListboxSort->setObjectName(QStringLiteral("ListboxSort"));
+    ListboxSort->setFont(systemFont(0));
+    ListboxSort->setFocusPolicy(Qt::NoFocus);
+    place(ListboxSort, 180, -162, 300, 75, FollowLeft | FollowTop);
+    ListboxSort->hide();
+
+    // 8
+    SearchField1 = new ui::SearchField(c);
+    SearchField1->setObjectName(QStringLiteral("SearchField1"));
+    SearchField1->setPlaceholderText(langSearchRegion());
+    SearchField1->setRecentsHeading(langRecentSearches());
+    SearchField1->setRecentsClearText(langClear());
+    SearchField1->setMaximumRecentItems(-1);
+    place(SearchField1, 413, 43, 285, 22, FollowLeft | FollowTop | FollowRight);
+    connect(SearchField1, &ui::SearchField::pressed, this,
+            [this] { ui::guarded("SearchField1", [&] { SearchField1_Pressed(); }); });
+    connect(SearchField1, &ui::SearchField::focusLost, this,
+            [this] { ui::guarded("SearchField1", [&] { SearchField1_FocusLost(); }); });
+
+    // 9
+    LBRegionen = new ARListBox(2, c);
+    LBRegionen->setObjectName(QStringLiteral("LBRegionen"));
+    LBRegionen->setFont(systemFont(0));
+    LBRegionen->setColumnWidths(QStringLiteral("30,250"));
+    LBRegionen->verticalHeader()->setDefaultSectionSize(26);
+    LBRegionen->horizontalHeader()->hide();
+    LBRegionen->setShowGrid(false);
+    LBRegionen->setFrameShape(QFrame::StyledPanel);
+    LBRegionen->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    LBRegionen->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    LBRegionen->setDragEnabled(false);
+    LBRegionen->setDragDropMode(QAbstractItemView::NoDragDrop);
+    LBRegionen->setDropIndicatorShown(false);
+    LBRegionen->setAttribute(Qt::WA_MacShowFocusRect, false);
+    LBRegionen->bAlternateRows = true;
+    place(LBRegionen, 413, 77, 285, 135, FollowLeft | FollowTop | FollowRight | FollowBottom);
+    connect(LBRegionen, &ui::ListBox::rowSelectionChanged, this,
+            [this] { ui::guarded("LBRegionen", [&] { LBRegionen_SelectionChanged(); }); });
+
+    // 10
+    cvFlag = new ui::Canvas(c);
+    cvFlag->setObjectName(QStringLiteral("cvFlag"));
+    place(cvFlag, 20, 160, 128, 70, FollowLeft | FollowTop);
+
+    // 11
+    LabelRegionCount = makeLabel(c, "LabelRegionCount", QStringLiteral("Count"), 10);
+    LabelRegionCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    place(LabelRegionCount, 413, 222, 285, 20, FollowRight | FollowBottom);
+
+    // 12
+    cvRun = new ui::Canvas(c);
+    cvRun->setObjectName(QStringLiteral("cvRun"));
+    cvRun->setBackdrop(Pictures::RunButton70());
+    cvRun->setTakesFocus(true);
+    cvRun->setFocusRing(true);
+    cvRun->setToolTip(langStartApp());
+    place(cvRun, 180, 161, 70, 70, FollowLeft | FollowTop);
+    cvRun->hide();
+    cvRun->paint = [this](ui::Graphics &g) { cvRun_Paint(g); };
+    cvRun->mouseEnter = [this] { cvRun_MouseEnter(); };
+    cvRun->mouseExit = [this] { cvRun_MouseExit(); };
+    cvRun->mouseDown = [this](QPoint p) { return cvRun_MouseDown(p.x(), p.y()); };
+
+    // 13
+    cvToolbarBorder = new ui::Canvas(c);
+    cvToolbarBorder->setObjectName(QStringLiteral("cvToolbarBorder"));
+    place(cvToolbarBorder, 0, 0, 718, 1, FollowLeft | FollowTop | FollowRight);
+    cvToolbarBorder->paint = [this](ui::Graphics &g) { cvToolbarBorder_Paint(g); };
+
+    // 14
+    Canvas1 = new ui::Canvas(c);
+    Canvas1->setObjectName(QStringLiteral("Canvas1"));
+    Canvas1->setToolTip(langDoubleClick());
+    place(Canvas1, 20, 20, 128, 128, FollowLeft | FollowTop);
+    Canvas1->dropObject = [this](const QStringList &files) { Canvas1_DropObject(files); };
+    Canvas1->paint = [this](ui::Graphics &g) { Canvas1_Paint(g); };
+    Canvas1->constructContextualMenu = [this](QMenu *menu, QPoint p) { Canvas1_ConstructContextualMenu(menu, p); };
+    Canvas1->contextualMenuItemSelected = [this](QAction *item) { Canvas1_ContextualMenuItemSelected(item); };
+    Canvas1->doublePressed = [this](QPoint p) { Canvas1_DoublePressed(p.x(), p.y()); };
+
+    // 15
+    LabelRunApp = makeLabel(c, "LabelRunApp", langStartApp(), 18, true);
+    place(LabelRunApp, 20, 248, 678, 35, FollowLeft | FollowRight | FollowBottom);
+    LabelRunApp->hide();
+
+    // The window's own events: its background, drags by the background, drops beside the controls.
+    content_->paint = [this](ui::Graphics &g) { Event_Paint(g); };
+    content_->mouseDown = [this](QPoint p) {
+        // Only the background itself: a press on a control (or one it passed on) moves nothing.
+        if (content_->childAt(p))
+            return false;
+        return Event_MouseDown(p.x(), p.y());
+    };
+    content_->mouseDrag = [this](QPoint p) { Event_MouseDrag(p.x(), p.y()); };
+    content_->dropObject = [this](const QStringList &files) { Event_DropObject(files); };
+
+    const QList<QWidget *> tabOrder{Canvas1,          ListboxSort,  Label1,       LabelLanguageCount,
+                                    PopupMenuLanguage, CheckBoxDarkMode, SearchField1, LBRegionen,
+                                    cvFlag,           LabelRegionCount, cvRun,      cvToolbarBorder,
+                                    LabelRunApp};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+}
+
+void Window1::runOpeningWork()
+{
+    // The controls' own opening first, in the order they were created; the window's opening relies on it.
+    ui::guarded("CheckBoxDarkMode opening", [&] { CheckBoxDarkMode_Opening(); });
+    ui::guarded("SearchField1 opening", [&] { SearchField1_Opening(); });
+    ui::guarded("LabelRegionCount opening", [&] { LabelRegionCount_Opening(); });
+    ui::guarded("cvRun opening", [&] { cvRun_Opening(); });
+    ui::guarded("Canvas1 opening", [&] { Canvas1_Opening(); });
+    // A failing step leaves the window as the earlier steps made it.
+    ui::guarded("Window1 opening", [&] { Event_Opening(); });
+}
+
+void Window1::Event_Opening()
+{
+    auto &native = platform::nativeWindows();
+    native.setFrameAutosaveName(this, windowTitle());
+    initialLocation = QPointF(0, 0);
+    currentLocation = QPointF(0, 0);
+    newOrigin = QPointF(0, 0);
+    windowFrame = native.frame(this);
+    AddRegion();
+    FillRegionValues(QString());
+    // Hidden at this moment, so the focus goes where Qt puts it when the window shows.
+    LabelRunApp->setFocus();
+    UpdateItems();
+    content_->setAcceptsFileDrops(true);
+}
+
+bool Window1::Event_MouseDown(int, int)
+{
+    auto &native = platform::nativeWindows();
+    windowFrame = native.frame(this);
+    const QPointF mouse = native.mouseLocation();
+    initialLocation = QPointF(mouse.x() - windowFrame.x(), mouse.y() - windowFrame.y());
+    return true;
+}
+
+void Window1::Event_MouseDrag(int, int)
+{
+    auto &native = platform::nativeWindows();
+    currentLocation = native.mouseLocation();
+    newOrigin = QPointF(currentLocation.x() - initialLocation.x(), currentLocation.y() - initialLocation.y());
+    native.setFrameOrigin(this, newOrigin);
+}
+
+void Window1::Event_Paint(ui::Graphics &g)
+{
+    const qreal w = g.width();
+    const qreal h = g.height();
+    const bool dark = platform::appearance().isDark();
+    g.setDrawingColor(dark ? QColor(0x21, 0x21, 0x21) : QColor(0xC0, 0xC0, 0xC0));
+    g.fillRectangle(0, h - kBottomBand, w, kBottomBand);
+    g.setDrawingColor(dark ? QColor(0x42, 0x42, 0x42) : QColor(0xA9, 0xA9, 0xA9));
+    g.drawLine(0, h - kBottomBand, w, h - kBottomBand);
+}
+
+void Window1::cvToolbarBorder_Paint(ui::Graphics &g)
+{
+    const auto &appearance = platform::appearance();
+    if (!appearance.isMacOS26OrLater() || !appearance.isDark())
+        return;
+    g.setDrawingColor(QColor(0x42, 0x42, 0x42));
+    g.setPenSize(0.5);
+    g.drawLine(0, 0.5, g.width(), 0.5);
+}
+
+void Window1::UpdateItems()
+{
+    Module1::QueryRowColors();
+    LBRegionen->viewport()->update();
+    Canvas1->update();
+    if (platform::appearance().isDark()) {
+        CheckBoxDarkMode->setVisible(true);
+        cvRun->setBackdrop(Pictures::RunButton_dm70());
+    } else {
+        CheckBoxDarkMode->setVisible(false);
+        cvRun->setBackdrop(Pictures::RunButton70());
+    }
+    const Picture logo =
+        platform::appearance().isDark() ? Pictures::KelvadoQuadrat_nw16() : Pictures::KelvadoQuadrat_n16();
+    const QIcon icon = toIcon(logo);
+    MainMenuBar *bar = MainMenuBar::instance();
+    for (const char *name : {"MnuOpenTervikHomepage", "MnuPrivacyPolicy", "MnuProductPage", "MnuNews"})
+        if (QAction *item = ui::findEntry(bar, QLatin1String(name)))
+            item->setIcon(icon);
 }

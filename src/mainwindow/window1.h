@@ -1,7 +1,30 @@
 #pragma once
 #include "ui/window.h"
 
-// The main window (placeholder until its controls are built).
+#include <QPointF>
+#include <QPoint>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QTimer;
+class ARListBox;
+
+namespace ui {
+class Canvas;
+class EdgeLayout;
+class Graphics;
+class ListBox;
+class SearchField;
+} // namespace ui
+
+// The main window: drop zone, languages, region list with search, run button. Its controls are built
+// in the constructor, which then runs the controls' opening work and the window's own.
 class Window1 : public ui::Window
 {
     Q_OBJECT
@@ -11,6 +34,103 @@ public:
     // The single implicit instance: created, opened and shown on first use and after a close.
     static Window1 *instance();
 
-    void UpdateApp() {}
-    void UpdateItems() {}
+    // Size of the content area when built, and its limits (the menu bar, where it sits in the window,
+    // comes on top of these).
+    static constexpr int kWidth = 718;
+    static constexpr int kHeight = 287;
+    static constexpr int kMinWidth = 660;
+    static constexpr int kMinHeight = 287;
+    static constexpr int kMaxSize = 32000;
+    // Height of the band painted along the bottom edge.
+    static constexpr int kBottomBand = 45;
+
+    // The area that holds the controls; all their geometry is in its coordinates.
+    QWidget *content() const;
+    // Where a control stands at a given content size, by the edges it follows.
+    QRect placeAt(const QWidget *control, QSize contentSize) const;
+
+    // --- properties ---
+    // Native frame as taken at the last press on the background, and the drag state.
+    QRectF windowFrame;
+    QPointF currentLocation;
+    QPointF initialLocation;
+    QPointF newOrigin;
+    // Launch without dark appearance; follows CheckBoxDarkMode.
+    bool DontUseDarkMode = false;
+    // The pointer is inside the run button.
+    bool MouseIn = false;
+
+    // --- controls, in creation order (each also carries its name as objectName) ---
+    QTimer *TimerRunApp = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *LabelLanguageCount = nullptr;
+    QComboBox *PopupMenuLanguage = nullptr;
+    // The update-check client; idle until the update check gives it its work.
+    QObject *AppVersionsCheck = nullptr;
+    QCheckBox *CheckBoxDarkMode = nullptr;
+    // Hidden; only sorts the catalogue.
+    ui::ListBox *ListboxSort = nullptr;
+    ui::SearchField *SearchField1 = nullptr;
+    ARListBox *LBRegionen = nullptr;
+    ui::Canvas *cvFlag = nullptr;
+    QLabel *LabelRegionCount = nullptr;
+    ui::Canvas *cvRun = nullptr;
+    ui::Canvas *cvToolbarBorder = nullptr;
+    ui::Canvas *Canvas1 = nullptr;
+    QLabel *LabelRunApp = nullptr;
+
+    // --- window, region list and appearance ---
+    void AddRegion();
+    // Rebuilds the region list for a search text (empty: every region and the System row).
+    void FillRegionValues(const QString &searchText);
+    // Brings the appearance-dependent items in line with the system's light or dark appearance.
+    void UpdateItems();
+
+    void Event_Opening();
+    bool Event_MouseDown(int x, int y);
+    void Event_MouseDrag(int x, int y);
+    void Event_Paint(ui::Graphics &g);
+    void cvToolbarBorder_Paint(ui::Graphics &g);
+    void SearchField1_Pressed();
+    void SearchField1_FocusLost();
+    void SearchField1_Opening();
+    void LBRegionen_SelectionChanged();
+    void LabelRegionCount_Opening();
+
+    // The German sort key of a name: every Ä becomes "Ae", then every Ö "Oe", either letter case.
+    static QString germanSortKey(const QString &german);
+    // Whether the region list shows German names (LANG is "de", letter case ignored).
+    static bool germanList();
+
+    // Intake, languages and launcher
+    // (bodies in window1_intake.cpp, window1_languages.cpp and window1_launcher.cpp)
+    void UpdateApp();
+    void ImportApp();
+    void DetectLanguages(const QString &bundlePath);
+    void RunApp();
+    // A drop on the window's background outside the controls; files: the drag's local files.
+    void Event_DropObject(const QStringList &files);
+    void TimerRunApp_Action();
+    void CheckBoxDarkMode_ValueChanged();
+    void CheckBoxDarkMode_Opening();
+    void cvRun_Opening();
+    void cvRun_Paint(ui::Graphics &g);
+    void cvRun_MouseEnter();
+    void cvRun_MouseExit();
+    bool cvRun_MouseDown(int x, int y);
+    void Canvas1_Opening();
+    void Canvas1_Paint(ui::Graphics &g);
+    void Canvas1_DropObject(const QStringList &files);
+    void Canvas1_ConstructContextualMenu(QMenu *menu, QPoint pos);
+    void Canvas1_ContextualMenuItemSelected(QAction *item);
+    void Canvas1_DoublePressed(int x, int y);
+    // End of intake, languages and launcher
+
+private:
+    void buildControls();
+    void bindEvents();
+    void runOpeningWork();
+
+    ui::Canvas *content_ = nullptr;
+    ui::EdgeLayout *edges_ = nullptr;
 };

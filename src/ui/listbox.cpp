@@ -1,0 +1,337 @@
+#include "ui/listbox.h"
+
+#include "ui/guard.h"
+
+#include <QAbstractItemDelegate>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+// Space between a cell's edge (or its row picture) and its text.
+constexpr int kTextInset = 4;
+constexpr int kPictureInset = 2;
+const std::any kNoTag;
+} // namespace
+
+// Draws every cell through the list, so the list's hook decides the background.
+class ListBoxDelegate : public QAbstractItemDelegate
+{
+public:
+    explicit ListBoxDelegate(ListBox *list) : QAbstractItemDelegate(list), list_(list) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        list_->paintCell(painter, option.rect, index.row(), index.column(),
+                         option.state.testFlag(QStyle::State_Selected));
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return option.rect.size();
+    }
+
+private:
+    ListBox *list_;
+};
+
+ListBoxModel::ListBoxModel(ListBox *owner) : QAbstractTableModel(owner), owner_(owner) {}
+
+int ListBoxModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : owner_->rowCount();
+}
+
+int ListBoxModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : owner_->columnCount();
+}
+
+QVariant ListBoxModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return owner_->cellTextAt(index.row(), index.column());
+    if (role == Qt::DecorationRole && index.column() == 0) {
+        const QPixmap picture = owner_->rowImageAt(index.row());
+        return picture.isNull() ? QVariant() : QVariant(picture);
+    }
+    return {};
+}
+
+QVariant ListBoxModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return owner_->headerAt(section);
+    return {};
+}
+
+ListBox::ListBox(int columnCount, QWidget *parent)
+    : QTableView(parent), model_(new ListBoxModel(this)), columns_(qMax(1, columnCount))
+{
+    headers_ = QStringList(columns_, QString());
+    directions_ = QList<Qt::SortOrder>(columns_, Qt::AscendingOrder);
+    setModel(model_);
+    setItemDelegate(new ListBoxDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setMinimumSectionSize(0);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { emit rowSelectionChanged(); });
+}
+
+ListBox::~ListBox() = default;
+
+void ListBox::setColumnCount(int count)
+{
+    count = qMax(1, count);
+    model_->beginResetModel();
+    columns_ = count;
+    for (Row &row : rows_)
+        row.cells.resize(count);
+    headers_.resize(count);
+    directions_.resize(count, Qt::AscendingOrder);
+    model_->endResetModel();
+    applyColumnWidths();
+}
+
+void ListBox::addRow(const QStringList &cells)
+{
+    Row row;
+    row.cells = cells;
+    row.cells.resize(columns_);
+    const int at = rowCount();
+    model_->beginInsertRows(QModelIndex(), at, at);
+    rows_.push_back(std::move(row));
+    model_->endInsertRows();
+}
+
+void ListBox::removeAllRows()
+{
+    if (rows_.empty())
+        return;
+    model_->beginResetModel();
+    rows_.clear();
+    model_->endResetModel();
+}
+
+QString ListBox::cellTextAt(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columns_)
+        return {};
+    return rows_[std::size_t(row)].cells.at(column);
+}
+
+void ListBox::setCellTextAt(int row, int column, const QString &text)
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columns_)
+        return;
+    rows_[std::size_t(row)].cells[column] = text;
+    const QModelIndex index = model_->index(row, column);
+    emit model_->dataChanged(index, index);
+}
+
+const std::any &ListBox::rowTagAt(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return kNoTag;
+    return rows_[std::size_t(row)].tag;
+}
+
+void ListBox::setRowTagAt(int row, std::any tag)
+{
+    if (row >= 0 && row < rowCount())
+        rows_[std::size_t(row)].tag = std::move(tag);
+}
+
+QPixmap ListBox::rowImageAt(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    return rows_[std::size_t(row)].picture;
+}
+
+void ListBox::setRowImageAt(int row, const QPixmap &picture)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    rows_[std::size_t(row)].picture = picture;
+    // Set while the row is being painted it shows in that same paint; a repaint would only loop.
+    if (!painting_)
+        viewport()->update(visualRect(model_->index(row, 0)));
+}
+
+QString ListBox::headerAt(int column) const
+{
+    return column >= 0 && column < columns_ ? headers_.at(column) : QString();
+}
+
+void ListBox::setHeaderAt(int column, const QString &text)
+{
+    if (column < 0 || column >= columns_)
+        return;
+    headers_[column] = text;
+    emit model_->headerDataChanged(Qt::Horizontal, column, column);
+}
+
+int ListBox::selectedRowIndex() const
+{
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void ListBox::setSelectedRowIndex(int row)
+{
+    if (row < 0 || row >= rowCount()) {
+        selectionModel()->clearSelection();
+        return;
+    }
+    selectionModel()->setCurrentIndex(model_->index(row, 0),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void ListBox::setColumnWidths(const QString &widths)
+{
+    widths_ = widths;
+    applyColumnWidths();
+}
+
+void ListBox::applyColumnWidths()
+{
+    const QStringList parts = widths_.split(QLatin1Char(','));
+    int total = 0;
+    QList<int> sizes;
+    for (int c = 0; c < columns_; ++c) {
+        bool ok = false;
+        const int w = c < parts.size() ? parts.at(c).trimmed().toInt(&ok) : 0;
+        sizes << (ok && w >= 0 ? w : 100);
+        total += sizes.last();
+    }
+    // The last column reaches to the list's right edge, so its rows are drawn across the whole list.
+    const int spare = viewport()->width() - total;
+    if (spare > 0)
+        sizes.last() += spare;
+    for (int c = 0; c < columns_; ++c)
+        if (horizontalHeader()->sectionSize(c) != sizes.at(c))
+            horizontalHeader()->resizeSection(c, sizes.at(c));
+}
+
+void ListBox::setBold(bool on)
+{
+    if (font().bold() == on)
+        return;
+    QFont f = font();
+    f.setBold(on);
+    setFont(f);
+}
+
+Qt::SortOrder ListBox::columnSortDirection(int column) const
+{
+    return column >= 0 && column < columns_ ? directions_.at(column) : Qt::AscendingOrder;
+}
+
+void ListBox::setColumnSortDirection(int column, Qt::SortOrder order)
+{
+    if (column >= 0 && column < columns_)
+        directions_[column] = order;
+}
+
+void ListBox::sort()
+{
+    const int column = sortColumn_;
+    if (column < 0 || column >= columns_ || rows_.size() < 2)
+        return;
+    const bool descending = directions_.at(column) == Qt::DescendingOrder;
+    model_->beginResetModel();
+    std::stable_sort(rows_.begin(), rows_.end(), [&](const Row &a, const Row &b) {
+        const int c = QString::compare(a.cells.at(column), b.cells.at(column), Qt::CaseInsensitive);
+        return descending ? c > 0 : c < 0;
+    });
+    model_->endResetModel();
+}
+
+bool ListBox::paintCellBackground(Graphics &, int, int)
+{
+    return false;
+}
+
+void ListBox::paintCell(QPainter *painter, const QRect &rect, int row, int column, bool selected)
+{
+    bool handled = false;
+    painter->save();
+    painter->setClipRect(rect, Qt::IntersectClip);
+    painter->translate(rect.topLeft());
+    {
+        Graphics g(*painter, rect.width(), rect.height());
+        painting_ = true;
+        guarded("list cell background", [&] { handled = paintCellBackground(g, row, column); });
+        painting_ = false;
+    }
+    painter->restore();
+    if (row >= rowCount())
+        return;
+
+    const QPalette::ColorGroup group = isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    if (!handled && selected)
+        painter->fillRect(rect, palette().brush(group, QPalette::Highlight));
+
+    painter->save();
+    painter->setClipRect(rect, Qt::IntersectClip);
+    int textLeft = rect.left() + kTextInset;
+    if (column == 0) {
+        const QPixmap picture = rows_[std::size_t(row)].picture;
+        if (!picture.isNull()) {
+            const QSizeF size = picture.deviceIndependentSize();
+            const qreal y = rect.top() + (rect.height() - size.height()) / 2;
+            painter->drawPixmap(QPointF(rect.left() + kPictureInset, qRound(y)), picture);
+            textLeft = rect.left() + kPictureInset + qCeil(size.width()) + kTextInset;
+        }
+    }
+    const QString text = rows_[std::size_t(row)].cells.at(column);
+    if (!text.isEmpty()) {
+        painter->setFont(font());
+        painter->setPen(palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        const QRect textRect(textLeft, rect.top(), rect.right() - textLeft - 1, rect.height());
+        const QString shown = fontMetrics().elidedText(text, Qt::ElideRight, textRect.width());
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    }
+    painter->restore();
+}
+
+void ListBox::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    // The positions below the last row get their backgrounds too (stripes reach the list's bottom).
+    const int rowHeight = verticalHeader()->defaultSectionSize();
+    if (rowHeight <= 0)
+        return;
+    int y = rowCount() > 0 ? rowViewportPosition(rowCount() - 1) + rowHeight : 0;
+    QPainter painter(viewport());
+    painter.setClipRegion(event->region());
+    for (int k = 0; y < viewport()->height(); ++k, y += rowHeight)
+        for (int c = 0; c < columns_; ++c) {
+            const QRect rect(columnViewportPosition(c), y, columnWidth(c), rowHeight);
+            if (rect.width() > 0 && event->region().intersects(rect))
+                paintCell(&painter, rect, rowCount() + k, c, false);
+        }
+}
+
+void ListBox::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    applyColumnWidths();
+}
+
+} // namespace ui

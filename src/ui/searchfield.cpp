@@ -1,0 +1,121 @@
+#include "ui/searchfield.h"
+
+#include <QAction>
+#include <QFocusEvent>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace ui {
+
+namespace {
+
+QIcon magnifierIcon(const QPalette &palette)
+{
+    QIcon icon = QIcon::fromTheme(QStringLiteral("edit-find"));
+    if (!icon.isNull())
+        return icon;
+    // No icon theme: draw the glass.
+    QPixmap pixmap(32, 32);
+    pixmap.setDevicePixelRatio(2.0);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(palette.color(QPalette::PlaceholderText), 1.6);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    p.drawEllipse(QRectF(2.5, 2.5, 8, 8));
+    p.drawLine(QPointF(9.5, 9.5), QPointF(13.5, 13.5));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+SearchField::SearchField(QWidget *parent) : QLineEdit(parent)
+{
+    setClearButtonEnabled(true);
+    QAction *magnifier = addAction(magnifierIcon(palette()), QLineEdit::LeadingPosition);
+    magnifier->setObjectName(QStringLiteral("recentSearchesButton"));
+    connect(magnifier, &QAction::triggered, this, [this] { showRecentMenu(); });
+    connect(this, &QLineEdit::returnPressed, this, &SearchField::submit);
+    // Emptying the field (its clear button, or deleting the text) shows everything again.
+    connect(this, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (text.isEmpty())
+            emit pressed();
+    });
+}
+
+void SearchField::setMaximumRecentItems(int maximum)
+{
+    maximum_ = maximum;
+    trim();
+}
+
+void SearchField::trim()
+{
+    if (maximum_ >= 0 && recent_.size() > maximum_)
+        recent_.resize(maximum_);
+}
+
+void SearchField::addRecentItems(const QStringList &terms)
+{
+    for (const QString &term : terms)
+        if (!term.isEmpty() && !recent_.contains(term))
+            recent_.append(term);
+    trim();
+}
+
+void SearchField::record(const QString &term)
+{
+    if (term.isEmpty() || maximum_ == 0)
+        return;
+    recent_.removeAll(term);
+    recent_.prepend(term);
+    trim();
+}
+
+void SearchField::submit()
+{
+    record(text());
+    emit pressed();
+}
+
+void SearchField::buildRecentMenu(QMenu *menu)
+{
+    QAction *heading = menu->addAction(heading_);
+    heading->setObjectName(QStringLiteral("recentSearchesHeading"));
+    heading->setEnabled(false);
+    for (const QString &term : std::as_const(recent_)) {
+        QAction *item = menu->addAction(term);
+        item->setObjectName(QStringLiteral("recentSearch"));
+        connect(item, &QAction::triggered, this, [this, term] {
+            setText(term);
+            submit();
+        });
+    }
+    menu->addSeparator();
+    QAction *clear = menu->addAction(clearText_);
+    clear->setObjectName(QStringLiteral("recentSearchesClear"));
+    clear->setEnabled(!recent_.isEmpty());
+    connect(clear, &QAction::triggered, this, [this] { recent_.clear(); });
+}
+
+void SearchField::showRecentMenu()
+{
+    QMenu menu(this);
+    buildRecentMenu(&menu);
+    menu.exec(mapToGlobal(QPoint(0, height())));
+}
+
+void SearchField::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    // Its own menu popping up, or another application coming to the front, leaves the field in charge.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return;
+    emit focusLost();
+}
+
+} // namespace ui

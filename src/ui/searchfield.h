@@ -1,0 +1,57 @@
+#pragma once
+#include <QLineEdit>
+#include <QStringList>
+
+class QMenu;
+
+namespace ui {
+
+// A search field with a recent-searches menu behind its magnifier: a heading, the recent terms (newest
+// first), a separator and a clear item. A submitted text is recorded at the top of the terms (an equal
+// term moves there); a negative maximum keeps any number of terms, 0 keeps none.
+class SearchField : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit SearchField(QWidget *parent = nullptr);
+
+    QStringList recentItems() const { return recent_; }
+    // Appends the terms that are not listed yet, in their order, up to the maximum; empty terms are
+    // skipped.
+    void addRecentItems(const QStringList &terms);
+    void clearRecentItems() { recent_.clear(); }
+    int maximumRecentItems() const { return maximum_; }
+    // A smaller maximum drops the oldest terms beyond it.
+    void setMaximumRecentItems(int maximum);
+
+    void setRecentsHeading(const QString &text) { heading_ = text; }
+    QString recentsHeading() const { return heading_; }
+    void setRecentsClearText(const QString &text) { clearText_ = text; }
+    QString recentsClearText() const { return clearText_; }
+
+    // Fills menu with the heading, the terms, a separator and the clear item (shown by the magnifier).
+    void buildRecentMenu(QMenu *menu);
+    // Records the current text and raises pressed(): what Return does.
+    void submit();
+
+signals:
+    // Return, a chosen recent term, or the text emptied by the user.
+    void pressed();
+    // The keyboard focus moved to another control of the window.
+    void focusLost();
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void record(const QString &term);
+    void trim();
+    void showRecentMenu();
+
+    QStringList recent_;
+    int maximum_ = -1;
+    QString heading_;
+    QString clearText_;
+};
+
+} // namespace ui
