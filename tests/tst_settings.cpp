@@ -1,0 +1,284 @@
+#include "platform/errors.h"
+#include "prefs/module1.h"
+#include "prefs/wsettings.h"
+#include "support/fakeappearance.h"
+#include "support/fakepreferences.h"
+#include "texts/textlookup.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QtTest>
+
+using testsupport::FakeAppearance;
+using testsupport::MemoryPreferenceStore;
+
+namespace {
+
+// A store that cannot keep anything.
+class FailingStore : public MemoryPreferenceStore
+{
+public:
+    void setText(const QString &, const QString &) override { throw platform::Error("disk full"); }
+    void setInteger(const QString &, qint64) override { throw platform::Error("disk full"); }
+};
+
+// The next widget that the Tab key reaches.
+QWidget *nextTabStop(QWidget *widget)
+{
+    QWidget *next = widget->nextInFocusChain();
+    while (next != widget && !(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    return next;
+}
+
+QRect inWindow(const QWidget *control)
+{
+    return QRect(control->mapTo(control->window(), QPoint(0, 0)), control->size());
+}
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+    MemoryPreferenceStore store;
+    FakeAppearance appearance;
+    std::unique_ptr<platform::ScopedFake<platform::PreferenceStore>> storeGuard;
+    std::unique_ptr<platform::ScopedFake<platform::Appearance>> appearanceGuard;
+
+    int storedMaximums() const { return store.writes.count(QStringLiteral("MaximumRecentSearchItems")); }
+
+    void waitUntilLoaded(wSettings *w)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(w->SettingsLoaded, 2000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        texts::setSource([](const QString &, const QString &) { return std::optional<QString>(); });
+    }
+
+    void init()
+    {
+        store = MemoryPreferenceStore();
+        appearance.dark = false;
+        storeGuard = std::make_unique<platform::ScopedFake<platform::PreferenceStore>>(store);
+        appearanceGuard = std::make_unique<platform::ScopedFake<platform::Appearance>>(appearance);
+        Module1::MaximumRecentSearchItems = 20;
+        Module1::RecentSearches.clear();
+    }
+
+    void cleanup()
+    {
+        if (wSettings *w = ui::existingInstance<wSettings>())
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        storeGuard.reset();
+        appearanceGuard.reset();
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("close") << "PushButton1" << QRect(121, 168, 121, 20) << "Close";
+        QTest::newRow("group") << "gbRecentSearches" << QRect(20, 20, 323, 127) << "Count of recent searches";
+        QTest::newRow("default") << "ButtonRecentSearches" << QRect(40, 106, 126, 20) << "Default value";
+        QTest::newRow("label") << "LabelVolume" << QRect(40, 46, 281, 20) << "20";
+        QTest::newRow("slider") << "SliderRecentSearches" << QRect(40, 63, 281, 23) << "";
+    }
+
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, text);
+        wSettings *w = wSettings::showSingle();
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->size(), QSize(363, 208));
+        QCOMPARE(w->minimumSize(), QSize(363, 208));
+        QCOMPARE(w->maximumSize(), QSize(363, 208));
+        QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(w->windowTitle().isEmpty());
+
+        auto *control = w->findChild<QWidget *>(name);
+        QVERIFY(control);
+        QVERIFY(control->isVisible() && control->isEnabled());
+        QCOMPARE(inWindow(control), geometry);
+        if (auto *button = qobject_cast<QPushButton *>(control))
+            QCOMPARE(button->text(), text);
+        else if (auto *box = qobject_cast<QGroupBox *>(control))
+            QCOMPARE(box->title(), text);
+        else if (auto *label = qobject_cast<QLabel *>(control))
+            QCOMPARE(label->text(), text);
+    }
+
+    void controlSettings()
+    {
+        wSettings *w = wSettings::showSingle();
+        QSlider *slider = w->SliderRecentSearches();
+        QCOMPARE(slider->minimum(), 0);
+        QCOMPARE(slider->maximum(), 50);
+        QCOMPARE(slider->singleStep(), 1);
+        QCOMPARE(slider->pageStep(), 5);
+        QCOMPARE(slider->tickPosition(), QSlider::NoTicks);
+        QVERIFY(slider->hasTracking());
+        QVERIFY(w->PushButton1()->isDefault());
+        QVERIFY(!w->ButtonRecentSearches()->isDefault());
+        QCOMPARE(w->LabelVolume()->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+        QCOMPARE(w->gbRecentSearches()->font().pointSize(), 11);
+        QCOMPARE(w->LabelVolume()->font().pointSize(), 11);
+        QCOMPARE(w->TimerLoaded()->interval(), 100);
+        QVERIFY(w->TimerLoaded()->isActive());
+        QVERIFY(!w->TimerLoaded()->isSingleShot());
+        // Tab order: Close, then the group box's button and slider.
+        QCOMPARE(nextTabStop(w->PushButton1()), w->ButtonRecentSearches());
+        QCOMPARE(nextTabStop(w->ButtonRecentSearches()), w->SliderRecentSearches());
+    }
+
+    void opensWithTheMaximumAndWritesNothingWhileLoading_data()
+    {
+        QTest::addColumn<qint64>("maximum");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("start value") << qint64(20) << 20;
+        QTest::newRow("stored 35") << qint64(35) << 35;
+        QTest::newRow("zero") << qint64(0) << 0;
+        QTest::newRow("fifty") << qint64(50) << 50;
+        QTest::newRow("edited store: above the range") << qint64(99) << 50;
+        QTest::newRow("edited store: below the range") << qint64(-7) << 0;
+        QTest::newRow("edited store: beyond int") << qint64(1) + std::numeric_limits<int>::max() << 50;
+    }
+
+    void opensWithTheMaximumAndWritesNothingWhileLoading()
+    {
+        QFETCH(qint64, maximum);
+        QFETCH(int, shown);
+        store.values.insert(QStringLiteral("MaximumRecentSearchItems"), QVariant::fromValue<qint64>(maximum));
+        Module1::PrefsRead();
+        store.writes.clear();
+
+        wSettings *w = wSettings::showSingle();
+        QVERIFY(!w->SettingsLoaded);
+        QCOMPARE(w->SliderRecentSearches()->value(), shown);
+        QCOMPARE(w->LabelVolume()->text(), QString::number(shown));
+        QVERIFY(store.writes.isEmpty());
+        waitUntilLoaded(w);
+        QVERIFY(!w->TimerLoaded()->isActive());
+        QVERIFY(store.writes.isEmpty());
+    }
+
+    void changesAreStoredOnceLoaded()
+    {
+        Module1::MaximumRecentSearchItems = 35;
+        wSettings *w = wSettings::showSingle();
+        // A change in the loading phase is held but not stored.
+        w->SliderRecentSearches()->setValue(30);
+        QCOMPARE(Module1::MaximumRecentSearchItems, 30);
+        QCOMPARE(storedMaximums(), 0);
+        waitUntilLoaded(w);
+
+        // Each step of the knob is stored, not only the last.
+        w->SliderRecentSearches()->setFocus();
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(w->SliderRecentSearches(), Qt::Key_Right);
+        QCOMPARE(storedMaximums(), 3);
+        QCOMPARE(w->LabelVolume()->text(), QStringLiteral("33"));
+        QCOMPARE(store.values.value("MaximumRecentSearchItems").toLongLong(), 33);
+
+        w->SliderRecentSearches()->setValue(0);
+        QCOMPARE(w->LabelVolume()->text(), QStringLiteral("0"));
+        QCOMPARE(Module1::MaximumRecentSearchItems, 0);
+        QCOMPARE(store.values.value("MaximumRecentSearchItems").toLongLong(), 0);
+        QCOMPARE(store.values.value("MaximumRecentSearchItems").typeId(), QMetaType::LongLong);
+    }
+
+    void defaultValueButton()
+    {
+        Module1::MaximumRecentSearchItems = 35;
+        wSettings *w = wSettings::showSingle();
+        waitUntilLoaded(w);
+        QTest::mouseClick(w->ButtonRecentSearches(), Qt::LeftButton);
+        QCOMPARE(w->SliderRecentSearches()->value(), 20);
+        QCOMPARE(w->LabelVolume()->text(), QStringLiteral("20"));
+        QCOMPARE(Module1::MaximumRecentSearchItems, 20);
+        QCOMPARE(store.values.value("MaximumRecentSearchItems").toLongLong(), 20);
+        QCOMPARE(storedMaximums(), 1);
+        // Already at 20: nothing changes.
+        QTest::mouseClick(w->ButtonRecentSearches(), Qt::LeftButton);
+        QCOMPARE(storedMaximums(), 1);
+        QVERIFY(w->isVisible());
+    }
+
+    void oneInstanceAndAFreshOneAfterClosing()
+    {
+        wSettings *first = wSettings::showSingle();
+        waitUntilLoaded(first);
+        first->SliderRecentSearches()->setValue(12);
+        // Asking again while it is open shows the same window as it stands.
+        Module1::MaximumRecentSearchItems = 44;
+        QCOMPARE(wSettings::showSingle(), first);
+        QVERIFY(first->SettingsLoaded);
+        QCOMPARE(first->SliderRecentSearches()->value(), 12);
+        Module1::MaximumRecentSearchItems = 12;
+
+        QPointer<wSettings> gone = first;
+        QTest::mouseClick(first->PushButton1(), Qt::LeftButton);
+        QVERIFY(first->isClosed());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!gone);
+
+        store.writes.clear();
+        wSettings *second = wSettings::showSingle();
+        QVERIFY(!second->SettingsLoaded);
+        QCOMPARE(second->SliderRecentSearches()->value(), 12);
+        QCOMPARE(second->LabelVolume()->text(), QStringLiteral("12"));
+        QVERIFY(store.writes.isEmpty());
+    }
+
+    void returnClosesTheWindow()
+    {
+        wSettings *w = wSettings::showSingle();
+        waitUntilLoaded(w);
+        w->SliderRecentSearches()->setValue(30);
+        // Even with the focus on the other button, Return presses Close.
+        w->ButtonRecentSearches()->setFocus();
+        QTest::keyClick(w->ButtonRecentSearches(), Qt::Key_Return);
+        QVERIFY(w->isClosed());
+        QCOMPARE(Module1::MaximumRecentSearchItems, 30);
+    }
+
+    void backgroundFollowsTheAppearance()
+    {
+        wSettings *w = wSettings::showSingle();
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::Window, QColor(0x20, 0x30, 0x40));
+        w->setPalette(palette);
+
+        QCOMPARE(w->grab().toImage().pixelColor(5, 5), QColor(0xEB, 0xEB, 0xEB));
+        QCOMPARE(w->grab().toImage().pixelColor(360, 205), QColor(0xEB, 0xEB, 0xEB));
+        appearance.dark = true;
+        QCOMPARE(w->grab().toImage().pixelColor(5, 5), QColor(0x20, 0x30, 0x40));
+    }
+
+    void aStoreThatFailsStopsNothing()
+    {
+        FailingStore failing;
+        platform::ScopedFake<platform::PreferenceStore> guard(failing);
+        wSettings *w = wSettings::showSingle();
+        waitUntilLoaded(w);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("disk full"));
+        w->SliderRecentSearches()->setValue(7);
+        QCOMPARE(w->LabelVolume()->text(), QStringLiteral("7"));
+        QCOMPARE(Module1::MaximumRecentSearchItems, 7);
+        QVERIFY(w->isVisible());
+    }
+};
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"
