@@ -282,9 +282,13 @@ private slots:
         QCOMPARE(toPixmap(flag, QSize(27, 16), qQNaN()).size(), QSize(27, 16));
         QCOMPARE(toPixmap(flag, QSize(27, 16), 0).size(), QSize(27, 16));
         QImage canvas(10, 10, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
         QPainter painter(&canvas);
         paintPicture(painter, flag, QRectF(0, 0, 0, 0));
         paintPicture(painter, flag, QRectF(0, 0, -10, 5));
+        paintPicture(painter, flag, QRectF(0, 0, 100000, 100000)); // drawn as vectors, no giant bitmap
+        painter.end();
+        QVERIFY(hasInk(canvas));
     }
 
     void flagIsSeventyPointsAtItsAspectRatio()

@@ -52,10 +52,18 @@ public:
 
     void paint(QPainter &painter, const QRectF &target) const override
     {
-        // Under a rotation or shear a cached bitmap would blur; draw the vectors instead.
-        if (painter.worldTransform().type() > QTransform::TxScale) {
-            if (renderer().isValid())
+        // Under a rotation or shear a cached bitmap would blur, and a huge one is not worth caching:
+        // draw the vectors instead.
+        const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const QSizeF devicePixels = painter.worldTransform().mapRect(target).size() * dpr;
+        if (painter.worldTransform().type() > QTransform::TxScale || devicePixels.width() > kMaxPixels
+            || devicePixels.height() > kMaxPixels) {
+            if (renderer().isValid()) {
+                painter.save();
+                painter.setClipRect(target, Qt::IntersectClip); // drawings may reach past their frame
                 renderer().render(&painter, target);
+                painter.restore();
+            }
             return;
         }
         PictureData::paint(painter, target);

@@ -14,7 +14,7 @@ struct Row
     const char *english;
 };
 
-// The catalogue in its fixed order (German names, with a few historical exceptions kept where they stand).
+// The catalogue in its fixed order; the region list sorts for display itself.
 const Row kRows[] = {
     {"AF", "Afghanistan", "Afghanistan"},
     {"EG", "Ägypten", "Egypt"},
