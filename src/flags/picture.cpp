@@ -1,7 +1,6 @@
 #include "flags/picture.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QIconEngine>
 #include <QPaintDevice>
 #include <QPainter>
