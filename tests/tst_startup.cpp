@@ -83,7 +83,10 @@ int main(int argc, char **argv)
     tzset();
     startup::setTrace([](const char *step) { steps << QString::fromLatin1(step); });
     testsupport::MemoryPreferenceStore store;
-    store.onRead = [](const QString &) { windowExistedAtPrefsRead = ui::existingInstance<Window1>() != nullptr; };
+    store.onRead = [](const QString &key) {
+        if (key == QLatin1String("RecentSearches") && !steps.contains(QLatin1String("preferences read")))
+            windowExistedAtPrefsRead = ui::existingInstance<Window1>() != nullptr;
+    };
     platform::ScopedFake<platform::PreferenceStore> fakeStore(store);
     testsupport::FakeAppearance appearance;
     platform::ScopedFake<platform::Appearance> fakeAppearance(appearance);
