@@ -1,0 +1,198 @@
+// Taking an application in: the drop zone, drops on the window, the open dialog and the common
+// completion that shows the chosen application.
+#include "mainwindow/window1.h"
+
+#include "flags/pictures.h"
+#include "mainwindow/chosenapp.h"
+#include "mainwindow/window1_launch.h"
+#include "platform/appearance.h"
+#include "platform/bundles.h"
+#include "platform/dialogs.h"
+#include "prefs/owrecentitems.h"
+#include "texts/modulelanguage.h"
+#include "ui/canvas.h"
+#include "ui/graphics.h"
+#include "ui/searchfield.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+
+using namespace ModuleLanguage;
+
+namespace {
+
+bool sameName(const QString &a, const char *b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+// The first item of a drag, when it is an application; otherwise the user hears why, and nothing is taken.
+QString droppedApplication(const QStringList &files)
+{
+    if (files.isEmpty())
+        return {};
+    const QString item = QDir::cleanPath(QFileInfo(files.first()).absoluteFilePath());
+    if (!platform::bundles().isApplication(item)) {
+        platform::message(langDropAppsOnly());
+        return {};
+    }
+    return item;
+}
+
+QAction *addEntry(QMenu *menu, const char *name, const QString &text, const Picture &icon)
+{
+    QAction *entry = menu->addAction(toIcon(icon), text);
+    entry->setObjectName(QLatin1String(name));
+    return entry;
+}
+
+} // namespace
+
+void Window1::Canvas1_Opening()
+{
+    // FileTypesDrop::All() names "special/any": every file or folder is accepted, the handler filters.
+    Canvas1->setAcceptsFileDrops(true);
+    QString tip = langDoubleClick();
+    for (const QString &line : {langMnuOpenApp(), langOpenRecent(), langShowAppInFinder(), langMnuClearApp()})
+        tip += QStringLiteral("\n=> ") + line;
+    Canvas1->setToolTip(tip);
+}
+
+void Window1::Canvas1_Paint(ui::Graphics &g)
+{
+    const bool dark = platform::appearance().isDark();
+    const qreal w = g.width();
+    const qreal h = g.height();
+    if (Module1::DropPicture) {
+        // The icon is the zone's backdrop; only its frame is drawn here.
+        g.setDrawingColor(dark ? QColor(0xC0, 0xC0, 0xC0) : QColor(0x79, 0x79, 0x79));
+        g.setPenSize(0.5);
+        g.setLineDash({});
+        if (platform::appearance().isMacOS26OrLater())
+            g.drawRoundRectangle(0, 0, w, h, 25, 25);
+        else
+            g.drawRectangle(0, 0, w, h);
+        return;
+    }
+    g.setPenSize(dark ? 1.5 : 2.0);
+    g.setDrawingColor(dark ? QColor(0x21, 0x21, 0x21) : QColor(0xEA, 0xEA, 0xEA));
+    g.fillRoundRectangle(0, 3, w, h - 6, 25, 25);
+    g.setDrawingColor(dark ? QColor(0x5E, 0x5E, 0x5E) : QColor(0x99, 0x99, 0x99));
+    g.setLineDash({4.0, 2.0});
+    g.setLineDashOffset(1.5);
+    g.setLineCap(Qt::FlatCap);
+    g.drawRoundRectangle(0, 3, w, h - 6, 25, 25);
+    g.setFontSize(24);
+    g.setBold(false);
+    const QStringList lines = langDropAppHere().toUpper().split(QLatin1Char('\n'));
+    if (lines.size() < 3)
+        return;
+    for (int i = 0; i < 3; ++i)
+        g.drawText(lines.at(i), (w - g.textWidth(lines.at(i))) / 2, 32 + 40 * i);
+}
+
+void Window1::Canvas1_DropObject(const QStringList &files)
+{
+    const QString item = droppedApplication(files);
+    if (item.isEmpty())
+        return;
+    Module1::DropedApp = item;
+    UpdateApp();
+}
+
+void Window1::Event_DropObject(const QStringList &files)
+{
+    const QString item = droppedApplication(files);
+    if (item.isEmpty())
+        return;
+    Module1::DropedApp = item;
+    const bool sharp = devicePixelRatioF() > 1.0;
+    QImage icon = platform::bundles().fileIcon(item, sharp ? 256 : 128).toImage();
+    icon.setDevicePixelRatio(sharp ? 2.0 : 1.0);
+    Module1::DropPicture = pictures::fromImage(icon);
+    // The zone shows the icon of the application it now frames, not the one chosen before.
+    Canvas1->setBackdrop(Module1::DropPicture);
+    Canvas1->update();
+    DetectLanguages(item);
+}
+
+void Window1::UpdateApp()
+{
+    const QString app = Module1::DropedApp;
+    if (app.isEmpty())
+        return;
+    auto &bundles = platform::bundles();
+    QIcon icon;
+    icon.addPixmap(bundles.fileIcon(app, 128));
+    icon.addPixmap(bundles.fileIcon(app, 256));
+    Module1::DropPicture = pictures::fromIcon(icon, {QSize(128, 128)});
+    Canvas1->setBackdrop(Module1::DropPicture);
+    DetectLanguages(app);
+    LabelRunApp->setText(bundles.displayName(app));
+    LabelRunApp->setVisible(true);
+    cvRun->setVisible(true);
+    OWRecentItems::addToRecentMenu(app);
+}
+
+void Window1::ImportApp()
+{
+    const auto chosen = platform::dialogs().openItem(langSelectApplication(), platform::bundles().applicationsFolder());
+    if (!chosen || chosen->isEmpty())
+        return;
+    // Whatever the dialog returns is taken, application or not.
+    Module1::DropedApp = QDir::cleanPath(QFileInfo(*chosen).absoluteFilePath());
+    UpdateApp();
+}
+
+void Window1::Canvas1_ConstructContextualMenu(QMenu *menu, QPoint)
+{
+    addEntry(menu, "OpenApp", langMnuOpenApp(), Pictures::plus16());
+    OWRecentItems::InstallRecentMenu(menu, 1);
+    menu->addSeparator()->setObjectName(QStringLiteral("Seperator"));
+    if (!Module1::DropedApp.isEmpty())
+        addEntry(menu, "ShowAppInFinder", langShowAppInFinder(), Pictures::FinderBlau16());
+    addEntry(menu, "ClearApp", langMnuClearApp(), Pictures::Delete16());
+}
+
+void Window1::Canvas1_ContextualMenuItemSelected(QAction *item)
+{
+    if (!item)
+        return;
+    const QString name = item->objectName();
+    if (sameName(name, "OpenApp")) {
+        ImportApp();
+    } else if (sameName(name, "ShowAppInFinder")) {
+        if (!platform::bundles().reveal(Module1::DropedApp))
+            platform::message(langAppNotExists());
+    } else if (sameName(name, "ClearApp")) {
+        Module1::DropPicture = nullptr;
+        // The cleared application's icon goes too, or its corners would show around the empty look.
+        Canvas1->setBackdrop(nullptr);
+        Canvas1->update();
+        LabelRunApp->setText(QString());
+        Module1::DropedApp.clear();
+        TimerRunApp->stop();
+        LabelLanguageCount->setText(langDetectedLanguages());
+        SearchField1->setText(QString());
+        FillRegionValues(QString());
+        PopupMenuLanguage->clear();
+        cvFlag->setVisible(false);
+        cvRun->setVisible(false);
+    }
+}
+
+void Window1::Canvas1_DoublePressed(int, int)
+{
+    if (Module1::DropedApp.isEmpty()) {
+        Canvas1->setFocus(Qt::MouseFocusReason);
+        ImportApp();
+        return;
+    }
+    launcher::launchFromInterface(*this, Canvas1);
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The launch from the interface, shared by the run button and the drop zone's double click.
+
+class QWidget;
+class Window1;
+
+namespace launcher {
+// The used control takes the focus; with an application chosen, Window1::RunApp runs, and then,
+// whatever it did, the run label reads "Start Application <name>" and the run-label timer repeats.
+void launchFromInterface(Window1 &window, QWidget *usedControl);
+} // namespace launcher
