@@ -3,6 +3,7 @@
 #include "app/singleinstance.h"
 #include "mainwindow/filetypesdrop.h"
 #include "platform/bundles.h"
+#include "support/intakefixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,27 +23,7 @@
 
 namespace {
 
-// A bundle X.app with Contents/Resources and the given languages; with an icon colour, a PNG icon named
-// by Info.plist.
-QString makeBundle(const QString &folder, const QString &name, const QStringList &languages = {},
-                   const QColor &iconColour = QColor())
-{
-    const QString bundle = folder + QLatin1Char('/') + name;
-    QDir().mkpath(bundle + QStringLiteral("/Contents/Resources"));
-    for (const QString &language : languages)
-        QDir().mkpath(bundle + QStringLiteral("/Contents/Resources/") + language + QStringLiteral(".lproj"));
-    if (iconColour.isValid()) {
-        QImage image(512, 512, QImage::Format_ARGB32);
-        image.fill(iconColour);
-        image.save(bundle + QStringLiteral("/Contents/Resources/Icon.png"));
-        QFile plist(bundle + QStringLiteral("/Contents/Info.plist"));
-        plist.open(QIODevice::WriteOnly);
-        plist.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n"
-                    "<key>CFBundleName</key><string>X</string>\n"
-                    "<key>CFBundleIconFile</key><string>Icon</string>\n</dict></plist>\n");
-    }
-    return bundle;
-}
+using testsupport::makeBundle;
 
 // Sends raw bytes to a local socket and returns what comes back before it closes.
 QByteArray rawExchange(const QString &name, const QByteArray &bytes)

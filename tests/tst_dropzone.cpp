@@ -1,0 +1,491 @@
+// Every road of an application into the main window, the drop zone's look, tooltip, contextual menu
+// and double click, and clearing the choice.
+#include "app/documentopened.h"
+#include "flags/pictures.h"
+#include "mainwindow/arlistbox.h"
+#include "mainwindow/chosenapp.h"
+#include "mainwindow/window1.h"
+#include "prefs/owrecentitems.h"
+#include "support/intakefixture.h"
+#include "support/mainwindowfixture.h"
+#include "ui/canvas.h"
+#include "ui/searchfield.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest>
+
+#include <memory>
+
+using testsupport::IntakeFakes;
+using testsupport::MainWindowFixture;
+
+namespace {
+
+QStringList rows(QComboBox *popup)
+{
+    QStringList texts;
+    for (int i = 0; i < popup->count(); ++i)
+        texts << popup->itemText(i);
+    return texts;
+}
+
+// A real drag-and-drop of local files onto target: enter, then drop. False when the target refused.
+bool dragAndDrop(QWidget *target, const QStringList &paths, QPoint pos = QPoint(5, 5))
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(path);
+    mime.setUrls(urls);
+    QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+// What the window shows of the choice, to compare before and after an action.
+struct Shown
+{
+    QString app;
+    bool picture;
+    QStringList languages;
+    QString count;
+    QString runLabel;
+    bool runLabelVisible;
+    bool runButtonVisible;
+    bool operator==(const Shown &) const = default;
+};
+
+Shown shown(Window1 *w)
+{
+    return {Module1::DropedApp, bool(Module1::DropPicture), rows(w->PopupMenuLanguage), w->LabelLanguageCount->text(),
+            w->LabelRunApp->text(), w->LabelRunApp->isVisible(), w->cvRun->isVisible()};
+}
+
+// The window's background, where the zone draws nothing.
+QColor background(Window1 *w)
+{
+    return w->palette().color(QPalette::Window);
+}
+
+QImage paintedZone(Window1 *w)
+{
+    return w->Canvas1->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+class TestDropZone : public QObject
+{
+    Q_OBJECT
+    MainWindowFixture mw;
+    std::unique_ptr<IntakeFakes> fx;
+    QMenu recentHost; // stands in for the File menu that holds the recent-applications submenu
+
+private slots:
+    void initTestCase() { fx = std::make_unique<IntakeFakes>(); }
+    void cleanupTestCase()
+    {
+        mw.closeWindow();
+        fx.reset();
+    }
+    void init()
+    {
+        mw.resetState();
+        fx->reset();
+        OWRecentItems::InstallRecentMenu(&recentHost, 0);
+        OWRecentItems::clearMenu();
+        fx->recent.noted.clear();
+    }
+
+    void dropOnTheZoneChoosesTheApplication()
+    {
+        Window1 *w = mw.open();
+        const QString app = fx->bundle(QStringLiteral("Text Edit.app"), {"en", "de", "en-GB"}, Qt::green);
+        QVERIFY(dragAndDrop(w->Canvas1, {app}));
+        QCOMPARE(Module1::DropedApp, app);
+        QVERIFY(Module1::DropPicture);
+        QCOMPARE(w->Canvas1->backdrop(), Module1::DropPicture);
+        QCOMPARE(pictureSize(Module1::DropPicture), QSize(128, 128));
+        // Both renders live in the one picture: the 2x form is the bundle's own icon at 256 pixels.
+        QCOMPARE(toPixmap(Module1::DropPicture, QSize(128, 128), 2.0).toImage().pixelColor(200, 200), QColor(Qt::green));
+        QCOMPARE(rows(w->PopupMenuLanguage), (QStringList{"de", "en-gb", "en"}));
+        QCOMPARE(w->PopupMenuLanguage->currentIndex(), -1);
+        QCOMPARE(w->LabelLanguageCount->text(), QStringLiteral("Detected Languages: 3"));
+        QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Text Edit"));
+        QVERIFY(w->LabelRunApp->isVisible());
+        QVERIFY(w->cvRun->isVisible());
+        QVERIFY(!w->TimerRunApp->isActive());
+        QCOMPARE(fx->recent.noted, QStringList{app});
+        QCOMPARE(OWRecentItems::entries(OWRecentItems::myMenu()).size(), 1);
+        QVERIFY(fx->dialogs.messages.isEmpty());
+    }
+
+    void onlyTheFirstDroppedItemCounts()
+    {
+        Window1 *w = mw.open();
+        const QString first = fx->bundle(QStringLiteral("First.app"), {"fr"});
+        const QString second = fx->bundle(QStringLiteral("Second.app"), {"it"});
+        QVERIFY(dragAndDrop(w->Canvas1, {first, second}));
+        QCOMPARE(Module1::DropedApp, first);
+        // A document first: refused, though an application follows it.
+        QVERIFY(dragAndDrop(w->Canvas1, {fx->document(QStringLiteral("a.txt")), second}));
+        QCOMPARE(Module1::DropedApp, first);
+        QCOMPARE(fx->dialogs.messages, QStringList{QStringLiteral("You can only drop applications")});
+    }
+
+    void anythingButAnApplicationIsRefused_data()
+    {
+        QTest::addColumn<bool>("onTheZone");
+        QTest::addColumn<QString>("kind");
+        for (bool zone : {true, false}) {
+            const char *where = zone ? "zone" : "window";
+            QTest::addRow("%s: document", where) << zone << "document";
+            QTest::addRow("%s: folder", where) << zone << "folder";
+            QTest::addRow("%s: .app without Contents", where) << zone << "hollow";
+        }
+    }
+
+    void anythingButAnApplicationIsRefused()
+    {
+        QFETCH(bool, onTheZone);
+        QFETCH(QString, kind);
+        Window1 *w = mw.open();
+        QVERIFY(dragAndDrop(w->Canvas1, {fx->bundle(QStringLiteral("Kept.app"), {"nl"})}));
+        const Shown before = shown(w);
+        const Picture backdrop = w->Canvas1->backdrop();
+        fx->recent.noted.clear();
+
+        QString item;
+        if (kind == QLatin1String("document")) {
+            item = fx->document(QStringLiteral("notes.txt"));
+        } else {
+            item = fx->dir.filePath(kind == QLatin1String("folder") ? QStringLiteral("Folder") : QStringLiteral("Hollow.app"));
+            QDir().mkpath(item);
+        }
+        QWidget *target = onTheZone ? static_cast<QWidget *>(w->Canvas1) : w->content();
+        QVERIFY(dragAndDrop(target, {item}, onTheZone ? QPoint(5, 5) : QPoint(300, 5)));
+        QCOMPARE(fx->dialogs.messages, QStringList{QStringLiteral("You can only drop applications")});
+        QVERIFY(shown(w) == before);
+        QCOMPARE(w->Canvas1->backdrop(), backdrop);
+        QVERIFY(fx->recent.noted.isEmpty());
+    }
+
+    void dragsWithoutFilesAreIgnored()
+    {
+        Window1 *w = mw.open();
+        QMimeData text;
+        text.setText(QStringLiteral("/Apps/A.app"));
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->Canvas1, &enter);
+        QVERIFY(!enter.isAccepted());
+        w->Canvas1_DropObject({});
+        w->Event_DropObject({});
+        QVERIFY(fx->dialogs.messages.isEmpty());
+        QVERIFY(Module1::DropedApp.isEmpty());
+    }
+
+    void dropOnTheWindowOnlyDetectsLanguages()
+    {
+        Window1 *w = mw.open();
+        const QString chosen = fx->bundle(QStringLiteral("Chosen.app"), {"de"});
+        QVERIFY(dragAndDrop(w->Canvas1, {chosen}));
+        w->Canvas1_ContextualMenuItemSelected(nullptr); // nothing
+        fx->recent.noted.clear();
+        const QString other = fx->bundle(QStringLiteral("Other.app"), {"ja", "ko"}, Qt::blue);
+
+        // Beside the controls, on the window's background.
+        QVERIFY(dragAndDrop(w->content(), {other}, QPoint(300, 5)));
+        QCOMPARE(Module1::DropedApp, other);
+        QVERIFY(Module1::DropPicture);
+        QCOMPARE(rows(w->PopupMenuLanguage), (QStringList{"ja", "ko"}));
+        QCOMPARE(w->LabelLanguageCount->text(), QStringLiteral("Detected Languages: 2"));
+        // The run label, run button and recent list keep their state.
+        QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Chosen"));
+        QVERIFY(fx->recent.noted.isEmpty());
+        // The zone frames the icon of the application it now holds.
+        QCOMPARE(w->Canvas1->backdrop(), Module1::DropPicture);
+        QCOMPARE(toPixmap(Module1::DropPicture, QSize(128, 128)).toImage().pixelColor(64, 64), QColor(Qt::blue));
+
+        // From a fresh window: the zone switches to its frame, the run button stays hidden.
+        mw.closeWindow();
+        Module1::DropPicture = nullptr;
+        w = mw.open();
+        QVERIFY(dragAndDrop(w->content(), {chosen}, QPoint(300, 5)));
+        QVERIFY(!w->cvRun->isVisible());
+        QVERIFY(!w->LabelRunApp->isVisible());
+        QCOMPARE(rows(w->PopupMenuLanguage), QStringList{"de"});
+    }
+
+    void openDialog()
+    {
+        Window1 *w = mw.open();
+        QVERIFY(dragAndDrop(w->Canvas1, {fx->bundle(QStringLiteral("Before.app"), {"sv", "fi"})}));
+
+        // Cancelled: nothing changes.
+        const Shown before = shown(w);
+        w->ImportApp();
+        QCOMPARE(fx->dialogs.openRequests.size(), 1);
+        QCOMPARE(fx->dialogs.openRequests.first().title, QStringLiteral("Select an Application"));
+        QCOMPARE(fx->dialogs.openRequests.first().folder, fx->bundles.applications);
+        QVERIFY(shown(w) == before);
+
+        // No application test on this road: a document is taken as it is.
+        const QString doc = fx->document(QStringLiteral("Read Me.txt"));
+        fx->dialogs.setNextFileName(doc);
+        fx->recent.noted.clear();
+        w->ImportApp();
+        QCOMPARE(Module1::DropedApp, doc);
+        QVERIFY(Module1::DropPicture);
+        QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Read Me.txt"));
+        QVERIFY(w->cvRun->isVisible());
+        QCOMPARE(fx->recent.noted, QStringList{doc});
+        // Its languages cannot be read: the previous ones stay.
+        QCOMPARE(rows(w->PopupMenuLanguage), (QStringList{"fi", "sv"}));
+        QCOMPARE(w->LabelLanguageCount->text(), QStringLiteral("Detected Languages: 2"));
+        QVERIFY(fx->dialogs.messages.isEmpty());
+    }
+
+    void documentsOpenedWithTheProgram()
+    {
+        Window1 *w = mw.open();
+        const QString first = fx->bundle(QStringLiteral("Opened First.app"), {"pt"});
+        app::documentOpened(first + QLatin1Char('/'));
+        QCOMPARE(Module1::DropedApp, first);
+        QCOMPARE(rows(w->PopupMenuLanguage), QStringList{"pt"});
+        QVERIFY(w->cvRun->isVisible());
+
+        // Not an application: nothing happens, and nothing is said.
+        const Shown before = shown(w);
+        app::documentOpened(fx->document(QStringLiteral("x.txt")));
+        app::documentOpened(fx->dir.path());
+        app::documentOpened(QString());
+        QVERIFY(shown(w) == before);
+        QVERIFY(fx->dialogs.messages.isEmpty());
+
+        // Another application replaces the chosen one.
+        const QString second = fx->bundle(QStringLiteral("Opened Second.app"), {"ru", "uk"});
+        app::documentOpened(second);
+        QCOMPARE(Module1::DropedApp, second);
+        QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Opened Second"));
+
+        // With the main window closed, a new one opens and shows the application.
+        mw.closeWindow();
+        QVERIFY(!ui::existingInstance<Window1>());
+        app::documentOpened(fx->document(QStringLiteral("y.txt")));
+        QVERIFY(!ui::existingInstance<Window1>());
+        app::documentOpened(first);
+        w = ui::existingInstance<Window1>();
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        QCOMPARE(rows(w->PopupMenuLanguage), QStringList{"pt"});
+        QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Opened First"));
+    }
+
+    void tooltip()
+    {
+        Window1 *w = mw.open();
+        QCOMPARE(w->Canvas1->toolTip(),
+                 QStringLiteral("Double click to start application\nor adds an application\n\nContext menu \n"
+                                "=> Add Application\n=> Open Recent Apps\n=> Show application in Finder\n"
+                                "=> Clear Application"));
+        QVERIFY(w->Canvas1->acceptDrops());
+    }
+
+    void contextualMenu()
+    {
+        Window1 *w = mw.open();
+        auto entries = [&] {
+            auto menu = std::make_unique<QMenu>();
+            w->Canvas1_ConstructContextualMenu(menu.get(), QPoint());
+            QStringList names;
+            for (QAction *a : menu->actions())
+                names << (a->menu() ? QStringLiteral("[%1]").arg(a->text()) : a->objectName() + QLatin1Char(':') + a->text());
+            return names;
+        };
+        QCOMPARE(entries(), (QStringList{"OpenApp:Add Application", "[Open Recent Apps]", "Seperator:",
+                                          "ClearApp:Clear Application"}));
+        Module1::DropedApp = fx->bundle(QStringLiteral("Any.app"));
+        QCOMPARE(entries(), (QStringList{"OpenApp:Add Application", "[Open Recent Apps]", "Seperator:",
+                                          "ShowAppInFinder:Show application in Finder", "ClearApp:Clear Application"}));
+    }
+
+    void contextualEntries()
+    {
+        Window1 *w = mw.open();
+        auto choose = [&](const char *name) {
+            QAction item;
+            item.setObjectName(QLatin1String(name));
+            w->Canvas1_ContextualMenuItemSelected(&item);
+        };
+        choose("openapp");
+        QCOMPARE(fx->dialogs.openRequests.size(), 1);
+
+        const QString app = fx->bundle(QStringLiteral("Shown.app"));
+        QVERIFY(dragAndDrop(w->Canvas1, {app}));
+        choose("ShowAppInFinder");
+        QCOMPARE(fx->bundles.revealed, QStringList{app});
+        QVERIFY(fx->dialogs.messages.isEmpty());
+
+        // Gone since it was chosen: said, and it stays chosen.
+        QVERIFY(QDir(app).removeRecursively());
+        choose("ShowAppInFinder");
+        QCOMPARE(fx->dialogs.messages, QStringList{QStringLiteral("The application is not available")});
+        QCOMPARE(Module1::DropedApp, app);
+
+        // Other names, such as a recent entry, do nothing here.
+        const Shown before = shown(w);
+        choose("Clear Menu");
+        QVERIFY(shown(w) == before);
+    }
+
+    void clearApplication()
+    {
+        Window1 *w = mw.open();
+        QVERIFY(dragAndDrop(w->Canvas1, {fx->bundle(QStringLiteral("Gone Soon.app"), {"de", "fr"})}));
+        w->PopupMenuLanguage->setCurrentIndex(1);
+        w->SearchField1->setText(QStringLiteral("aus"));
+        w->FillRegionValues(QStringLiteral("aus"));
+        const int filtered = w->LBRegionen->rowCount();
+        w->TimerRunApp->start();
+        w->cvFlag->setVisible(true);
+        w->CheckBoxDarkMode->setChecked(true);
+        fx->recent.noted.clear();
+
+        QAction clear;
+        clear.setObjectName(QStringLiteral("ClearApp"));
+        w->Canvas1_ContextualMenuItemSelected(&clear);
+
+        QVERIFY(!Module1::DropPicture);
+        QVERIFY(!w->Canvas1->backdrop());
+        QVERIFY(Module1::DropedApp.isEmpty());
+        QCOMPARE(w->LabelRunApp->text(), QString());
+        QVERIFY(w->LabelRunApp->isVisible()); // emptied, not hidden
+        QVERIFY(!w->TimerRunApp->isActive());
+        QCOMPARE(w->LabelLanguageCount->text(), QStringLiteral("Detected Languages"));
+        QCOMPARE(w->SearchField1->text(), QString());
+        QVERIFY(w->LBRegionen->rowCount() > filtered);
+        QCOMPARE(w->PopupMenuLanguage->count(), 0);
+        QCOMPARE(w->PopupMenuLanguage->currentIndex(), -1);
+        QVERIFY(!w->cvFlag->isVisible());
+        QVERIFY(!w->cvRun->isVisible());
+        // Left alone: the override and the recent list.
+        QVERIFY(w->CheckBoxDarkMode->isChecked());
+        QCOMPARE(OWRecentItems::entries(OWRecentItems::myMenu()).size(), 1);
+
+        // With nothing chosen every step still runs.
+        w->SearchField1->setText(QStringLiteral("x"));
+        w->FillRegionValues(QStringLiteral("x"));
+        w->LabelLanguageCount->setText(QStringLiteral("stale"));
+        w->Canvas1_ContextualMenuItemSelected(&clear);
+        QCOMPARE(w->SearchField1->text(), QString());
+        QCOMPARE(w->LBRegionen->rowCount(), int(Module1::Regionen.size()) + 1);
+        QCOMPARE(w->LabelLanguageCount->text(), QStringLiteral("Detected Languages"));
+    }
+
+    void doubleClick()
+    {
+        Window1 *w = mw.open();
+        // On the empty zone: the open dialog.
+        QTest::mouseDClick(w->Canvas1, Qt::LeftButton, Qt::NoModifier, QPoint(64, 64));
+        QCOMPARE(fx->dialogs.openRequests.size(), 1);
+        QVERIFY(fx->shell.commands.isEmpty());
+
+        // On a chosen application: it starts, and the run label says so, even after a failed start.
+        QVERIFY(dragAndDrop(w->Canvas1, {fx->bundle(QStringLiteral("Calc.app"), {"de"})}));
+        w->PopupMenuLanguage->setCurrentIndex(0);
+        fx->shell.respond = [](const QString &) { return platform::Shell::Result{1, {}, false}; };
+        QTest::mouseDClick(w->Canvas1, Qt::LeftButton, Qt::NoModifier, QPoint(64, 64));
+        QCOMPARE(fx->shell.commands.size(), 1);
+        QVERIFY(fx->shell.commands.first().startsWith(QStringLiteral("/usr/bin/open '")));
+        QCOMPARE(fx->dialogs.messages.size(), 1);
+        QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Start Application Calc"));
+        QVERIFY(w->LabelRunApp->isVisible());
+        QVERIFY(w->TimerRunApp->isActive());
+        QCOMPARE(fx->dialogs.openRequests.size(), 1);
+    }
+
+    void emptyLook_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("fill");
+        QTest::addColumn<QColor>("dash");
+        QTest::newRow("light") << false << QColor(0xEA, 0xEA, 0xEA) << QColor(0x99, 0x99, 0x99);
+        QTest::newRow("dark") << true << QColor(0x21, 0x21, 0x21) << QColor(0x5E, 0x5E, 0x5E);
+    }
+
+    void emptyLook()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, fill);
+        QFETCH(QColor, dash);
+        mw.appearance.dark = dark;
+        Window1 *w = mw.open();
+        const QImage image = paintedZone(w);
+        QCOMPARE(image.pixelColor(6, 64), fill);
+        // Along the straight part of the top edge: dashes of the outline colour with gaps between.
+        int dashPixels = 0;
+        for (int x = 20; x < 108; ++x)
+            dashPixels += image.pixelColor(x, 3) == dash;
+        QVERIFY2(dashPixels > 40 && dashPixels < 80, qPrintable(QString::number(dashPixels)));
+        // Nothing is drawn above the rounded rectangle.
+        QCOMPARE(image.pixelColor(64, 0), background(w));
+    }
+
+    void inscription()
+    {
+        Window1 *w = mw.open();
+        auto zoneWith = [&](const QString &text) {
+            mw.texts.insert(QStringLiteral("ModuleLanguage.langDropAppHere"), text);
+            w->Canvas1->update();
+            return paintedZone(w);
+        };
+        const QImage blank = zoneWith(QStringLiteral("\n\n"));
+        const QImage capitals = zoneWith(QStringLiteral("  DROP\n  APP\n  HERE"));
+        QVERIFY(capitals != blank);
+        QCOMPARE(zoneWith(QStringLiteral("  Drop\n  App\n  here")), capitals);
+        // Only the first three lines are drawn; fewer than three draw nothing.
+        QCOMPARE(zoneWith(QStringLiteral("  DROP\n  APP\n  HERE\n  NOW")), capitals);
+        QCOMPARE(zoneWith(QStringLiteral("  DROP\n  APP")), blank);
+        QCOMPARE(zoneWith(QStringLiteral("ONE LINE")), blank);
+        // The default is the three-line one.
+        mw.texts.clear();
+        w->Canvas1->update();
+        QCOMPARE(paintedZone(w), capitals);
+    }
+
+    void framedLook()
+    {
+        Window1 *w = mw.open();
+        const QString app = fx->bundle(QStringLiteral("Framed.app"));
+        QVERIFY(dragAndDrop(w->Canvas1, {app}));
+        w->Canvas1->setBackdrop(nullptr); // the frame alone
+        const QImage square = paintedZone(w);
+        mw.appearance.macOS26 = true;
+        const QImage rounded = paintedZone(w);
+        // A plain rectangle reaches into the corner; the rounded one leaves it.
+        QVERIFY(square.pixelColor(0, 0) != background(w));
+        QCOMPARE(rounded.pixelColor(0, 0), background(w));
+        QVERIFY(rounded.pixelColor(0, 64) != background(w));
+        // Lighter in dark appearance than in light.
+        const int lightLine = qGray(square.pixel(0, 64));
+        mw.appearance.macOS26 = false;
+        mw.appearance.dark = true;
+        QVERIFY(qGray(paintedZone(w).pixel(0, 64)) > lightLine);
+        // No inscription and no fill over the icon.
+        QCOMPARE(square.pixelColor(64, 64), background(w));
+    }
+};
+
+QTEST_MAIN(TestDropZone)
+#include "tst_dropzone.moc"
