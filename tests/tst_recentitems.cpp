@@ -529,9 +529,15 @@ private slots:
         // The file menu's copy keeps up with additions made after the contextual menu was built.
         QCOMPARE(pathsOf(fileCopy), (QStringList{c, b, a}));
         QCOMPARE(pathsOf(contextCopy), (QStringList{c, b, a}));
-        // A contextual menu that has gone leaves the file menu's copy as the shared one.
+        // A contextual menu cleared for its next opening, or gone, leaves the file menu's copy as the
+        // shared one.
+        contextMenu->clear();
+        QCOMPARE(OWRecentItems::myMenu(), fileCopy);
+        const QString d = makeApp(QStringLiteral("D/Delta.app"));
+        OWRecentItems::addToRecentMenu(d);
+        QCOMPARE(pathsOf(fileCopy), (QStringList{d, c, b, a}));
+        QCOMPARE(pathsOf(contextCopy), (QStringList{c, b, a}));
         contextMenu.reset();
-        OWRecentItems::addToRecentMenu(a);
         QCOMPARE(OWRecentItems::myMenu(), fileCopy);
 
         restart();
@@ -544,11 +550,11 @@ private slots:
         contextCopy = openContextMenu();
         QCOMPARE(contextMenu->actions().at(0)->objectName(), QStringLiteral("OpenApp"));
         QCOMPARE(contextMenu->actions().at(1)->menu(), contextCopy);
-        QCOMPARE(pathsOf(fileCopy), (QStringList{c, b, a}));
-        QCOMPARE(pathsOf(contextCopy), (QStringList{c, b, a}));
-        QCOMPARE(textsOf(fileCopy), (QStringList{"Gamma", "Beta", "Alpha"}));
+        QCOMPARE(pathsOf(fileCopy), (QStringList{d, c, b, a}));
+        QCOMPARE(pathsOf(contextCopy), (QStringList{d, c, b, a}));
+        QCOMPARE(textsOf(fileCopy), (QStringList{"Delta", "Gamma", "Beta", "Alpha"}));
         QCOMPARE(textsOf(contextCopy), textsOf(fileCopy));
-        QCOMPARE(recent.noted, (QStringList{a, b, c}));
+        QCOMPARE(recent.noted, (QStringList{a, b, c, d}));
     }
 
     void aFailedWriteLeavesTheOldListWhole()

@@ -23,7 +23,7 @@ namespace {
 
 const QString kFileName = QStringLiteral("OWRecentItems.json");
 
-// Every submenu installed so far; a contextual menu's copy goes away with its menu.
+// Every submenu installed so far.
 QList<QPointer<QMenu>> &installed()
 {
     static QList<QPointer<QMenu>> menus;
@@ -36,10 +36,14 @@ std::function<void(const QString &)> &documentOpener()
     return opener;
 }
 
+// The installed submenus still shown somewhere: a menu that was deleted or taken out of its parent
+// (a contextual menu cleared for its next opening) is let go.
 QList<QMenu *> liveCopies()
 {
     auto &menus = installed();
-    menus.removeAll(QPointer<QMenu>());
+    menus.removeIf([](const QPointer<QMenu> &menu) {
+        return !menu || menu->menuAction()->associatedObjects().isEmpty();
+    });
     QList<QMenu *> live;
     for (const QPointer<QMenu> &menu : menus)
         live << menu.data();
