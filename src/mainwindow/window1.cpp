@@ -91,8 +91,8 @@ Window1::~Window1()
 Window1 *Window1::instance()
 {
     Window1 *w = ui::implicitInstance<Window1>();
-    if (!w->property("parlomatShown").toBool()) {
-        w->setProperty("parlomatShown", true);
+    if (!w->shown_) {
+        w->shown_ = true;
         w->show();
     }
     return w;

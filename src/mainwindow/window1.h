@@ -133,4 +133,5 @@ private:
 
     ui::Canvas *content_ = nullptr;
     ui::EdgeLayout *edges_ = nullptr;
+    bool shown_ = false;
 };

@@ -1,0 +1,177 @@
+// The main window's costs: a fill of the region list, and start-up to the first painted main window
+// beside a bare Qt window (each start a fresh process of this program in a child mode; medians and the
+// children's peak memory are printed after the fill benchmarks).
+#include "app/app.h"
+#include "app/startup.h"
+#include "mainwindow/arlistbox.h"
+#include "mainwindow/window1.h"
+#include "ui/window.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+// Reports once the first paint of a window has run to its end.
+class FirstPaint : public QObject
+{
+public:
+    bool done = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!done && event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->isWindow()) {
+            // The window's children paint in the same pass; the queued call runs after all of it.
+            QTimer::singleShot(0, this, [this] { done = true; });
+        }
+        return false;
+    }
+};
+
+long peakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+int child(bool full, int argc, char **argv)
+{
+    FirstPaint painted;
+    std::unique_ptr<QApplication> app;
+    std::unique_ptr<QWidget> bare;
+    if (full) {
+        app = startup::createApplication(argc, argv);
+        app->installEventFilter(&painted);
+        static_cast<App *>(app.get())->Event_Opening();
+        startup::openMainWindow();
+    } else {
+        app = std::make_unique<QApplication>(argc, argv);
+        app->installEventFilter(&painted);
+        bare = std::make_unique<QWidget>();
+        bare->resize(718, 287);
+        bare->show();
+    }
+    QElapsedTimer guard;
+    guard.start();
+    while (!painted.done && guard.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!painted.done)
+        return 1;
+    std::printf("painted %ld\n", peakKiB());
+    std::fflush(stdout);
+    return 0;
+}
+
+struct Sample
+{
+    double ms = 0;
+    long kib = 0;
+};
+
+// Time from the start of the process to its report of the first paint.
+Sample runChild(const char *mode)
+{
+    QProcess p;
+    QElapsedTimer timer;
+    timer.start();
+    p.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode)});
+    Sample s;
+    while (p.waitForReadyRead(30000)) {
+        const QByteArray line = p.readAllStandardOutput();
+        if (line.startsWith("painted ")) {
+            s.ms = timer.nsecsElapsed() / 1e6;
+            s.kib = line.mid(8).trimmed().toLong();
+            break;
+        }
+    }
+    p.waitForFinished(30000);
+    return s;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void startupFigures(int runs)
+{
+    runChild("--child-app"); // warm the file cache
+    runChild("--child-bare");
+    std::vector<double> appMs, bareMs;
+    long appKiB = 0, bareKiB = 0;
+    for (int i = 0; i < runs; ++i) {
+        const Sample a = runChild("--child-app");
+        const Sample b = runChild("--child-bare");
+        appMs.push_back(a.ms);
+        bareMs.push_back(b.ms);
+        appKiB = std::max(appKiB, a.kib);
+        bareKiB = std::max(bareKiB, b.kib);
+    }
+    const double a = median(appMs), b = median(bareMs);
+    std::printf("start-up to the first painted main window: %.1f ms (median of %d)\n", a, runs);
+    std::printf("bare Qt window, first paint:              %.1f ms\n", b);
+    std::printf("ratio:                                    %.2f\n", b > 0 ? a / b : 0.0);
+    std::printf("peak memory: %.1f MiB vs %.1f MiB (+%.1f MiB)\n", appKiB / 1024.0, bareKiB / 1024.0,
+                (appKiB - bareKiB) / 1024.0);
+}
+
+} // namespace
+
+class BenchMainWindow : public QObject
+{
+    Q_OBJECT
+    Window1 *w = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        w = Window1::instance();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+    }
+    void cleanupTestCase() { w->close(); }
+
+    void fill_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::newRow("empty search") << QString();
+        QTest::newRow("one letter") << QStringLiteral("a");
+    }
+
+    // The visible list repaints after each fill, as it would on screen.
+    void fill()
+    {
+        QFETCH(QString, search);
+        QBENCHMARK {
+            w->FillRegionValues(search);
+        }
+        QVERIFY(w->LBRegionen->rowCount() > 0);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--child-app") == 0)
+        return child(true, argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--child-bare") == 0)
+        return child(false, argc, argv);
+
+    QApplication app(argc, argv);
+    BenchMainWindow bench;
+    const int status = QTest::qExec(&bench, argc, argv);
+    startupFigures(15);
+    return status;
+}
+
+#include "bench_mainwindow.moc"
