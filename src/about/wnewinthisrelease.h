@@ -10,7 +10,13 @@ class wNewInThisRelease : public ui::Window
 {
     Q_OBJECT
 public:
-    explicit wNewInThisRelease(QWidget *parent = nullptr);
+    // Built and shown at once; use instance() rather than constructing one.
+    wNewInThisRelease();
+
+    // The open release-notes window, or a new one (visible) when none is open.
+    static wNewInThisRelease *instance();
+    // The menu command: the single instance, shown and brought to the front, not modal.
+    static wNewInThisRelease *showSingle();
 
     QPushButton *PushButton1() const;
     QLabel *Label1() const;
@@ -29,6 +35,3 @@ private:
     void _CreateControls0();
     void placeControls();
 };
-
-// The single instance: the open window, or a new one.
-wNewInThisRelease *wNewInThisReleaseWindow();
