@@ -2,6 +2,7 @@
 #include "app/startup.h"
 #include "mainwindow/mainmenubar.h"
 #include "mainwindow/window1.h"
+#include "prefs/owrecentitems.h"
 #include "support/fakeappearance.h"
 #include "support/fakepreferences.h"
 #include "ui/menus.h"
@@ -58,6 +59,14 @@ private slots:
             QVERIFY(ui::MenuHandlers::has(App::instance(), name));
         QVERIFY(!ui::MenuHandlers::has(App::instance(), "MnuAboutWindow"));
         QVERIFY(ui::existingInstance<Window1>());
+        // The recent-applications submenu stands right before "Add Application".
+        const QList<QAction *> file = ui::menuOf(FileMenu())->actions();
+        QCOMPARE(file.size(), 5);
+        QCOMPARE(file[0]->objectName(), QStringLiteral("FileQuit"));
+        QCOMPARE(file[1]->objectName(), QStringLiteral("MnuAboutWindow"));
+        QCOMPARE(file[2]->objectName(), QStringLiteral("MnuSettings"));
+        QCOMPARE(file[3]->menu(), OWRecentItems::myMenu());
+        QCOMPARE(file[4]->objectName(), QStringLiteral("MnuAddApp"));
     }
 
     void appearanceChangeReachesTheMainWindowEvenAfterItClosed()

@@ -7,6 +7,7 @@
 #include "mainwindow/window1.h"
 #include "platform/webopener.h"
 #include "prefs/module1.h"
+#include "prefs/owrecentitems.h"
 #include "texts/modulelanguage.h"
 #include "ui/guard.h"
 #include "ui/menus.h"
@@ -46,6 +47,7 @@ void App::Event_Opening()
     startup::trace("build string");
     Module1::QueryRowColors();
     startup::trace("row colours");
+    OWRecentItems::InstallRecentMenu(ui::menuOf(FileMenu()), 3);
     startup::trace("recent menu");
     setQuitOnLastWindowClosed(true);
     startup::trace("quit on last window");

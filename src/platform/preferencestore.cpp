@@ -47,8 +47,10 @@ void JsonPreferenceStore::save()
 {
     QDir().mkpath(QFileInfo(path_).absolutePath());
     QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(QJsonDocument(values_).toJson(QJsonDocument::Indented)) < 0 || !file.commit())
+    const QByteArray content = QJsonDocument(values_).toJson(QJsonDocument::Indented);
+    // Unbuffered: through Qt's write buffer a short write (disk full) would go unnoticed by commit().
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(content) != content.size()
+        || !file.commit())
         throw Error("cannot write preferences to " + path_.toStdString() + ": "
                     + file.errorString().toStdString());
 }
