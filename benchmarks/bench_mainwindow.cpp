@@ -9,13 +9,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -38,19 +39,27 @@ protected:
     }
 };
 
+// The process's own peak resident memory. (getrusage's maxrss would also count the parent's memory at
+// the fork, which Linux carries across exec.)
 long peakKiB()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
 }
 
-int child(bool full, int argc, char **argv)
+enum class Mode { App, Bare, BareWithText };
+
+int child(Mode mode, int argc, char **argv)
 {
     FirstPaint painted;
     std::unique_ptr<QApplication> app;
     std::unique_ptr<QWidget> bare;
-    if (full) {
+    if (mode == Mode::App) {
         app = startup::createApplication(argc, argv);
         app->installEventFilter(&painted);
         static_cast<App *>(app.get())->Event_Opening();
@@ -60,6 +69,9 @@ int child(bool full, int argc, char **argv)
         app->installEventFilter(&painted);
         bare = std::make_unique<QWidget>();
         bare->resize(718, 287);
+        // The same window with one line of text: the floor once fonts are needed at all.
+        if (mode == Mode::BareWithText)
+            new QLabel(QStringLiteral("Number of regions: 257"), bare.get());
         bare->show();
     }
     QElapsedTimer guard;
@@ -109,22 +121,27 @@ void startupFigures(int runs)
 {
     runChild("--child-app"); // warm the file cache
     runChild("--child-bare");
-    std::vector<double> appMs, bareMs;
-    long appKiB = 0, bareKiB = 0;
+    runChild("--child-bare-text");
+    std::vector<double> appMs, bareMs, textMs;
+    long appKiB = 0, bareKiB = 0, textKiB = 0;
     for (int i = 0; i < runs; ++i) {
         const Sample a = runChild("--child-app");
         const Sample b = runChild("--child-bare");
+        const Sample t = runChild("--child-bare-text");
         appMs.push_back(a.ms);
         bareMs.push_back(b.ms);
+        textMs.push_back(t.ms);
         appKiB = std::max(appKiB, a.kib);
         bareKiB = std::max(bareKiB, b.kib);
+        textKiB = std::max(textKiB, t.kib);
     }
-    const double a = median(appMs), b = median(bareMs);
+    const double a = median(appMs), b = median(bareMs), t = median(textMs);
     std::printf("start-up to the first painted main window: %.1f ms (median of %d)\n", a, runs);
-    std::printf("bare Qt window, first paint:              %.1f ms\n", b);
-    std::printf("ratio:                                    %.2f\n", b > 0 ? a / b : 0.0);
-    std::printf("peak memory: %.1f MiB vs %.1f MiB (+%.1f MiB)\n", appKiB / 1024.0, bareKiB / 1024.0,
-                (appKiB - bareKiB) / 1024.0);
+    std::printf("bare Qt window, first paint:              %.1f ms  ratio %.2f\n", b, b > 0 ? a / b : 0.0);
+    std::printf("bare window with one label:               %.1f ms  ratio %.2f\n", t, t > 0 ? a / t : 0.0);
+    std::printf("peak memory: %.1f MiB; bare %.1f MiB (+%.1f MiB); with label %.1f MiB (+%.1f MiB)\n",
+                appKiB / 1024.0, bareKiB / 1024.0, (appKiB - bareKiB) / 1024.0, textKiB / 1024.0,
+                (appKiB - textKiB) / 1024.0);
 }
 
 } // namespace
@@ -163,9 +180,11 @@ private slots:
 int main(int argc, char **argv)
 {
     if (argc > 1 && qstrcmp(argv[1], "--child-app") == 0)
-        return child(true, argc, argv);
+        return child(Mode::App, argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--child-bare") == 0)
-        return child(false, argc, argv);
+        return child(Mode::Bare, argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--child-bare-text") == 0)
+        return child(Mode::BareWithText, argc, argv);
 
     QApplication app(argc, argv);
     BenchMainWindow bench;
