@@ -103,11 +103,6 @@ QWidget *Window1::content() const
     return content_;
 }
 
-QRect Window1::placeAt(const QWidget *control, QSize contentSize) const
-{
-    return edges_->place(control, contentSize);
-}
-
 void Window1::buildControls()
 {
     QWidget *c = content_;

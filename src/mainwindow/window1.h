@@ -46,8 +46,6 @@ public:
 
     // The area that holds the controls; all their geometry is in its coordinates.
     QWidget *content() const;
-    // Where a control stands at a given content size, by the edges it follows.
-    QRect placeAt(const QWidget *control, QSize contentSize) const;
 
     // --- properties ---
     // Native frame as taken at the last press on the background, and the drag state.
