@@ -1,8 +1,22 @@
-// The launch command lines: their forms, and that every path, language and region code reaches the
-// tool as one unchanged argument when the line runs through the real /bin/sh.
+// The launcher: the command lines and their forms; that every path, language and region code reaches
+// the tool as one unchanged argument when the line runs through the real /bin/sh; and the launch from
+// the main window with its run label, timer, override and error reports.
+#include "flags/pictures.h"
+#include "mainwindow/arlistbox.h"
+#include "mainwindow/chosenapp.h"
 #include "mainwindow/launchcommand.h"
+#include "mainwindow/window1.h"
 #include "platform/shell.h"
+#include "regions/region.h"
+#include "support/intakefixture.h"
+#include "support/mainwindowfixture.h"
 #include "support/printargs.h"
+#include "ui/canvas.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QTimer>
 
 #include <QDir>
 #include <QFile>
@@ -11,14 +25,41 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using testsupport::IntakeFakes;
+using testsupport::MainWindowFixture;
 using testsupport::parsePrintedArgs;
 using testsupport::printArgsTool;
+
+namespace {
+
+// The row of the region list whose region has the code; -1 when none.
+int regionRow(Window1 *w, const QString &code)
+{
+    for (int row = 0; row < w->LBRegionen->rowCount(); ++row) {
+        const auto *tag = std::any_cast<std::shared_ptr<Region>>(&w->LBRegionen->rowTagAt(row));
+        if (tag && *tag && (*tag)->ISO3166_Code == code)
+            return row;
+    }
+    return -1;
+}
+
+void press(Window1 *w)
+{
+    QTest::mousePress(w->cvRun, Qt::LeftButton, Qt::NoModifier, QPoint(35, 35));
+    QTest::mouseRelease(w->cvRun, Qt::LeftButton, Qt::NoModifier, QPoint(35, 35));
+}
+
+const QString kFail = QStringLiteral("fail");
+
+} // namespace
 
 class TestLaunch : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir tmp_;
+    MainWindowFixture mw;
+    std::unique_ptr<IntakeFakes> fx;
     QString mark_; // any of the hostile values would create this file if the shell ran it
 
     launch::Tools standIn() const { return {printArgsTool(), printArgsTool()}; }
@@ -65,7 +106,259 @@ private slots:
         QVERIFY(tmp_.isValid());
         QVERIFY2(QFileInfo(printArgsTool()).isExecutable(), qPrintable(printArgsTool()));
         mark_ = tmp_.filePath(QStringLiteral("ran"));
+        fx = std::make_unique<IntakeFakes>();
     }
+
+    void cleanupTestCase()
+    {
+        mw.closeWindow();
+        fx.reset();
+    }
+
+    void init()
+    {
+        mw.resetState();
+        fx->reset();
+        fx->sleep.log = &fx->shell.commands;
+        // Command lines holding kFail end with status 1; all others succeed.
+        fx->shell.respond = [](const QString &line) {
+            return platform::Shell::Result{line.contains(kFail) ? 1 : 0, {}, false};
+        };
+    }
+
+    // --- the launch from the main window ---
+
+    void launch_data()
+    {
+        QTest::addColumn<QString>("language"); // the popup row to select; empty selects none
+        QTest::addColumn<QString>("region");   // the code of the region row to select; empty selects none
+        QTest::addColumn<bool>("override");
+        QTest::addColumn<QStringList>("run");  // "<app>" stands for the quoted path
+        QTest::addColumn<bool>("openedDirectly");
+
+        const QString app = QStringLiteral("<app>");
+        QTest::newRow("language and region") << "de" << "AT" << false
+            << QStringList{"/usr/bin/open <app> --args -AppleLanguages '(de)' -AppleLocale 'de-AT'"} << false;
+        QTest::newRow("language, System locale") << "zh-hans" << "OS" << false
+            << QStringList{"/usr/bin/open <app> --args -AppleLanguages '(zh-hans)'"} << false;
+        QTest::newRow("language, no region row") << "de" << "" << false
+            << QStringList{"/usr/bin/open <app> --args -AppleLanguages '(de)'"} << false;
+        QTest::newRow("region only") << "" << "CH" << false
+            << QStringList{"/usr/bin/open <app> --args -AppleLocale 'en-CH'"} << false;
+        QTest::newRow("neither: opened directly") << "" << "OS" << false << QStringList{} << true;
+        QTest::newRow("override around the start") << "de" << "AT" << true
+            << QStringList{"defaults write -app <app> NSRequiresAquaSystemAppearance -bool yes",
+                           "/usr/bin/open <app> --args -AppleLanguages '(de)' -AppleLocale 'de-AT'", "sleep 2000",
+                           "defaults delete -app <app> NSRequiresAquaSystemAppearance"}
+            << false;
+        QTest::newRow("override, opened directly") << "" << "" << true
+            << QStringList{"defaults write -app <app> NSRequiresAquaSystemAppearance -bool yes", "sleep 2000",
+                           "defaults delete -app <app> NSRequiresAquaSystemAppearance"}
+            << true;
+    }
+
+    void launch()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, region);
+        QFETCH(bool, override);
+        QFETCH(QStringList, run);
+        QFETCH(bool, openedDirectly);
+        Window1 *w = mw.open();
+        const QString app = fx->bundle(QStringLiteral("Mr. O'Brien's \"Notes\".app"), {"de", "zh-Hans", "en"});
+        w->Canvas1_DropObject({app});
+        w->PopupMenuLanguage->setCurrentIndex(language.isEmpty() ? -1 : w->PopupMenuLanguage->findText(language));
+        if (!region.isEmpty()) {
+            QVERIFY(regionRow(w, region) >= 0);
+            w->LBRegionen->setSelectedRowIndex(regionRow(w, region));
+        }
+        w->CheckBoxDarkMode->setChecked(override);
+        QCOMPARE(w->DontUseDarkMode, override);
+
+        press(w);
+
+        run.replaceInStrings(QStringLiteral("<app>"), platform::shellQuote(app));
+        QCOMPARE(fx->shell.commands, run);
+        QCOMPARE(fx->bundles.opened, openedDirectly ? QStringList{app} : QStringList{});
+        QVERIFY(fx->dialogs.messages.isEmpty());
+        QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Start Application Mr. O'Brien's \"Notes\""));
+        QVERIFY(w->LabelRunApp->isVisible());
+        QVERIFY(w->TimerRunApp->isActive());
+        QVERIFY(!w->TimerRunApp->isSingleShot());
+        QCOMPARE(w->TimerRunApp->interval(), 4500);
+        QCOMPARE(QApplication::focusWidget(), w->cvRun);
+    }
+
+    void aRefilledListPassesNoLocale()
+    {
+        Window1 *w = mw.open();
+        w->Canvas1_DropObject({fx->bundle(QStringLiteral("Refill.app"), {"fr"})});
+        w->PopupMenuLanguage->setCurrentIndex(0);
+        w->LBRegionen->setSelectedRowIndex(regionRow(w, QStringLiteral("FR")));
+        w->FillRegionValues(QStringLiteral("Fr"));
+        QVERIFY(w->LBRegionen->rowCount() > 0);
+        press(w);
+        QCOMPARE(fx->shell.commands.size(), 1);
+        QVERIFY(!fx->shell.commands.first().contains(QStringLiteral("AppleLocale")));
+    }
+
+    void failedStart_data()
+    {
+        QTest::addColumn<bool>("override");
+        QTest::newRow("plain") << false;
+        QTest::newRow("override stays written") << true;
+    }
+
+    void failedStart()
+    {
+        QFETCH(bool, override);
+        Window1 *w = mw.open();
+        const QString app = fx->bundle(QStringLiteral("fail.app"), {"de"});
+        w->Canvas1_DropObject({app});
+        w->PopupMenuLanguage->setCurrentIndex(0);
+        w->CheckBoxDarkMode->setChecked(override);
+        bool labelShownDuringMessage = true;
+        fx->dialogs.onMessage = [&](const QString &) { labelShownDuringMessage = w->LabelRunApp->isVisible(); };
+
+        press(w);
+
+        const QString line = QStringLiteral("/usr/bin/open '") + app + QStringLiteral("' --args -AppleLanguages '(de)'");
+        QCOMPARE(fx->dialogs.messages, QStringList{QStringLiteral("Error while starting: ") + line});
+        QVERIFY(!labelShownDuringMessage);
+        // No wait and no delete after a failed start.
+        QCOMPARE(fx->shell.commands.last(), line);
+        QCOMPARE(fx->shell.commands.size(), override ? 2 : 1);
+        QVERIFY(fx->sleep.waits.isEmpty());
+        QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Start Application fail"));
+        QVERIFY(w->LabelRunApp->isVisible());
+        QVERIFY(w->TimerRunApp->isActive());
+    }
+
+    void failedDeleteIsReported()
+    {
+        Window1 *w = mw.open();
+        fx->shell.respond = [](const QString &line) {
+            return platform::Shell::Result{line.contains(QStringLiteral("delete")) ? 1 : 0, {}, false};
+        };
+        const QString app = fx->bundle(QStringLiteral("Deleted.app"), {"de"});
+        w->Canvas1_DropObject({app});
+        w->PopupMenuLanguage->setCurrentIndex(0);
+        w->CheckBoxDarkMode->setChecked(true);
+        press(w);
+        QCOMPARE(fx->shell.commands.size(), 4);
+        QCOMPARE(fx->dialogs.messages, QStringList{QStringLiteral("Error while starting: defaults delete -app '") + app
+                                                   + QStringLiteral("' NSRequiresAquaSystemAppearance")});
+        QVERIFY(w->LabelRunApp->isVisible());
+        // A failing write is not looked at.
+        fx->shell.commands.clear();
+        fx->dialogs.messages.clear();
+        fx->shell.respond = [](const QString &line) {
+            return platform::Shell::Result{line.contains(QStringLiteral("write")) ? 1 : 0, {}, false};
+        };
+        press(w);
+        QCOMPARE(fx->shell.commands.size(), 4);
+        QVERIFY(fx->dialogs.messages.isEmpty());
+    }
+
+    void nothingToStart()
+    {
+        Window1 *w = mw.open();
+        // No application chosen: nothing at all.
+        press(w);
+        QVERIFY(fx->shell.commands.isEmpty());
+        QVERIFY(!w->LabelRunApp->isVisible());
+        QVERIFY(!w->TimerRunApp->isActive());
+
+        // Moved away since it was chosen: nothing runs, nothing is said, the label still announces it.
+        const QString app = fx->bundle(QStringLiteral("Moved.app"), {"de"});
+        w->Canvas1_DropObject({app});
+        w->PopupMenuLanguage->setCurrentIndex(0);
+        w->CheckBoxDarkMode->setChecked(true);
+        QVERIFY(QDir(app).removeRecursively());
+        press(w);
+        QVERIFY(fx->shell.commands.isEmpty());
+        QVERIFY(fx->bundles.opened.isEmpty());
+        QVERIFY(fx->dialogs.messages.isEmpty());
+        QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Start Application Moved"));
+    }
+
+    void runLabelTimer()
+    {
+        Window1 *w = mw.open();
+        w->Canvas1_DropObject({fx->bundle(QStringLiteral("Timed.app"), {"de"})});
+        press(w);
+        press(w);
+        QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Start Application Timed"));
+        QVERIFY(w->TimerRunApp->isActive());
+        // Another application dropped beside the zone: the label takes its name at the next firing.
+        w->Event_DropObject({fx->bundle(QStringLiteral("Later.app"), {"it"})});
+        QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Start Application Timed"));
+        QVERIFY(QMetaObject::invokeMethod(w->TimerRunApp, "timeout"));
+        QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Later"));
+        QVERIFY(w->TimerRunApp->isActive());
+    }
+
+    void overrideCheckBox()
+    {
+        Window1 *w = mw.open();
+        QVERIFY(!w->CheckBoxDarkMode->isVisible()); // light appearance
+        QVERIFY(!w->DontUseDarkMode);
+        mw.appearance.setDark(true);
+        w->UpdateItems();
+        QVERIFY(w->CheckBoxDarkMode->isVisible());
+        w->CheckBoxDarkMode->setChecked(true);
+        QVERIFY(w->DontUseDarkMode);
+        // Back to light: hidden, yet it still applies.
+        mw.appearance.setDark(false);
+        w->UpdateItems();
+        QVERIFY(!w->CheckBoxDarkMode->isVisible());
+        w->Canvas1_DropObject({fx->bundle(QStringLiteral("Lit.app"), {"de"})});
+        press(w);
+        QVERIFY(fx->shell.commands.first().startsWith(QStringLiteral("defaults write -app")));
+        // A new window starts without it.
+        mw.closeWindow();
+        QVERIFY(!mw.open()->DontUseDarkMode);
+    }
+
+    void runButton()
+    {
+        mw.appearance.dark = true;
+        Window1 *w = mw.open();
+        QCOMPARE(w->cvRun->backdrop(), Pictures::RunButton_dm70());
+        w->Canvas1_DropObject({fx->bundle(QStringLiteral("Button.app"))});
+        QVERIFY(w->cvRun->isVisible());
+        const QImage plain = w->cvRun->grab().toImage();
+        // The word is drawn in white over the face, from x = 10, on its baseline at 37.
+        mw.texts.insert(QStringLiteral("ModuleLanguage.langStart"), QStringLiteral(" "));
+        w->cvRun->update();
+        const QImage bare = w->cvRun->grab().toImage();
+        mw.texts.clear();
+        int changed = 0;
+        int light = 0;
+        for (int x = 0; x < 70; ++x) {
+            for (int y = 0; y < 70; ++y) {
+                if (plain.pixel(x, y) == bare.pixel(x, y))
+                    continue;
+                ++changed;
+                QVERIFY2(x >= 10 && y >= 20 && y <= 40, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+                light += qGray(plain.pixel(x, y)) > 200;
+            }
+        }
+        QVERIFY(changed > 10);
+        QVERIFY(light > 5);
+
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(w->cvRun, &enter);
+        QVERIFY(w->MouseIn);
+        if (Pictures::RunButtonHL70())
+            QVERIFY(w->cvRun->grab().toImage() != plain);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(w->cvRun, &leave);
+        QVERIFY(!w->MouseIn);
+        QCOMPARE(w->cvRun->grab().toImage(), plain);
+    }
+
+    // --- the command lines ---
 
     void forms_data()
     {
@@ -189,5 +482,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLaunch)
+QTEST_MAIN(TestLaunch)
 #include "tst_launch.moc"
