@@ -1,0 +1,39 @@
+#include "update/moduleupdater.h"
+
+#include "app/app.h"
+#include "app/identity.h"
+
+namespace ModuleUpdater {
+
+QString CurAppVersion;
+QString AppUpdateURL;
+bool UpdateWindowShown = false;
+
+namespace {
+QString &feedOverride()
+{
+    static QString address;
+    return address;
+}
+} // namespace
+
+QString feedAddress()
+{
+    return QStringLiteral("https://") + QString::fromLatin1(identity::kMakerHost)
+        + QStringLiteral("/updates/ubrelapp2.plist");
+}
+
+void InitUpdateValues()
+{
+    // Plain decimal digits, never locale-formatted.
+    CurAppVersion = QString::number(App::MajorVersion) + QLatin1Char('.') + QString::number(App::MinorVersion)
+        + QLatin1Char('.') + QString::number(App::BugVersion);
+    AppUpdateURL = feedOverride().isEmpty() ? feedAddress() : feedOverride();
+}
+
+void overrideFeedAddress(const QString &address)
+{
+    feedOverride() = address;
+}
+
+} // namespace ModuleUpdater

@@ -1,0 +1,93 @@
+#pragma once
+// The update-check client. CheckVersion fetches the product-data feed, reads the newest release from
+// it, compares its version with the running one and reports the outcome as one result code through
+// Finished:
+//   0 no newer version, 1 address or running version missing, 2 the connection failed,
+//   3 status 404 or a reply without XML, 4 no product data in the reply, 5 a newer version.
+// Every check that ends raises Finished exactly once, after the connection has been closed; a handler
+// may start the next check at once. Everything runs on the event loop's thread.
+
+#include "update/updateclass.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+class VersionCheckSocket : public QObject
+{
+    Q_OBJECT
+public:
+    // Classes of a character or token in a version text.
+    enum CharType { Number = 1, Text = 2, Point = 3 };
+
+    // A request that has not ended after this long is given up (result 2).
+    static constexpr int kDefaultTimeLimitMs = 30000;
+    // The feed is a few kilobytes; a reply beyond this is not read (result 2).
+    static constexpr qint64 kMaxReplyBytes = 4 * 1024 * 1024;
+
+    explicit VersionCheckSocket(QObject *parent = nullptr);
+    ~VersionCheckSocket() override;
+
+    // --- state of the last check ---
+    // The running version of the current check, in lower case.
+    QString pCurrentVersion;
+    // The message of the last result; emptied when a check starts.
+    QString pErrorMessage;
+    // True with result 5, false with result 0; other results leave it.
+    bool NewVersionAvailable = false;
+    // The product data of the last reply that got as far as the XML reading; none before.
+    // A check that fails earlier leaves it as it is.
+    std::shared_ptr<UpdateClass> UClass;
+
+    // Starts a check of the feed at url against the running version. Result 1 is raised before this
+    // returns; every other result arrives later from the event loop. A check still running is dropped
+    // without a result.
+    void CheckVersion(const QString &url, const QString &currentVersion);
+    // Ends the check: stores message, closes the connection, raises Finished with code.
+    void returnError(int code, const QString &message);
+    // Whether a request is on its way.
+    bool isRunning() const;
+
+    // --- replies of the HTTP client ---
+    // A connection failure of the running request; code is the client's error code.
+    void Error(int code);
+    // A reply of the running request: its HTTP status and its body. Reads the body as product data.
+    void PageReceived(int httpStatus, const QByteArray &body);
+
+    // --- version comparison ---
+    // True when newVersion counts as newer than currentVersion.
+    static bool compareVersion(const QString &newVersion, const QString &currentVersion);
+    // Cuts a version text into runs of digits, runs of other characters and single points; tokens is
+    // emptied first. The empty text gives one empty token.
+    static void splitVersion(const QString &version, QStringList &tokens);
+    // Class of one character or one token: "." a point; "0" and digit runs with a non-zero digit a number;
+    // everything else (00 included) text.
+    static int getCharType(const QString &text);
+
+    // The release date of the feed: "yyyy-M-d H:m[:s]" in the local time zone; a date alone means 01:00.
+    static std::optional<QDateTime> readReleaseDate(const QString &text);
+
+    void setTimeLimit(int milliseconds) { timeLimitMs_ = milliseconds; }
+    int timeLimit() const { return timeLimitMs_; }
+
+signals:
+    // The result of a check; sender is this socket.
+    void Finished(VersionCheckSocket *sender, int code);
+
+private:
+    void close();
+    void replyFinished(QNetworkReply *reply);
+    void replyProgress(QNetworkReply *reply, qint64 received, qint64 total);
+
+    QNetworkAccessManager *http_ = nullptr;
+    QPointer<QNetworkReply> reply_;
+    int timeLimitMs_ = kDefaultTimeLimitMs;
+};
