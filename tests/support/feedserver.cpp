@@ -1,0 +1,71 @@
+#include "support/feedserver.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace testsupport {
+
+FeedServer::FeedServer() : server_(new QTcpServer(this))
+{
+    if (!server_->listen(QHostAddress::LocalHost, 0))
+        qFatal("FeedServer: cannot listen on 127.0.0.1: %s", qPrintable(server_->errorString()));
+    connect(server_, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = server_->nextPendingConnection()) {
+            ++connections;
+            socket->setParent(this);
+            auto *buffer = new QByteArray;
+            connect(socket, &QObject::destroyed, [buffer] { delete buffer; });
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+                buffer->append(socket->readAll());
+                if (!buffer->contains("\r\n\r\n") || socket->property("served").toBool())
+                    return;
+                socket->setProperty("served", true);
+                requests << QString::fromLatin1(buffer->left(buffer->indexOf("\r\n")));
+                serve(socket);
+            });
+            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                if (!socket->property("closing").toBool())
+                    ++clientClosed;
+                socket->deleteLater();
+            });
+        }
+    });
+}
+
+FeedServer::~FeedServer() = default;
+
+quint16 FeedServer::port() const
+{
+    return server_->serverPort();
+}
+
+QString FeedServer::url(const QString &path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
+}
+
+QByteArray FeedServer::response(int status, const QByteArray &body,
+                                const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    QByteArray raw = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\n";
+    raw += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    raw += "Connection: close\r\n";
+    for (const auto &header : headers)
+        raw += header.first + ": " + header.second + "\r\n";
+    raw += "\r\n" + body;
+    return raw;
+}
+
+void FeedServer::serve(QTcpSocket *socket)
+{
+    if (hang_)
+        return;
+    const QString line = requests.last();
+    const QByteArray path = line.section(QLatin1Char(' '), 1, 1).toLatin1();
+    socket->write(routes_.value(path, fallback_));
+    socket->setProperty("closing", true);
+    socket->disconnectFromHost();
+}
+
+} // namespace testsupport

@@ -1,0 +1,595 @@
+#include "support/fakedialogs.h"
+#include "support/feedserver.h"
+#include "update/moduleupdater.h"
+#include "update/versionchecksocket.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+using testsupport::FakeDialogs;
+using testsupport::FeedServer;
+
+namespace {
+
+QByteArray feed(const QByteArray &elements)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist><products>" + elements + "</products></plist>\n";
+}
+
+QByteArray product(const QByteArray &version, const QByteArray &more = {})
+{
+    return "<productData pVersion=\"" + version + "\" " + more + "/>";
+}
+
+// One Finished as the handler saw it.
+struct Result
+{
+    int code = -1;
+    QString message;
+    bool runningInHandler = true;
+};
+
+} // namespace
+
+class TestUpdateSocket : public QObject
+{
+    Q_OBJECT
+
+    FakeDialogs dialogs;
+    std::unique_ptr<platform::ScopedFake<platform::Dialogs>> dialogsGuard;
+
+    // Records each Finished with what the handler could see at that moment.
+    static QList<Result> *record(VersionCheckSocket &socket)
+    {
+        auto *results = new QList<Result>;
+        QObject::connect(&socket, &VersionCheckSocket::Finished, &socket,
+                         [results, &socket](VersionCheckSocket *sender, int code) {
+                             QCOMPARE(sender, &socket);
+                             results->append({code, socket.pErrorMessage, socket.isRunning()});
+                         });
+        QObject::connect(&socket, &QObject::destroyed, [results] { delete results; });
+        return results;
+    }
+
+    // Runs one check against the server and returns its only result.
+    Result checkAgainst(FeedServer &server, const QByteArray &raw, VersionCheckSocket &socket,
+                        const QString &running = QStringLiteral("26.1.0"))
+    {
+        server.setFallback(raw);
+        QList<Result> *results = record(socket);
+        socket.CheckVersion(server.url(), running);
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(results->size(), 1, 10000); }();
+        QTest::qWait(50);
+        [&] { QCOMPARE(results->size(), 1); }();
+        return results->value(0);
+    }
+
+private slots:
+    void init()
+    {
+        dialogs = FakeDialogs();
+        dialogsGuard = std::make_unique<platform::ScopedFake<platform::Dialogs>>(dialogs);
+    }
+
+    void cleanup() { dialogsGuard.reset(); }
+
+    // --- version comparison ---
+
+    void compareVersion_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("published");
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("equal") << "26.1.0" << "26.1.0" << false;
+        QTest::newRow("patch") << "26.1.0" << "26.1.1" << true;
+        QTest::newRow("minor, shorter") << "26.1.0" << "26.2" << true;
+        QTest::newRow("10 after 1 by value") << "26.1.0" << "26.10" << true;
+        QTest::newRow("older major") << "26.1.0" << "25.9.9" << false;
+        QTest::newRow("major only") << "26.1.0" << "27" << true;
+        QTest::newRow("current longer by a point") << "26.1.0" << "26.1" << false;
+        QTest::newRow("new longer by a point") << "26.1" << "26.1.0" << true;
+        QTest::newRow("fourth number") << "26.1.0" << "26.1.0.1" << true;
+        QTest::newRow("trailing point") << "26.1.0" << "26.1.0." << true;
+        QTest::newRow("beta of the same") << "26.1.0" << "26.1.0b1" << false;
+        QTest::newRow("1.2b older than 1.2") << "1.2" << "1.2b" << false;
+        QTest::newRow("1.2 newer than 1.2b") << "1.2b" << "1.2" << true;
+        QTest::newRow("b3 after b") << "1.2b" << "1.2b3" << true;
+        QTest::newRow("b12: 12 is in 1234567890") << "1.2b" << "1.2b12" << true;
+        QTest::newRow("b10: 10 is not") << "1.2b" << "1.2b10" << false;
+        QTest::newRow("c after b") << "1.2b3" << "1.2c1" << true;
+        QTest::newRow("point after text") << "1.2b3" << "1.2.3" << true;
+        QTest::newRow("text after point") << "1.2.3" << "1.2b3" << false;
+        QTest::newRow("double point") << "1.2" << "1..2" << false;
+        QTest::newRow("01 equals 1") << "1.1" << "1.01" << false;
+        QTest::newRow("00 is text") << "26.1.0" << "26.1.00" << false;
+        QTest::newRow("leading letter") << "26.1.0" << "R26.2" << false;
+        QTest::newRow("empty") << "26.1.0" << "" << false;
+        QTest::newRow("leading blank") << "26.1.0" << " 26.2" << false;
+        QTest::newRow("numbers beyond 64 bits") << "26.1.0" << "26.99999999999999999999999" << true;
+        QTest::newRow("beyond 64 bits, smaller") << "99999999999999999999999.1" << "99999999999999999999998.9"
+                                                 << false;
+    }
+    void compareVersion()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, published);
+        QFETCH(bool, newer);
+        QCOMPARE(VersionCheckSocket::compareVersion(published, current), newer);
+    }
+
+    void splitVersion_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QStringList>("tokens");
+        QTest::newRow("release") << "26.1.0" << QStringList{"26", ".", "1", ".", "0"};
+        QTest::newRow("beta") << "1.2b3" << QStringList{"1", ".", "2", "b", "3"};
+        QTest::newRow("points stay single") << "1..2" << QStringList{"1", ".", ".", "2"};
+        QTest::newRow("leading letter") << "R26.2" << QStringList{"R", "26", ".", "2"};
+        QTest::newRow("blanks inside text") << "1.2 beta 3" << QStringList{"1", ".", "2", " beta ", "3"};
+        QTest::newRow("empty") << "" << QStringList{""};
+    }
+    void splitVersion()
+    {
+        QFETCH(QString, version);
+        QFETCH(QStringList, tokens);
+        QStringList got{"left over"};
+        VersionCheckSocket::splitVersion(version, got);
+        QCOMPARE(got, tokens);
+        QCOMPARE(got.join(QString()), version);
+    }
+
+    void getCharType_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("type");
+        QTest::newRow(".") << "." << 3;
+        QTest::newRow("0") << "0" << 1;
+        QTest::newRow("7") << "7" << 1;
+        QTest::newRow("007") << "007" << 1;
+        QTest::newRow("00") << "00" << 2;
+        QTest::newRow("letter") << "b" << 2;
+        QTest::newRow("hyphen") << "-" << 2;
+        QTest::newRow("empty") << "" << 2;
+        QTest::newRow("other script digit") << QString(QChar(0x0663)) << 2;
+    }
+    void getCharType()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, type);
+        QCOMPARE(VersionCheckSocket::getCharType(text), type);
+    }
+
+    // --- reading the reply ---
+
+    void pageReceived_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("newRecord");
+        QTest::addColumn<QString>("version");
+
+        const QByteArray newer = feed(product("26.2.0"));
+        QTest::newRow("404 whatever the body") << 404 << newer << 3 << "404 error returned from server" << false << "";
+        QTest::newRow("HTML error page") << 200 << QByteArray("<html><body>Oops</body></html>") << 3
+                                         << "File was not valid XML" << false << "";
+        QTest::newRow("empty body") << 200 << QByteArray() << 3 << "File was not valid XML" << false << "";
+        QTest::newRow("XML without product data") << 200 << QByteArray("<?xml version=\"1.0\"?><plist/>") << 4
+                                                  << "productVersion tag was not found" << false << "";
+        QTest::newRow("500 with a valid feed") << 500 << newer << 5 << "New version found" << true << "26.2.0";
+        QTest::newRow("newer") << 200 << newer << 5 << "New version found" << true << "26.2.0";
+        QTest::newRow("equal") << 200 << feed(product("26.1.0")) << 0 << "No new version" << true << "26.1.0";
+        QTest::newRow("older") << 200 << feed(product("25.9")) << 0 << "No new version" << true << "25.9";
+        QTest::newRow("text and BOM before the declaration")
+            << 200 << QByteArray("\xEF\xBB\xBF\r\n\r\njunk ") + newer << 5 << "New version found" << true << "26.2.0";
+        QTest::newRow("productData only in a comment")
+            << 200 << QByteArray("<?xml version=\"1.0\"?><plist><!-- <productData pVersion=\"99\"/> --></plist>") << 0
+            << "No new version" << true << "";
+        QTest::newRow("productDataX is another element")
+            << 200 << QByteArray("<?xml version=\"1.0\"?><plist><productDataX pVersion=\"99\"/></plist>") << 0
+            << "No new version" << true << "";
+        QTest::newRow("Latin-1 document")
+            << 200 << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><p><productData pVersion=\"27\" "
+                                 "pReleaseNotesDE=\"\xFC\"/></p>")
+            << 5 << "New version found" << true << "27";
+    }
+    void pageReceived()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        QFETCH(bool, newRecord);
+        QFETCH(QString, version);
+
+        VersionCheckSocket socket;
+        auto earlier = std::make_shared<UpdateClass>();
+        earlier->pVersion = QStringLiteral("earlier");
+        socket.UClass = earlier;
+        socket.NewVersionAvailable = true;
+        socket.pCurrentVersion = QStringLiteral("26.1.0");
+        QList<Result> *results = record(socket);
+
+        socket.PageReceived(status, body);
+
+        QCOMPARE(results->size(), 1);
+        QCOMPARE(results->at(0).code, code);
+        QCOMPARE(results->at(0).message, message);
+        QCOMPARE(socket.pErrorMessage, message);
+        QVERIFY(socket.UClass);
+        QCOMPARE(socket.UClass != earlier, newRecord);
+        if (newRecord)
+            QCOMPARE(socket.UClass->pVersion, version);
+        // Only results 0 and 5 speak about a new version.
+        QCOMPARE(socket.NewVersionAvailable, code == 5 || (code != 0 && code != 5));
+        QVERIFY(dialogs.messages.isEmpty());
+    }
+
+    void allFieldsFromTheLastElementOnly()
+    {
+        const QByteArray body = feed(
+            "<group><productData bundleid=\"first.id\" pCreator=\"Kelvado\" pVersion=\"30\" "
+            "productDownloadURLmacOS=\"http://first.example/intel\" pReleaseNotesEN=\"first\"/></group>"
+            "<productData BundleID=\"wrong.case\" pCreator=\"Kelvado GmbH\" pVersion=\"26.1.0\" "
+            "productPageURLde=\"http://d.example/de\" productPageURLen=\"http://d.example/en\" "
+            "productDownloadURLwindows=\"w\" productDownloadURLlinux=\"l\" productDownloadURLlinux_ARM=\"la\" "
+            "productDownloadURLmacOS_ARM=\"http://d.example/arm\" pReleaseDateString=\"2026-10-11 14:30\" "
+            "pReleaseNotesDE=\"&#8226; Neu &amp; besser\" pReleaseNotesEN=\"&lt;b&gt;bold&lt;/b&gt;\"/>");
+        VersionCheckSocket socket;
+        socket.pCurrentVersion = QStringLiteral("26.1.0");
+        QList<Result> *results = record(socket);
+        socket.PageReceived(200, body);
+
+        QCOMPARE(results->value(0).code, 0); // the second element decides: 26.1.0 is not newer
+        const UpdateClass &r = *socket.UClass;
+        QCOMPARE(r.BundleID, QString());
+        QCOMPARE(r.pCreator, QStringLiteral("Kelvado GmbH"));
+        QCOMPARE(r.pVersion, QStringLiteral("26.1.0"));
+        QCOMPARE(r.productPageURLde, QStringLiteral("http://d.example/de"));
+        QCOMPARE(r.productPageURLen, QStringLiteral("http://d.example/en"));
+        QCOMPARE(r.productDownloadURLwindows, QStringLiteral("w"));
+        QCOMPARE(r.productDownloadURLlinux, QStringLiteral("l"));
+        QCOMPARE(r.productDownloadURLlinux_ARM, QStringLiteral("la"));
+        QCOMPARE(r.productDownloadURLmacOS, QString()); // only the first element had it
+        QCOMPARE(r.productDownloadURLmacOS_ARM, QStringLiteral("http://d.example/arm"));
+        QCOMPARE(r.pReleaseDateString, QStringLiteral("2026-10-11 14:30"));
+        QCOMPARE(r.pReleaseNotesDE, QStringLiteral("• Neu & besser"));
+        QCOMPARE(r.pReleaseNotesEN, QStringLiteral("<b>bold</b>"));
+        QVERIFY(r.ReleaseDate);
+        QCOMPARE(*r.ReleaseDate, QDateTime(QDate(2026, 10, 11), QTime(14, 30)));
+    }
+
+    void releaseDate_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("expected"); // invalid: none
+        QTest::newRow("date and time") << "2026-10-11 14:30" << QDateTime(QDate(2026, 10, 11), QTime(14, 30));
+        QTest::newRow("with seconds") << "2026-10-11 14:30:15" << QDateTime(QDate(2026, 10, 11), QTime(14, 30, 15));
+        QTest::newRow("date alone is 01:00") << "2026-10-11" << QDateTime(QDate(2026, 10, 11), QTime(1, 0));
+        QTest::newRow("one-digit fields") << "2026-3-5 9:05" << QDateTime(QDate(2026, 3, 5), QTime(9, 5));
+        QTest::newRow("empty") << "" << QDateTime();
+        QTest::newRow("30 February") << "2026-02-30" << QDateTime();
+        QTest::newRow("not a date") << "next Tuesday" << QDateTime();
+        QTest::newRow("other order") << "11.10.2026" << QDateTime();
+    }
+    void releaseDate()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, expected);
+        VersionCheckSocket socket;
+        socket.pCurrentVersion = QStringLiteral("26.1.0");
+        QList<Result> *results = record(socket);
+        socket.PageReceived(200, feed(product("27", "pReleaseDateString=\"" + text.toUtf8() + "\"")));
+        // A date that cannot be read does not stop the check.
+        QCOMPARE(results->value(0).code, 5);
+        QCOMPARE(socket.UClass->ReleaseDate.has_value(), expected.isValid());
+        if (expected.isValid()) {
+            QCOMPARE(*socket.UClass->ReleaseDate, expected);
+            QCOMPARE(socket.UClass->ReleaseDate->timeSpec(), Qt::LocalTime);
+        }
+    }
+
+    void malformedXmlIsReportedThenReadAsFarAsItGot_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("code");
+        QTest::newRow("cut off after the element")
+            << QByteArray("<?xml version=\"1.0\"?><plist><productData pVersion=\"27\"/><more") << "" << 5;
+        QTest::newRow("tag mismatch before the element")
+            << QByteArray("<?xml version=\"1.0\"?><plist><a></b><productData pVersion=\"27\"/></plist>")
+            << "Opening and ending tag mismatch." << 0;
+        QTest::newRow("entity expansion bomb")
+            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaa\">"
+                          "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                          "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+                          "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">]>"
+                          "<p><productData pVersion=\"1\" pReleaseNotesEN=\"&g;\"/></p>")
+            << "" << 0;
+        QTest::newRow("external entity")
+            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+                          "<p><productData pVersion=\"27\" pReleaseNotesEN=\"&x;\"/></p>")
+            << "" << 0;
+    }
+    void malformedXmlIsReportedThenReadAsFarAsItGot()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, reason);
+        QFETCH(int, code);
+        VersionCheckSocket socket;
+        socket.pCurrentVersion = QStringLiteral("26.1.0");
+        QList<Result> *results = record(socket);
+        // The result comes only after the message box has been closed.
+        int resultsWhileShown = -1;
+        dialogs.onMessage = [&](const QString &) { resultsWhileShown = results->size(); };
+
+        socket.PageReceived(200, body);
+
+        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY2(dialogs.messages.at(0).startsWith(QLatin1String("XML error: ")), qPrintable(dialogs.messages.at(0)));
+        QVERIFY(dialogs.messages.at(0).size() > 11);
+        if (!reason.isEmpty())
+            QCOMPARE(dialogs.messages.at(0), QStringLiteral("XML error: ") + reason);
+        QCOMPARE(resultsWhileShown, 0);
+        QCOMPARE(results->size(), 1);
+        QCOMPARE(results->at(0).code, code);
+        QVERIFY(socket.UClass);
+        QVERIFY(!socket.UClass->pReleaseNotesEN.contains(QLatin1String("root:")));
+    }
+
+    // --- starting a check ---
+
+    void missingArgumentsEndAtOnce_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no address") << "" << "26.1.0" << "URL was not given";
+        QTest::newRow("no address wins") << "" << "" << "URL was not given";
+        QTest::newRow("no version") << "http://127.0.0.1:1/feed" << "" << "Current version was not given";
+    }
+    void missingArgumentsEndAtOnce()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, version);
+        QFETCH(QString, message);
+        FeedServer server;
+        VersionCheckSocket socket;
+        auto earlier = std::make_shared<UpdateClass>();
+        socket.UClass = earlier;
+        socket.pErrorMessage = QStringLiteral("from before");
+        QList<Result> *results = record(socket);
+
+        socket.CheckVersion(url.isEmpty() ? url : server.url(), version);
+
+        QCOMPARE(results->size(), 1); // before CheckVersion returned
+        QCOMPARE(results->at(0).code, 1);
+        QCOMPARE(results->at(0).message, message);
+        QVERIFY(!results->at(0).runningInHandler);
+        QCOMPARE(socket.UClass, earlier);
+        QTest::qWait(100);
+        QCOMPARE(server.connections, 0);
+        QCOMPARE(results->size(), 1);
+    }
+
+    void runningVersionIsLoweredAddressPassedAsIs()
+    {
+        FeedServer server;
+        VersionCheckSocket socket;
+        // The path's letter case and query reach the server unchanged.
+        server.setFallback(FeedServer::response(200, feed(product("26.1.0rc"))));
+        QList<Result> *results = record(socket);
+        socket.CheckVersion(server.url(QStringLiteral("/Updates/Feed.plist?x=Y")), QStringLiteral("26.1.0RC"));
+        QCOMPARE(socket.pCurrentVersion, QStringLiteral("26.1.0rc"));
+        QTRY_COMPARE(results->size(), 1);
+        QCOMPARE(server.requests, QStringList{"GET /Updates/Feed.plist?x=Y HTTP/1.1"});
+        QCOMPARE(results->at(0).code, 0); // compared in lower case: equal
+    }
+
+    void checksOverHttp_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        const QByteArray newer = feed(product("26.2"));
+        QTest::newRow("feed") << FeedServer::response(200, newer) << 5 << "New version found";
+        QTest::newRow("404") << FeedServer::response(404, "<html>not here</html>") << 3
+                             << "404 error returned from server";
+        QTest::newRow("500 with a feed") << FeedServer::response(500, newer) << 5 << "New version found";
+        QTest::newRow("403 page") << FeedServer::response(403, "Forbidden") << 3 << "File was not valid XML";
+        QTest::newRow("body until the server closes")
+            << QByteArray("HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n") + newer << 5 << "New version found";
+        QTest::newRow("connection breaks inside the body")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n") + newer << 2 << "Socket error 2";
+        QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH\r\n") << 2 << "";
+        QTest::newRow("closed without a word") << QByteArray() << 2 << "Socket error 2";
+        QTest::newRow("too large")
+            << FeedServer::response(200, QByteArray(VersionCheckSocket::kMaxReplyBytes + 10, 'x')) << 2
+            << QStringLiteral("Reply larger than %1 bytes").arg(VersionCheckSocket::kMaxReplyBytes);
+    }
+    void checksOverHttp()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        FeedServer server;
+        VersionCheckSocket socket;
+        const Result result = checkAgainst(server, raw, socket);
+        QCOMPARE(result.code, code);
+        if (!message.isEmpty())
+            QCOMPARE(result.message, message);
+        else
+            QVERIFY(result.message.startsWith(QLatin1String("Socket error ")));
+        // The handler finds the connection closed.
+        QVERIFY(!result.runningInHandler);
+        QVERIFY(!socket.isRunning());
+    }
+
+    void redirectIsFollowed()
+    {
+        FeedServer server;
+        server.route(FeedServer::kFeedPath,
+                     FeedServer::response(301, "", {{"Location", server.url(QStringLiteral("/moved.plist")).toLatin1()}}));
+        server.route("/moved.plist", FeedServer::response(200, feed(product("27"))));
+        VersionCheckSocket socket;
+        QList<Result> *results = record(socket);
+        socket.CheckVersion(server.url(), QStringLiteral("26.1.0"));
+        QTRY_COMPARE(results->size(), 1);
+        QCOMPARE(results->at(0).code, 5);
+        QCOMPARE(server.requests.size(), 2);
+    }
+
+    void unreachableServerIsSocketError()
+    {
+        quint16 port;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            port = probe.serverPort();
+        }
+        VersionCheckSocket socket;
+        QList<Result> *results = record(socket);
+        socket.CheckVersion(QStringLiteral("http://127.0.0.1:%1/updates/ubrelapp2.plist").arg(port),
+                            QStringLiteral("26.1.0"));
+        QTRY_COMPARE(results->size(), 1);
+        QCOMPARE(results->at(0).code, 2);
+        QCOMPARE(results->at(0).message, QStringLiteral("Socket error 1")); // connection refused
+    }
+
+    void silentServerHitsTheTimeLimit()
+    {
+        FeedServer server;
+        server.hangUp();
+        VersionCheckSocket socket;
+        socket.setTimeLimit(300);
+        QList<Result> *results = record(socket);
+        socket.CheckVersion(server.url(), QStringLiteral("26.1.0"));
+        QTRY_COMPARE_WITH_TIMEOUT(results->size(), 1, 5000);
+        QCOMPARE(results->at(0).code, 2);
+        QVERIFY(results->at(0).message.startsWith(QLatin1String("Socket error ")));
+        QTest::qWait(100);
+        QCOMPARE(results->size(), 1);
+    }
+
+    void secondCheckDropsTheFirst()
+    {
+        FeedServer server;
+        server.hangUp();
+        VersionCheckSocket socket;
+        QList<Result> *results = record(socket);
+        socket.CheckVersion(server.url(), QStringLiteral("26.1.0"));
+        QTRY_COMPARE(server.requests.size(), 1);
+
+        server.setFallback(FeedServer::response(200, feed(product("26.1.0"))));
+        socket.CheckVersion(server.url(), QStringLiteral("27.0.0"));
+        QTRY_COMPARE(results->size(), 1);
+        QTest::qWait(100);
+        QCOMPARE(results->size(), 1);
+        QCOMPARE(results->at(0).code, 0);
+        QCOMPARE(server.requests.size(), 2);
+        QTRY_COMPARE(server.clientClosed, 1); // the first connection was closed, not left open
+    }
+
+    void emptyArgumentEndsARunningCheck()
+    {
+        FeedServer server;
+        server.hangUp();
+        VersionCheckSocket socket;
+        QList<Result> *results = record(socket);
+        socket.CheckVersion(server.url(), QStringLiteral("26.1.0"));
+        QTRY_COMPARE(server.requests.size(), 1);
+        socket.CheckVersion(server.url(), QString());
+        QCOMPARE(results->size(), 1);
+        QCOMPARE(results->at(0).code, 1);
+        QTRY_COMPARE(server.clientClosed, 1);
+        QTest::qWait(100);
+        QCOMPARE(results->size(), 1);
+    }
+
+    void handlerMayStartTheNextCheck()
+    {
+        FeedServer server;
+        server.setFallback(FeedServer::response(404, ""));
+        VersionCheckSocket socket;
+        QList<int> codes;
+        connect(&socket, &VersionCheckSocket::Finished, this, [&](VersionCheckSocket *s, int code) {
+            codes << code;
+            if (codes.size() == 1) {
+                server.setFallback(FeedServer::response(200, feed(product("30"))));
+                s->CheckVersion(server.url(), QStringLiteral("26.1.0"));
+            }
+        });
+        socket.CheckVersion(server.url(), QStringLiteral("26.1.0"));
+        QTRY_COMPARE(codes.size(), 2);
+        QCOMPARE(codes, (QList<int>{3, 5}));
+        QCOMPARE(server.requests.size(), 2);
+    }
+
+    void failuresKeepTheLastRecord()
+    {
+        FeedServer server;
+        VersionCheckSocket socket;
+        QCOMPARE(checkAgainst(server, FeedServer::response(200, feed(product("27"))), socket).code, 5);
+        const std::shared_ptr<UpdateClass> read = socket.UClass;
+        QVERIFY(read);
+        QCOMPARE(checkAgainst(server, FeedServer::response(404, ""), socket).code, 3);
+        QCOMPARE(checkAgainst(server, FeedServer::response(200, "<?xml version=\"1.0\"?><x/>"), socket).code, 4);
+        QCOMPARE(checkAgainst(server, QByteArray(), socket).code, 2);
+        socket.CheckVersion(QString(), QStringLiteral("26.1.0"));
+        QCOMPARE(socket.UClass, read);
+        QCOMPARE(socket.NewVersionAvailable, true);
+    }
+
+    void socketGoneWhileRequestRuns()
+    {
+        FeedServer server;
+        server.hangUp();
+        int finished = 0;
+        {
+            VersionCheckSocket socket;
+            connect(&socket, &VersionCheckSocket::Finished, this, [&] { ++finished; });
+            socket.CheckVersion(server.url(), QStringLiteral("26.1.0"));
+            QTRY_COMPARE(server.requests.size(), 1);
+        }
+        QTRY_COMPARE(server.clientClosed, 1);
+        QTest::qWait(100);
+        QCOMPARE(finished, 0);
+    }
+
+    void socketClosedWhileTheXmlErrorIsShown()
+    {
+        // The message box runs an event loop in which the socket's owner may go away.
+        auto *socket = new VersionCheckSocket;
+        socket->pCurrentVersion = QStringLiteral("26.1.0");
+        int finished = 0;
+        connect(socket, &VersionCheckSocket::Finished, this, [&] { ++finished; });
+        dialogs.onMessage = [&](const QString &) { delete socket; };
+        socket->PageReceived(200, "<?xml version=\"1.0\"?><p><productData pVersion=\"27\"/>");
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(finished, 0);
+    }
+
+    // --- updater state ---
+
+    void initUpdateValues()
+    {
+        QCOMPARE(ModuleUpdater::CurAppVersion, QString());
+        QCOMPARE(ModuleUpdater::AppUpdateURL, QString());
+        for (int i = 0; i < 2; ++i) {
+            ModuleUpdater::InitUpdateValues();
+            QCOMPARE(ModuleUpdater::CurAppVersion, QStringLiteral("26.1.0"));
+            QCOMPARE(ModuleUpdater::AppUpdateURL, QStringLiteral("https://www.kelvado.example/updates/ubrelapp2.plist"));
+        }
+        ModuleUpdater::overrideFeedAddress(QStringLiteral("http://127.0.0.1:9/x"));
+        ModuleUpdater::InitUpdateValues();
+        QCOMPARE(ModuleUpdater::AppUpdateURL, QStringLiteral("http://127.0.0.1:9/x"));
+        ModuleUpdater::overrideFeedAddress(QString());
+        ModuleUpdater::InitUpdateValues();
+        QCOMPARE(ModuleUpdater::AppUpdateURL, ModuleUpdater::feedAddress());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpdateSocket)
+#include "tst_update_socket.moc"
