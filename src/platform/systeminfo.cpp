@@ -1,0 +1,217 @@
+#include "platform/systeminfo.h"
+
+#include "app/identity.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QScreen>
+#include <QSet>
+#include <QSysInfo>
+#include <QThread>
+
+#include <unistd.h>
+
+namespace platform {
+
+template <>
+SystemInfo &Registry<SystemInfo>::real()
+{
+    static LinuxSystemInfo info;
+    return info;
+}
+
+namespace {
+
+QByteArray readCpuinfo()
+{
+    QFile file(QStringLiteral("/proc/cpuinfo"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// "key<tabs> : value" lines of /proc/cpuinfo; blocks are separated by empty lines.
+std::pair<QByteArray, QByteArray> cpuinfoField(const QByteArray &line)
+{
+    const qsizetype colon = line.indexOf(':');
+    if (colon < 0)
+        return {};
+    return {line.left(colon).trimmed(), line.mid(colon + 1).trimmed()};
+}
+
+QString number(double value)
+{
+    return QString::number(value, 'g', 12);
+}
+
+QSizeF geometry(const QScreen *screen)
+{
+    return screen->geometry().size();
+}
+
+} // namespace
+
+QString rectText(const QRectF &rect)
+{
+    return QStringLiteral("{{%1, %2}, {%3, %4}}")
+        .arg(number(rect.x()), number(rect.y()), number(rect.width()), number(rect.height()));
+}
+
+QString cpuBrandFromCpuinfo(const QByteArray &cpuinfo)
+{
+    const QList<QByteArray> lines = cpuinfo.split('\n');
+    for (const QByteArray &line : lines) {
+        const auto [key, value] = cpuinfoField(line);
+        if (key == "model name")
+            return QString::fromUtf8(value);
+    }
+    return {};
+}
+
+int physicalCoresFromCpuinfo(const QByteArray &cpuinfo)
+{
+    QSet<QByteArray> cores;
+    QByteArray physicalId;
+    QByteArray coreId;
+    auto endBlock = [&] {
+        if (!coreId.isEmpty())
+            cores.insert(physicalId + '/' + coreId);
+        physicalId.clear();
+        coreId.clear();
+    };
+    const QList<QByteArray> lines = cpuinfo.split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.trimmed().isEmpty()) {
+            endBlock();
+            continue;
+        }
+        const auto [key, value] = cpuinfoField(line);
+        if (key == "physical id")
+            physicalId = value;
+        else if (key == "core id")
+            coreId = value;
+    }
+    endBlock();
+    return int(cores.size());
+}
+
+QString LinuxSystemInfo::operatingSystemVersion()
+{
+    return QSysInfo::prettyProductName();
+}
+
+QString LinuxSystemInfo::cpuBrand()
+{
+    return cpuBrandFromCpuinfo(readCpuinfo());
+}
+
+bool LinuxSystemInfo::isAppleSilicon()
+{
+    return false;
+}
+
+int LinuxSystemInfo::translated()
+{
+    // Linux runs the program for the processor it was built for.
+    return 0;
+}
+
+double LinuxSystemInfo::installedMemory()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return 0;
+    return double(pages) * double(pageSize);
+}
+
+bool LinuxSystemInfo::coreImageAccelerated()
+{
+    return false;
+}
+
+int LinuxSystemInfo::logicalCpuCount()
+{
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? int(online) : QThread::idealThreadCount();
+}
+
+int LinuxSystemInfo::physicalCpuCount()
+{
+    // Processors whose /proc/cpuinfo names no cores (many ARM kernels) count each logical one.
+    const int cores = physicalCoresFromCpuinfo(readCpuinfo());
+    return cores > 0 ? cores : logicalCpuCount();
+}
+
+QList<FrameworkScreen> LinuxSystemInfo::screens()
+{
+    QList<FrameworkScreen> list;
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return list;
+    const auto screens = QGuiApplication::screens();
+    for (const QScreen *screen : screens) {
+        const QRect geometry = screen->geometry();
+        list << FrameworkScreen{geometry.width(), geometry.height(), screen->depth()};
+    }
+    return list;
+}
+
+std::optional<QList<NativeScreen>> LinuxSystemInfo::nativeScreens()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return std::nullopt;
+    QList<NativeScreen> list;
+    const auto screens = QGuiApplication::screens();
+    for (const QScreen *screen : screens) {
+        NativeScreen s;
+        s.frame = rectText(screen->geometry());
+        s.visibleFrame = rectText(screen->availableGeometry());
+        s.depth = screen->depth();
+        // What the display server tells about the screen; its serial number stays out of the report.
+        auto add = [&s](const char *key, const QString &value) {
+            if (!value.isEmpty())
+                s.deviceDescription.append({QString::fromLatin1(key), value});
+        };
+        add("Name", screen->name());
+        add("Manufacturer", screen->manufacturer());
+        add("Model", screen->model());
+        const qreal ratio = screen->devicePixelRatio();
+        add("Size in pixels", QStringLiteral("%1 x %2").arg(number(geometry(screen).width() * ratio),
+                                                            number(geometry(screen).height() * ratio)));
+        add("Device pixel ratio", number(screen->devicePixelRatio()));
+        add("Logical DPI", QStringLiteral("%1 x %2").arg(number(screen->logicalDotsPerInchX()),
+                                                         number(screen->logicalDotsPerInchY())));
+        add("Physical size", QStringLiteral("%1 x %2 mm").arg(number(screen->physicalSize().width()),
+                                                              number(screen->physicalSize().height())));
+        add("Refresh rate", QStringLiteral("%1 Hz").arg(number(screen->refreshRate())));
+        // Qt 6.4 does not tell a screen's colour space.
+        list << s;
+    }
+    return list;
+}
+
+QString LinuxSystemInfo::localeIdentifier()
+{
+    return QLocale().name();
+}
+
+QString LinuxSystemInfo::localeDisplayName(const QString &identifier)
+{
+    const QLocale locale(identifier);
+    if (locale.language() == QLocale::C)
+        return {};
+    QString name = locale.nativeLanguageName();
+    const QString territory = locale.nativeTerritoryName();
+    if (!territory.isEmpty() && identifier.contains(QLatin1Char('_')))
+        name += QStringLiteral(" (%1)").arg(territory);
+    return name;
+}
+
+QString LinuxSystemInfo::applicationName()
+{
+    const QString name = QCoreApplication::applicationName();
+    return name.isEmpty() ? QString::fromLatin1(identity::kApplicationName) : name;
+}
+
+} // namespace platform
