@@ -3,11 +3,16 @@
 #include "app/singleinstance.h"
 #include "mainwindow/filetypesdrop.h"
 #include "platform/bundles.h"
+#include "platform/dialogs.h"
 #include "support/intakefixture.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QMimeData>
 #include <QPainter>
 #include <QSignalSpy>
@@ -164,6 +169,57 @@ private slots:
         QVERIFY(!platform::DesktopBundles().reveal(tmp_.filePath(QStringLiteral("Gone.app"))));
         QVERIFY(!platform::DesktopBundles().reveal(QString()));
         QVERIFY(!platform::DesktopBundles().openApplication(tmp_.filePath(QStringLiteral("Gone.app"))));
+    }
+
+    void openDialogTakesABundleAsOneItem()
+    {
+        const QString bundle = makeBundle(tmp_.path(), QStringLiteral("Pick Me.app"));
+        const QString folder = tmp_.filePath(QStringLiteral("Plain Folder"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString doc = tmp_.filePath(QStringLiteral("pick.txt"));
+        QFile(doc).open(QIODevice::WriteOnly);
+
+        // Acts on the open dialog once it shows; returns what the dialog gave.
+        auto run = [&](const QString &select, bool acceptTwice) {
+            QStringList titles;
+            QString folderShown;
+            QTimer::singleShot(0, [&] {
+                QTRY_VERIFY(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()));
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                titles << dialog->windowTitle();
+                folderShown = dialog->directory().absolutePath();
+                dialog->selectFile(select);
+                QMetaObject::invokeMethod(dialog, "accept");
+                if (acceptTwice && dialog->isVisible()) // a plain folder opened for browsing
+                    dialog->reject();
+            });
+            const auto chosen = platform::SystemDialogs().openItem(QStringLiteral("Select an Application"), tmp_.path());
+            [&] {
+                QCOMPARE(titles, QStringList{QStringLiteral("Select an Application")});
+                QCOMPARE(folderShown, QDir(tmp_.path()).absolutePath());
+            }();
+            return chosen;
+        };
+        QCOMPARE(run(bundle, false).value_or(QString()), bundle);
+        QCOMPARE(run(doc, false).value_or(QString()), doc);
+        QVERIFY(!run(folder, true).has_value());
+    }
+
+    void messageBoxShowsPlainText()
+    {
+        QString shown;
+        Qt::TextFormat format = Qt::AutoText;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            shown = box->text();
+            format = box->textFormat();
+            box->button(QMessageBox::Ok)->click();
+        });
+        const QString text = QStringLiteral("Error while starting: /usr/bin/open '<b>x</b>.app'");
+        QCOMPARE(platform::SystemDialogs().messageBox(text, QMessageBox::Ok, QMessageBox::NoButton), QMessageBox::Ok);
+        QCOMPARE(shown, text);
+        QCOMPARE(format, Qt::PlainText);
     }
 
     // --- drop types ---

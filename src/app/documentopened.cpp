@@ -17,7 +17,14 @@ void documentOpened(const QString &path)
     if (!platform::bundles().isApplication(item))
         return;
     Module1::DropedApp = item;
-    Window1::instance()->UpdateApp();
+    Window1 *window = Window1::instance();
+    window->UpdateApp();
+    // An opened document brings the program to the front, as the desktop does on other systems; a
+    // second start that handed its path over expects to see it taken.
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+    window->activateWindow();
 }
 
 } // namespace app
