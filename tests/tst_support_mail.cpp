@@ -1,0 +1,273 @@
+// The prefilled problem-report, feature-request and question mails.
+#include "about/moduleerrorandfeature.h"
+#include "platform/webopener.h"
+#include "support/fakedialogs.h"
+#include "support/fakeshell.h"
+#include "support/fakesysteminfo.h"
+#include "texts/textlookup.h"
+
+#include <QUrlQuery>
+#include <QtTest>
+
+using platform::Shell;
+using testsupport::FakeDialogs;
+using testsupport::FakeShell;
+using testsupport::FakeSystemInfo;
+namespace MEF = ModuleErrorAndFeature;
+
+namespace {
+
+class RecordingOpener : public platform::WebOpener
+{
+public:
+    QList<QUrl> opened;
+    bool open(const QUrl &url) override
+    {
+        opened << url;
+        return true;
+    }
+};
+
+struct Mail
+{
+    QString address;
+    QString subject;
+    QString body; // line ends as LF, for comparison
+    QStringList keys;
+    bool crlfOnly = true;
+};
+
+Mail read(const QUrl &url)
+{
+    Mail mail;
+    const QUrlQuery query(url);
+    mail.address = url.path();
+    mail.subject = query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded);
+    const QString body = query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
+    mail.crlfOnly = body.count(QLatin1Char('\n')) == body.count(QStringLiteral("\r\n"));
+    mail.body = QString(body).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (const auto &item : query.queryItems())
+        mail.keys << item.first;
+    return mail;
+}
+
+const QString kHead = QStringLiteral("Hello Kelvado,\n\nI use your application:\n\nUbrel Parlomat\n");
+
+} // namespace
+
+class TestSupportMail : public QObject
+{
+    Q_OBJECT
+
+    FakeSystemInfo machine;
+    FakeShell shell;
+    FakeDialogs dialogs;
+    RecordingOpener opener;
+    std::unique_ptr<platform::ScopedFake<platform::SystemInfo>> machineGuard;
+    std::unique_ptr<platform::ScopedFake<platform::Shell>> shellGuard;
+    std::unique_ptr<platform::ScopedFake<platform::Dialogs>> dialogsGuard;
+    std::unique_ptr<platform::ScopedFake<platform::WebOpener>> openerGuard;
+
+    QByteArray displayOutput;
+
+    Mail lastMail()
+    {
+        if (opener.opened.isEmpty())
+            return {};
+        return read(opener.opened.last());
+    }
+
+private slots:
+    void init()
+    {
+        machine = FakeSystemInfo();
+        machine.appleSilicon = true;
+        displayOutput = "Displays: Test\n";
+        shell.commands.clear();
+        shell.respond = [this](const QString &command) {
+            if (command == QLatin1String(MEF::kDisplaysQuery))
+                return Shell::Result{0, displayOutput, false};
+            return Shell::Result{0, QByteArray("Hardware Overview:\n"), false};
+        };
+        dialogs.messages.clear();
+        opener.opened.clear();
+        machineGuard = std::make_unique<platform::ScopedFake<platform::SystemInfo>>(machine);
+        shellGuard = std::make_unique<platform::ScopedFake<platform::Shell>>(shell);
+        dialogsGuard = std::make_unique<platform::ScopedFake<platform::Dialogs>>(dialogs);
+        openerGuard = std::make_unique<platform::ScopedFake<platform::WebOpener>>(opener);
+        MEF::BuildString.clear();
+        MEF::ReportString.clear();
+        // As start-up leaves them.
+        MEF::MakePlatformString();
+        MEF::MakeBuildString(0);
+    }
+    void cleanup()
+    {
+        openerGuard.reset();
+        dialogsGuard.reset();
+        shellGuard.reset();
+        machineGuard.reset();
+        texts::setSource({});
+        texts::followSystemLanguage();
+    }
+
+    void featureRequest()
+    {
+        MEF::MakeBuildString(1);
+        MEF::SendFeatureRequest();
+        QCOMPARE(opener.opened.size(), 1);
+        const QUrl url = opener.opened.first();
+        QCOMPARE(url.scheme(), QStringLiteral("mailto"));
+        QVERIFY(url.isValid());
+        // Blanks as %20 (not "+"), line ends as CR LF, the delimiters escaped.
+        QVERIFY2(url.toEncoded().startsWith("mailto:support@kelvado.example?subject=Feature%20Request%3A%20Ubrel%20"
+                                            "Parlomat%20Version%3A%2026.1.0%20%2064%20Bit&body=Hello%20Kelvado%2C%0D%0A"
+                                            "%0D%0AI%20use"),
+                 url.toEncoded().constData());
+        const Mail mail = lastMail();
+        QCOMPARE(mail.address, QStringLiteral("support@kelvado.example"));
+        QCOMPARE(mail.subject, QStringLiteral("Feature Request: Ubrel Parlomat Version: 26.1.0  64 Bit"));
+        QCOMPARE(mail.body, kHead + QStringLiteral("Version: 26.1.0  64 Bit\n"
+                                                   "Platform: TestOS 14.1 (Build 23B74)\n"
+                                                   "\n"
+                                                   "I would like to have this new feature in «Ubrel Parlomat»\n"
+                                                   "\n"));
+        QVERIFY(mail.crlfOnly);
+        QCOMPARE(mail.keys, (QStringList{QStringLiteral("subject"), QStringLiteral("body")}));
+        // The shell ran for no report.
+        QCOMPARE(shell.commands.size(), 0);
+        QCOMPARE(MEF::ReportString, QString());
+    }
+
+    void problemReport()
+    {
+        MEF::SendSupportRequest();
+        QCOMPARE(opener.opened.size(), 1);
+        QVERIFY(MEF::BuildString.startsWith(QStringLiteral("Version: 26.1.0  Builddate: ")));
+        const QString report = MEF::ReportString;
+        QVERIFY(report.startsWith(QStringLiteral("My Hardware details:\n\nScreen count: 1\n\nDisplays: Test\n")));
+        const Mail mail = lastMail();
+        QCOMPARE(mail.subject, QStringLiteral("Error Report: Ubrel Parlomat ") + MEF::BuildString);
+        QCOMPARE(mail.body, kHead + MEF::BuildString + QStringLiteral("\n"
+                                                                     "Platform: TestOS 14.1 (Build 23B74)\n"
+                                                                     "CPU: Test M9 Pro\n"
+                                                                     "Locale: de_AT  Deutsch (Österreich)\n"
+                                                                     "\n"
+                                                                     "I have this problem with «Ubrel Parlomat»\n"
+                                                                     "\n"
+                                                                     "<Describe your problem here>\n"
+                                                                     "\n"
+                                                                     "\n") +
+                                report);
+        QVERIFY(mail.crlfOnly);
+        QVERIFY(dialogs.messages.isEmpty());
+    }
+
+    // The report is made before the mail opens, and a failed display query is told but does not stop it.
+    void problemReportAfterFailedDisplayQuery()
+    {
+        shell.respond = [](const QString &) { return Shell::Result{127, QByteArray(), false}; };
+        int openedAtMessage = -1;
+        dialogs.onMessage = [&](const QString &) { openedAtMessage = int(opener.opened.size()); };
+        MEF::SendSupportRequest();
+        dialogs.onMessage = nullptr;
+        QCOMPARE(dialogs.messages, QStringList{QStringLiteral("Can't create hardware report")});
+        QCOMPARE(openedAtMessage, 0);
+        QCOMPARE(opener.opened.size(), 1);
+        QVERIFY(lastMail().body.endsWith(MEF::ReportString));
+    }
+
+    void questionBeforeAnyReport()
+    {
+        MEF::SendAppQuestion();
+        const Mail mail = lastMail();
+        QCOMPARE(mail.subject, QStringLiteral("Question about: Ubrel Parlomat Version: 26.1.0  64 Bit"));
+        QCOMPARE(mail.body, kHead + QStringLiteral("Version: 26.1.0  64 Bit\n"
+                                                   "Platform: TestOS 14.1 (Build 23B74)\n"
+                                                   "\n"
+                                                   "Question about the application «Ubrel Parlomat»\n"
+                                                   "\n"
+                                                   "<Describe your question here>\n"
+                                                   "\n"
+                                                   "\n"));
+        QVERIFY(shell.commands.isEmpty());
+    }
+
+    // The shared lines carry over from one mail to the next.
+    void mailsShareTheirLines()
+    {
+        MEF::SendSupportRequest();
+        const QString report = MEF::ReportString;
+        const QString longLine = MEF::BuildString;
+        shell.commands.clear();
+
+        MEF::SendAppQuestion();
+        Mail mail = lastMail();
+        QCOMPARE(mail.subject, QStringLiteral("Question about: Ubrel Parlomat ") + longLine);
+        QVERIFY(mail.body.contains(QStringLiteral("\nUbrel Parlomat\n") + longLine + QStringLiteral("\n")));
+        QVERIFY(mail.body.endsWith(QStringLiteral("<Describe your question here>\n\n\n") + report));
+        QVERIFY(shell.commands.isEmpty());
+
+        MEF::SendFeatureRequest();
+        QCOMPARE(lastMail().subject, QStringLiteral("Feature Request: Ubrel Parlomat Version: 26.1.0  64 Bit"));
+        QCOMPARE(MEF::ReportString, report);
+
+        MEF::SendAppQuestion();
+        mail = lastMail();
+        QCOMPARE(mail.subject, QStringLiteral("Question about: Ubrel Parlomat Version: 26.1.0  64 Bit"));
+        QVERIFY(mail.body.endsWith(report));
+        QCOMPARE(opener.opened.size(), 4);
+    }
+
+    // Whatever the name or the report hold arrives as text: no extra fields, no cut-off body.
+    void outsideTextStaysText()
+    {
+        machine.appName = QStringLiteral("A&B #1 %20?x=y");
+        displayOutput = "Chip: X&body=evil&cc=someone@else.example#frag\n%0A 100%\n";
+        MEF::SendSupportRequest();
+        const Mail mail = lastMail();
+        QCOMPARE(mail.keys, (QStringList{QStringLiteral("subject"), QStringLiteral("body")}));
+        QCOMPARE(mail.address, QStringLiteral("support@kelvado.example"));
+        QVERIFY(mail.subject.startsWith(QStringLiteral("Error Report: A&B #1 %20?x=y Version: 26.1.0")));
+        QVERIFY(mail.body.contains(QStringLiteral("I have this problem with «A&B #1 %20?x=y»\n")));
+        QVERIFY(mail.body.contains(QStringLiteral("Chip: X&body=evil&cc=someone@else.example#frag\n%0A 100%\n")));
+        QVERIFY(mail.body.endsWith(MEF::ReportString));
+        QCOMPARE(opener.opened.first().fragment(), QString());
+    }
+
+    void greetingWithoutBodyMark()
+    {
+        texts::setSource([](const QString &key, const QString &) -> std::optional<QString> {
+            if (key == QLatin1String("ModuleErrorAndFeature.langMailBody"))
+                return QStringLiteral(" – Hi,");
+            return std::nullopt;
+        });
+        MEF::SendFeatureRequest();
+        const Mail mail = lastMail();
+        QCOMPARE(mail.subject, QStringLiteral("Feature Request: Ubrel Parlomat Version: 26.1.0  64 Bit – Hi,"));
+        QVERIFY(mail.body.startsWith(QStringLiteral("\nI use your application:\n")));
+    }
+
+    void germanTexts()
+    {
+        texts::forceCurrentLanguage(QStringLiteral("de"));
+        MEF::SendAppQuestion();
+        const Mail mail = lastMail();
+        QVERIFY2(mail.body.startsWith(QStringLiteral("Hallo Kelvado,\n\nIch verwende Ihr Programm:\n")),
+                 qPrintable(mail.body));
+        QVERIFY(mail.body.contains(QStringLiteral("\nFrage zum Programm «Ubrel Parlomat»\n")));
+        QCOMPARE(MEF::langLocale(), QStringLiteral("Gebietsschema"));
+    }
+
+    void failureOpensNothing()
+    {
+        machine.throwOn = QStringLiteral("name");
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, MEF::SendFeatureRequest());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, MEF::SendAppQuestion());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, MEF::SendSupportRequest());
+        QVERIFY(opener.opened.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestSupportMail)
+#include "tst_support_mail.moc"
