@@ -201,7 +201,9 @@ QString LinuxSystemInfo::localeDisplayName(const QString &identifier)
     const QLocale locale(identifier);
     if (locale.language() == QLocale::C)
         return {};
-    QString name = locale.nativeLanguageName();
+    // The language's own name, not the regional one ("Deutsch", not "Österreichisches Deutsch"); the
+    // territory follows in parentheses.
+    QString name = QLocale(locale.language(), locale.script(), QLocale::AnyTerritory).nativeLanguageName();
     const QString territory = locale.nativeTerritoryName();
     if (!territory.isEmpty() && identifier.contains(QLatin1Char('_')))
         name += QStringLiteral(" (%1)").arg(territory);
