@@ -260,6 +260,35 @@ private slots:
         QVERIFY(w->LabelAppInfo()->toolTip().contains(markup.toHtmlEscaped()));
     }
 
+    void lineTextsFitTheirLabels()
+    {
+        fx.open();
+        wAbout *w = fx.openAbout();
+        w->VersionsText_MouseDown(0, 0);
+        w->VersionsText_MouseDown(0, 0); // the long line
+        for (QLabel *label : {w->VersionsText(), w->PlatformLabel(), w->CPULabel(), w->TervikHomepage(),
+                              w->TervikMail(), w->CopyrightText()}) {
+            // Fits, or is drawn as small as the labels go.
+            const int advance = QFontMetrics(label->font()).horizontalAdvance(label->text());
+            QVERIFY2(advance <= label->width() || label->font().pixelSize() == 9,
+                     qPrintable(label->objectName() + QLatin1Char(' ') + label->text()));
+        }
+        for (QLabel *label : {w->TervikHomepage(), w->TervikMail(), w->CopyrightText()})
+            QVERIFY(QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->width());
+        // The short line goes back to the label's own size.
+        const int longSize = QFontInfo(w->VersionsText()->font()).pixelSize();
+        w->VersionsText_MouseDown(0, 0);
+        QVERIFY(QFontInfo(w->VersionsText()->font()).pixelSize() >= longSize);
+        QCOMPARE(w->VersionsText()->font().pixelSize(), 11);
+
+        // A text far too long for any size keeps a readable font and is cut off.
+        fx.closeAbout();
+        fx.system.osVersion = QString(300, QLatin1Char('W'));
+        w = fx.openAbout();
+        QCOMPARE(w->PlatformLabel()->font().pixelSize(), 9);
+        QCOMPARE(w->PlatformLabel()->geometry(), QRect(260, 57, 328, 20));
+    }
+
     void openingWork()
     {
         // A long line made before (by a problem report) is replaced by the short one.

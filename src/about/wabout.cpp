@@ -60,19 +60,39 @@ QString plainToolTip(const QString &text)
     return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
 }
 
+const char kBasePixels[] = "parlomatBasePixels";
+
+// Single-line labels keep their frames; a text wider than its label (fonts are wider here than on the
+// desktop the layout was made for) is drawn a little smaller rather than cut off.
+void setLineText(QLabel *label, const QString &text)
+{
+    constexpr int kSmallestPixels = 9;
+    label->setText(text);
+    if (label->wordWrap())
+        return;
+    QFont font = label->font();
+    int pixels = label->property(kBasePixels).toInt();
+    font.setPixelSize(pixels);
+    while (pixels > kSmallestPixels && QFontMetrics(font).horizontalAdvance(text) > label->width())
+        font.setPixelSize(--pixels);
+    label->setFont(font);
+}
+
 QLabel *makeLabel(QWidget *window, const char *name, const QRect &frame, const QString &text, int points,
                   bool bold = false)
 {
     auto *label = new QLabel(window);
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(systemFont(points, bold));
+    const QFont font = systemFont(points, bold);
+    label->setFont(font);
+    label->setProperty(kBasePixels, QFontInfo(font).pixelSize());
     label->setWordWrap(false);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     label->setAutoFillBackground(false); // transparent
     label->setGeometry(frame);
     setTextColor(label, kLabelText);
+    setLineText(label, text);
     return label;
 }
 
@@ -177,8 +197,9 @@ void wAbout::_CreateControls0()
     tervikMail_->setToolTip(plainToolTip(langSendEMail()));
     tervikMail_->installEventFilter(this);
 
-    labelAppInfo_ = makeLabel(this, "LabelAppInfo", QRect(260, 102, 328, 68), langAppInfoTextString(), 0);
+    labelAppInfo_ = makeLabel(this, "LabelAppInfo", QRect(260, 102, 328, 68), QString(), 0);
     labelAppInfo_->setWordWrap(true);
+    labelAppInfo_->setText(langAppInfoTextString());
     labelAppInfo_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     labelAppInfo_->setAutoFillBackground(true); // not transparent
     labelAppInfo_->setToolTip(plainToolTip(langAppInfoHT()));
@@ -266,9 +287,9 @@ void wAbout::Event_Opening()
 {
     ModuleErrorAndFeature::MakePlatformString();
     ModuleErrorAndFeature::MakeBuildString(0);
-    VersionsText()->setText(ModuleErrorAndFeature::BuildString);
-    PlatformLabel()->setText(ModuleErrorAndFeature::PlatformString);
-    CPULabel()->setText(ModuleErrorAndFeature::CPUString);
+    setLineText(VersionsText(), ModuleErrorAndFeature::BuildString);
+    setLineText(PlatformLabel(), ModuleErrorAndFeature::PlatformString);
+    setLineText(CPULabel(), ModuleErrorAndFeature::CPUString);
 
     // Centred on the main window by its frame alone; no screen is consulted. Without a main window the
     // platform's placement stays.
@@ -403,11 +424,11 @@ void wAbout::ToggleBuildString()
 {
     if (ShowBuildInfo) {
         ModuleErrorAndFeature::MakeBuildString(1);
-        VersionsText()->setText(ModuleErrorAndFeature::BuildString);
+        setLineText(VersionsText(), ModuleErrorAndFeature::BuildString);
         ShowBuildInfo = false;
     } else {
         ModuleErrorAndFeature::MakeBuildString(0);
-        VersionsText()->setText(ModuleErrorAndFeature::BuildString);
+        setLineText(VersionsText(), ModuleErrorAndFeature::BuildString);
         ShowBuildInfo = true;
     }
 }
@@ -484,7 +505,7 @@ bool wAbout::taCompleteInfo_KeyDown(const QString &key)
 
 void wAbout::CopyrightText_Opening()
 {
-    CopyrightText()->setText(copyrightText(QDate::currentDate().year()));
+    setLineText(CopyrightText(), copyrightText(QDate::currentDate().year()));
 }
 
 // --- control events ---
