@@ -468,9 +468,27 @@ private slots:
         socket.CheckVersion(server.url(), QStringLiteral("26.1.0"));
         QTRY_COMPARE_WITH_TIMEOUT(results->size(), 1, 5000);
         QCOMPARE(results->at(0).code, 2);
-        QVERIFY(results->at(0).message.startsWith(QLatin1String("Socket error ")));
+        QCOMPARE(results->at(0).message, QStringLiteral("Socket error 4"));
         QTest::qWait(100);
         QCOMPARE(results->size(), 1);
+    }
+
+    void drippingServerHitsTheTimeLimit()
+    {
+        // Bytes keep coming, but the whole request is bounded.
+        FeedServer server;
+        server.drip(FeedServer::response(200, QByteArray(1000, 'x')), 20);
+        VersionCheckSocket socket;
+        socket.setTimeLimit(500);
+        QList<Result> *results = record(socket);
+        QElapsedTimer clock;
+        clock.start();
+        socket.CheckVersion(server.url(), QStringLiteral("26.1.0"));
+        QTRY_COMPARE_WITH_TIMEOUT(results->size(), 1, 10000);
+        QVERIFY(clock.elapsed() < 5000);
+        QCOMPARE(results->at(0).code, 2);
+        QCOMPARE(results->at(0).message, QStringLiteral("Socket error 4"));
+        QTRY_COMPARE(server.clientClosed, 1);
     }
 
     void secondCheckDropsTheFirst()

@@ -7,6 +7,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 namespace {
@@ -43,10 +44,19 @@ void fill(UpdateClass &record, const QXmlStreamAttributes &attributes)
 
 } // namespace
 
-VersionCheckSocket::VersionCheckSocket(QObject *parent) : QObject(parent), http_(new QNetworkAccessManager(this))
+VersionCheckSocket::VersionCheckSocket(QObject *parent)
+    : QObject(parent), http_(new QNetworkAccessManager(this)), deadline_(new QTimer(this))
 {
     // Straight to the address each check names; no proxy.
     http_->setProxy(QNetworkProxy::NoProxy);
+    // A bound on the whole request, not only on silence: a server that drips its reply is given up too.
+    deadline_->setSingleShot(true);
+    connect(deadline_, &QTimer::timeout, this, [this] {
+        ui::guarded("VersionCheckSocket.TimeLimit", [this] {
+            if (reply_)
+                Error(QNetworkReply::TimeoutError);
+        });
+    });
 }
 
 VersionCheckSocket::~VersionCheckSocket()
@@ -79,7 +89,6 @@ void VersionCheckSocket::CheckVersion(const QString &url, const QString &current
     close();
 
     QNetworkRequest request{QUrl(url)};
-    request.setTransferTimeout(timeLimitMs_);
     // Only safe redirects (no https to http).
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = http_->get(request);
@@ -90,10 +99,12 @@ void VersionCheckSocket::CheckVersion(const QString &url, const QString &current
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
         ui::guarded("VersionCheckSocket.Progress", [&] { replyProgress(reply, received, total); });
     });
+    deadline_->start(timeLimitMs_);
 }
 
 void VersionCheckSocket::close()
 {
+    deadline_->stop();
     if (!reply_)
         return;
     QNetworkReply *reply = reply_;
@@ -124,6 +135,7 @@ void VersionCheckSocket::replyFinished(QNetworkReply *reply)
     if (reply != reply_)
         return;
     reply_.clear();
+    deadline_->stop();
     reply->deleteLater();
     if (isAnswer(reply)) {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -20,6 +20,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 class VersionCheckSocket : public QObject
 {
@@ -28,7 +29,7 @@ public:
     // Classes of a character or token in a version text.
     enum CharType { Number = 1, Text = 2, Point = 3 };
 
-    // A request that has not ended after this long is given up (result 2).
+    // A request that has not ended after this long is given up (result 2, "Socket error 4").
     static constexpr int kDefaultTimeLimitMs = 30000;
     // The feed is a few kilobytes; a reply beyond this is not read (result 2).
     static constexpr qint64 kMaxReplyBytes = 4 * 1024 * 1024;
@@ -89,5 +90,6 @@ private:
 
     QNetworkAccessManager *http_ = nullptr;
     QPointer<QNetworkReply> reply_;
+    QTimer *deadline_ = nullptr;
     int timeLimitMs_ = kDefaultTimeLimitMs;
 };

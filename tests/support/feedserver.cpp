@@ -2,7 +2,9 @@
 
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace testsupport {
 
@@ -63,7 +65,20 @@ void FeedServer::serve(QTcpSocket *socket)
         return;
     const QString line = requests.last();
     const QByteArray path = line.section(QLatin1Char(' '), 1, 1).toLatin1();
-    socket->write(routes_.value(path, fallback_));
+    const QByteArray raw = routes_.value(path, fallback_);
+    if (dripMs_ > 0) {
+        auto *timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        connect(timer, &QTimer::timeout, socket, [socket, timer, raw, sent] {
+            if (*sent < raw.size())
+                socket->write(raw.mid((*sent)++, 1));
+            else
+                timer->stop();
+        });
+        timer->start(dripMs_);
+        return;
+    }
+    socket->write(raw);
     socket->setProperty("closing", true);
     socket->disconnectFromHost();
 }

@@ -39,6 +39,13 @@ public:
     void route(const QByteArray &path, const QByteArray &raw) { routes_.insert(path, raw); }
     // Requests are read and then never answered (nor closed).
     void hangUp() { hang_ = true; }
+    // Every request gets raw one byte at a time, a byte every intervalMs.
+    void drip(const QByteArray &raw, int intervalMs)
+    {
+        fallback_ = raw;
+        hang_ = false;
+        dripMs_ = intervalMs;
+    }
 
     // Request lines seen so far, e.g. "GET /updates/ubrelapp2.plist HTTP/1.1".
     QStringList requests;
@@ -54,6 +61,7 @@ private:
     QByteArray fallback_;
     QHash<QByteArray, QByteArray> routes_;
     bool hang_ = false;
+    int dripMs_ = 0;
 };
 
 } // namespace testsupport
