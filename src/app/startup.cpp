@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/documents.h"
 #include "app/singleinstance.h"
+#include "mainwindow/filetypesdrop.h"
 #include "mainwindow/mainmenubar.h"
 #include "mainwindow/window1.h"
 #include "platform/appearance.h"
@@ -38,6 +39,7 @@ std::unique_ptr<App> createApplication(int &argc, char **argv)
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     trace("highdpi");
     // Windows follow the system appearance on their own: Qt takes the palette from the platform theme.
+    FileTypesDrop::_Initialize();
     trace("drop types");
     auto app = std::make_unique<App>(argc, argv);
     app->setMenuBar(MainMenuBar::instance());
