@@ -3,6 +3,7 @@
 #include "mainwindow/arlistbox.h"
 #include "mainwindow/mainmenubar.h"
 #include "mainwindow/window1.h"
+#include "update/versionchecksocket.h"
 #include "support/mainwindowfixture.h"
 #include "ui/canvas.h"
 #include "ui/listbox.h"

@@ -1,11 +1,13 @@
 #include "app/app.h"
 
+#include "about/moduleerrorandfeature.h"
+#include "about/wabout.h"
+#include "app/commands.h"
 #include "app/documentopened.h"
 #include "app/identity.h"
 #include "app/startup.h"
 #include "mainwindow/mainmenubar.h"
 #include "mainwindow/window1.h"
-#include "platform/webopener.h"
 #include "prefs/module1.h"
 #include "prefs/owrecentitems.h"
 #include "texts/modulelanguage.h"
@@ -42,8 +44,9 @@ QAction *FileMenu()
 
 void App::Event_Opening()
 {
-    // The platform, CPU and build strings come with the About and support windows.
+    ModuleErrorAndFeature::MakePlatformString();
     startup::trace("platform string");
+    ModuleErrorAndFeature::MakeBuildString(0);
     startup::trace("build string");
     Module1::QueryRowColors();
     startup::trace("row colours");
@@ -63,27 +66,31 @@ void App::Event_DocumentOpened(const QString &item)
 void App::Event_AppearanceChanged()
 {
     Window1::instance()->UpdateItems();
+    if (Module1::wAboutOpen)
+        wAbout::instance()->UpdateItems();
 }
 
 bool App::_MnuOpenTervikHomepage_Action()
 {
-    platform::webOpener().open(QUrl(QString::fromLatin1(identity::kMakerHomepage)));
+    commands::openHomepage();
     return true;
 }
 
 bool App::_MnuProductPage_Action()
 {
-    platform::webOpener().open(QUrl(ModuleLanguage::langProductPageURL()));
+    commands::openProductPage();
     return true;
 }
 
 bool App::_MnuReportProblem_Action()
 {
+    ModuleErrorAndFeature::SendSupportRequest();
     return true;
 }
 
 bool App::_MnuRequestFeature_Action()
 {
+    ModuleErrorAndFeature::SendFeatureRequest();
     return true;
 }
 

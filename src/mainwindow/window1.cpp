@@ -1,5 +1,7 @@
 #include "mainwindow/window1.h"
 
+#include "update/versionchecksocket.h"
+
 #include "flags/pictures.h"
 #include "mainwindow/arlistbox.h"
 #include "mainwindow/mainmenubar.h"
@@ -14,6 +16,7 @@
 #include "ui/listbox.h"
 #include "ui/menus.h"
 #include "ui/searchfield.h"
+#include "update/versionchecksocket.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -67,6 +70,7 @@ Window1::Window1()
     content_->setObjectName(QStringLiteral("Window1Content"));
     layout->addWidget(content_);
     ui::attachMenuBar(this, MainMenuBar::instance());
+    AddMenuHandlers();
 
     // 3. A document window with close and minimize buttons only, resizable within limits.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -135,8 +139,11 @@ void Window1::buildControls()
     place(PopupMenuLanguage, 180, 43, 209, 20, FollowLeft | FollowTop);
 
     // 5
-    AppVersionsCheck = new QObject(this);
+    AppVersionsCheck = new VersionCheckSocket(this);
     AppVersionsCheck->setObjectName(QStringLiteral("AppVersionsCheck"));
+    connect(AppVersionsCheck, &VersionCheckSocket::Finished, this, [this](VersionCheckSocket *sender, int code) {
+        ui::guarded("AppVersionsCheck", [&] { AppVersionsCheck_Finished(sender, code); });
+    });
 
     // 6
     CheckBoxDarkMode = new QCheckBox(langNoDarkMode(), c);

@@ -14,6 +14,7 @@ class QLabel;
 class QMenu;
 class QTimer;
 class ARListBox;
+class VersionCheckSocket;
 
 namespace ui {
 class Canvas;
@@ -63,8 +64,8 @@ public:
     QLabel *Label1 = nullptr;
     QLabel *LabelLanguageCount = nullptr;
     QComboBox *PopupMenuLanguage = nullptr;
-    // The update-check client; idle until the update check gives it its work.
-    QObject *AppVersionsCheck = nullptr;
+    // The window's own update-check client; idle until "Check for update".
+    VersionCheckSocket *AppVersionsCheck = nullptr;
     QCheckBox *CheckBoxDarkMode = nullptr;
     // Hidden; only sorts the catalogue.
     ui::ListBox *ListboxSort = nullptr;
@@ -123,6 +124,23 @@ public:
     void Canvas1_ContextualMenuItemSelected(QAction *item);
     void Canvas1_DoublePressed(int x, int y);
     // End of intake, languages and launcher
+
+    // Menu commands (bodies in window1_menus.cpp)
+    // Registers the window's twelve menu handlers; once per window, when it is created.
+    void AddMenuHandlers();
+    bool _MnuReportProblem_Action();
+    bool _MnuRequestFeature_Action();
+    bool _MnuOpenTervikHomepage_Action();
+    bool _MnuProductPage_Action();
+    bool _MnuAboutWindow_Action();
+    bool _MnuAddApp_Action();
+    bool _MnuCheckUpdate_Action();
+    bool _MnuNewInThisRelease_Action();
+    bool _MnuPrivacyPolicy_Action();
+    bool _MnuNews_Action();
+    bool _MnuAppQuestion_Action();
+    bool _MnuSettings_Action();
+    void AppVersionsCheck_Finished(VersionCheckSocket *sender, int code);
 
 private:
     void buildControls();
