@@ -1,0 +1,454 @@
+// The menu commands of the main window and of the application, chosen through the menu bar with the
+// application object and its own handlers as start-up makes them.
+#include "about/wabout.h"
+#include "about/wnewinthisrelease.h"
+#include "app/app.h"
+#include "app/identity.h"
+#include "app/startup.h"
+#include "mainwindow/mainmenubar.h"
+#include "mainwindow/window1.h"
+#include "prefs/wsettings.h"
+#include "support/fakesysteminfo.h"
+#include "support/fakewebopener.h"
+#include "support/feedserver.h"
+#include "support/intakefixture.h"
+#include "support/mainwindowfixture.h"
+#include "ui/menus.h"
+#include "update/moduleupdater.h"
+#include "update/progresswheel.h"
+#include "update/versionchecksocket.h"
+#include "update/versionscheckwindow.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTcpServer>
+#include <QTextEdit>
+#include <QtTest>
+
+using testsupport::FeedServer;
+
+namespace {
+
+const QStringList kWindowItems{"MnuReportProblem", "MnuRequestFeature", "MnuOpenTervikHomepage", "MnuProductPage",
+                               "MnuAboutWindow", "MnuAddApp", "MnuCheckUpdate", "MnuNewInThisRelease",
+                               "MnuPrivacyPolicy", "MnuNews", "MnuAppQuestion", "MnuSettings"};
+const QStringList kAppItems{"MnuOpenTervikHomepage", "MnuProductPage", "MnuReportProblem", "MnuRequestFeature"};
+
+// Every platform service the commands reach, faked for the whole run.
+struct Fakes
+{
+    testsupport::MainWindowFixture main;
+    testsupport::IntakeFakes intake;
+    testsupport::FakeSystemInfo machine;
+    testsupport::FakeWebOpener web;
+    platform::ScopedFake<platform::SystemInfo> machineGuard{machine};
+    platform::ScopedFake<platform::WebOpener> webGuard{web};
+};
+
+QByteArray feed(const QByteArray &productData)
+{
+    return FeedServer::response(200, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist>" + productData + "</plist>");
+}
+
+QByteArray release(const QByteArray &version, const QByteArray &notes)
+{
+    return feed("<productData pVersion=\"" + version + "\" pReleaseDateString=\"2026-11-02 10:00\" pReleaseNotesEN=\""
+                + notes + "\" productDownloadURLmacOS=\"https://dl.example/intel.dmg\"/>");
+}
+
+QString closedPortAddress()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(probe.serverPort()).arg(FeedServer::kFeedPath);
+}
+
+// What the user sees of an opened address: a mail only by its scheme and recipient.
+QString shown(const QUrl &url)
+{
+    if (url.scheme() == QLatin1String("mailto"))
+        return QStringLiteral("mailto:") + url.path();
+    return url.toString();
+}
+
+template <class W>
+int openCount()
+{
+    int n = 0;
+    const auto widgets = QApplication::topLevelWidgets();
+    for (QWidget *w : widgets)
+        if (auto *candidate = qobject_cast<W *>(w); candidate && !candidate->isClosed())
+            ++n;
+    return n;
+}
+
+template <class W>
+void closeAll()
+{
+    const auto widgets = QApplication::topLevelWidgets();
+    for (QWidget *w : widgets)
+        if (auto *candidate = qobject_cast<W *>(w); candidate && !candidate->isClosed())
+            candidate->close();
+}
+
+} // namespace
+
+class TestMenuCommands : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TestMenuCommands(Fakes &fakes) : f(fakes) {}
+
+private:
+    Fakes &f;
+    FeedServer *server = nullptr;
+    Window1 *main = nullptr;
+
+    static MainMenuBar *bar() { return MainMenuBar::instance(); }
+
+    // Chooses an item with front as the window that receives menu commands; false when auto-enabling
+    // has disabled the item, which then does nothing.
+    static bool choose(const QString &name, QWidget *front)
+    {
+        ui::MenuHandlers::setFrontmostWindowForTest(front);
+        ui::updateAutoEnabling(bar());
+        QAction *item = bar()->entry(name);
+        item->trigger();
+        return item->isEnabled();
+    }
+
+    static void closeWindows()
+    {
+        closeAll<VersionsCheckWindow>();
+        closeAll<wAbout>();
+        closeAll<wSettings>();
+        closeAll<wNewInThisRelease>();
+        testsupport::MainWindowFixture::closeWindow();
+    }
+
+    static void flushDeletes()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    void init()
+    {
+        f.main.resetState();
+        f.intake.reset();
+        f.web.opened.clear();
+        server = new FeedServer;
+        ModuleUpdater::overrideFeedAddress(server->url());
+        main = f.main.open();
+    }
+
+    void cleanup()
+    {
+        ui::MenuHandlers::setFrontmostWindowForTest(nullptr);
+        // A fresh main window per test: a check still running from this one must not report into the next.
+        closeWindows();
+        flushDeletes();
+        delete server;
+        server = nullptr;
+        ModuleUpdater::overrideFeedAddress(QString());
+    }
+
+    // --- dispatch and enabling ---
+
+    void enabledItemsFollowTheWindowInFront_data()
+    {
+        QTest::addColumn<QString>("front");
+        QTest::newRow("main window") << "main";
+        QTest::newRow("About window") << "about";
+        QTest::newRow("settings window") << "settings";
+        QTest::newRow("release notes") << "notes";
+    }
+    void enabledItemsFollowTheWindowInFront()
+    {
+        QFETCH(QString, front);
+        QWidget *window = main;
+        if (front == QLatin1String("about"))
+            window = wAbout::showSingle();
+        else if (front == QLatin1String("settings"))
+            window = wSettings::showSingle();
+        else if (front == QLatin1String("notes"))
+            window = wNewInThisRelease::showSingle();
+        ui::MenuHandlers::setFrontmostWindowForTest(window);
+        ui::updateAutoEnabling(bar());
+        for (const QString &name : kWindowItems)
+            QVERIFY2(bar()->entry(name)->isEnabled() == (window == main || kAppItems.contains(name)), qPrintable(name));
+        QVERIFY(bar()->entry("FileQuit")->isEnabled());
+    }
+
+    void withAnotherWindowInFrontTheApplicationServesItsItemsAlike_data()
+    {
+        QTest::addColumn<QString>("item");
+        for (const QString &name : kAppItems)
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void withAnotherWindowInFrontTheApplicationServesItsItemsAlike()
+    {
+        QFETCH(QString, item);
+        f.main.texts.insert("ModuleLanguage.langProductPageURL", "https://produkt.kelvado.example/de/");
+        QVERIFY(choose(item, main));
+        // One result: the application's handler did not run besides the window's.
+        QCOMPARE(f.web.opened.size(), 1);
+
+        wAbout *about = wAbout::showSingle();
+        QVERIFY(choose(item, about));
+        QCOMPARE(f.web.opened.size(), 2);
+        QCOMPARE(f.web.opened.at(1), f.web.opened.at(0));
+        QCOMPARE(openCount<Window1>(), 1);
+    }
+
+    void itemsWithoutAnApplicationHandlerDoNothingFromAnotherWindow()
+    {
+        f.intake.dialogs.setNextFileName(f.intake.bundle("Chosen.app", {"en"}));
+        wAbout *about = wAbout::showSingle();
+        server->hangUp();
+        QVERIFY(!choose("MnuAboutWindow", about));
+        QVERIFY(!choose("MnuAddApp", about));
+        QVERIFY(!choose("MnuCheckUpdate", about));
+        QVERIFY(f.intake.dialogs.openRequests.isEmpty());
+        QCOMPARE(openCount<VersionsCheckWindow>(), 0);
+        QCOMPARE(openCount<wAbout>(), 1);
+        QCOMPARE(ui::existingInstance<wAbout>(), about);
+    }
+
+    void theActiveWindowDecidesWithoutATestOverride()
+    {
+        ui::MenuHandlers::setFrontmostWindowForTest(nullptr);
+        f.intake.dialogs.setNextFileName(std::nullopt);
+        main->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), main);
+        QVERIFY(bar()->entry("MnuAddApp")->isEnabled());
+        QTest::keyClick(main, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(f.intake.dialogs.openRequests.size(), 1);
+
+        wAbout *about = wAbout::showSingle();
+        QTRY_COMPARE(QApplication::activeWindow(), about);
+        for (const QString &name : kWindowItems)
+            QVERIFY2(bar()->entry(name)->isEnabled() == kAppItems.contains(name), qPrintable(name));
+        QTest::keyClick(about, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(f.intake.dialogs.openRequests.size(), 1);
+
+        about->close();
+        main->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), main);
+        QVERIFY(bar()->entry("MnuAboutWindow")->isEnabled());
+    }
+
+    // --- addresses ---
+
+    void itemsOpenTheirAddresses_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("localized");
+        QTest::addColumn<QString>("address");
+        const QString mail = QStringLiteral("mailto:") + QLatin1String(identity::kSupportMail);
+        QTest::newRow("report problem") << "MnuReportProblem" << false << mail;
+        QTest::newRow("feature request") << "MnuRequestFeature" << false << mail;
+        QTest::newRow("question") << "MnuAppQuestion" << false << mail;
+        QTest::newRow("home page") << "MnuOpenTervikHomepage" << false << "http://www.kelvado.example";
+        QTest::newRow("home page, localized") << "MnuOpenTervikHomepage" << true << "http://www.kelvado.example";
+        QTest::newRow("product page") << "MnuProductPage" << false << "http://www.kelvado.example/apps/ubrelapp/v";
+        QTest::newRow("product page, localized") << "MnuProductPage" << true << "https://de.kelvado.example/produkt";
+        QTest::newRow("privacy policy") << "MnuPrivacyPolicy" << false << "https://www.kelvado.example/security/";
+        QTest::newRow("privacy policy, localized") << "MnuPrivacyPolicy" << true << "https://de.kelvado.example/datenschutz";
+        QTest::newRow("news") << "MnuNews" << false << "https://www.kelvado.example/news/";
+        QTest::newRow("news, localized") << "MnuNews" << true << "https://de.kelvado.example/neuigkeiten";
+    }
+    void itemsOpenTheirAddresses()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, localized);
+        QFETCH(QString, address);
+        if (localized) {
+            // A localization with its own pages; the home page is not one of them.
+            f.main.texts.insert("ModuleLanguage.langProductPageURL", "https://de.kelvado.example/produkt");
+            f.main.texts.insert("ModuleLanguage.langPrivacyPolicyURL", "https://de.kelvado.example/datenschutz");
+            f.main.texts.insert("ModuleLanguage.langNewsURL", "https://de.kelvado.example/neuigkeiten");
+        }
+        QVERIFY(choose(item, main));
+        QCOMPARE(f.web.opened.size(), 1);
+        QCOMPARE(shown(f.web.opened.first()), address);
+        QVERIFY(f.intake.dialogs.messages.isEmpty());
+    }
+
+    // --- windows ---
+
+    void windowItemsShowOneWindowAndANewOneAfterClose_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("About") << "MnuAboutWindow";
+        QTest::newRow("settings") << "MnuSettings";
+        QTest::newRow("release notes") << "MnuNewInThisRelease";
+    }
+    void windowItemsShowOneWindowAndANewOneAfterClose()
+    {
+        QFETCH(QString, item);
+        const auto shownWindow = [&]() -> QWidget * {
+            if (item == QLatin1String("MnuAboutWindow"))
+                return ui::existingInstance<wAbout>();
+            if (item == QLatin1String("MnuSettings"))
+                return ui::existingInstance<wSettings>();
+            return ui::existingInstance<wNewInThisRelease>();
+        };
+        QVERIFY(choose(item, main));
+        QPointer<QWidget> first = shownWindow();
+        QVERIFY(first);
+        QVERIFY(first->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), first.data());
+
+        // Behind the main window, asked for again: the same window comes to the front.
+        main->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), main);
+        QVERIFY(choose(item, main));
+        QCOMPARE(shownWindow(), first.data());
+        QTRY_COMPARE(QApplication::activeWindow(), first.data());
+        int count = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            count += w->metaObject() == first->metaObject() && w->isVisible();
+        QCOMPARE(count, 1);
+
+        first->close();
+        flushDeletes();
+        QVERIFY(first.isNull());
+        QVERIFY(choose(item, main));
+        QWidget *second = shownWindow();
+        QVERIFY(second);
+        QVERIFY(second->isVisible());
+    }
+
+    // --- update check ---
+
+    void checkForUpdateShowsTheWindowBeforeAnyAnswer()
+    {
+        server->hangUp();
+        QVERIFY(choose("MnuCheckUpdate", main));
+        VersionsCheckWindow *w = ui::existingInstance<VersionsCheckWindow>();
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->Progress()->isHidden());
+        // The main window's check and the window's own, each asking the feed.
+        QTRY_COMPARE(server->requests.size(), 2);
+        QCOMPARE(server->requests.first(), QStringLiteral("GET /updates/ubrelapp2.plist HTTP/1.1"));
+        QCOMPARE(ModuleUpdater::CurAppVersion, QStringLiteral("26.1.0"));
+    }
+
+    void aNewerVersionWhileTheUpdateWindowIsOpenOnlyBringsItForward()
+    {
+        QSignalSpy finished(main->AppVersionsCheck, &VersionCheckSocket::Finished);
+        server->setFallback(release("26.2.0", "• Faster"));
+        QVERIFY(choose("MnuCheckUpdate", main));
+        QPointer<VersionsCheckWindow> w = ui::existingInstance<VersionsCheckWindow>();
+        QVERIFY(w);
+        QTRY_COMPARE(finished.size(), 1);
+        QTRY_VERIFY(w->Progress()->isHidden());
+        QCOMPARE(finished.first().at(1).toInt(), 5);
+        QCOMPARE(w->NewVersionText()->text(), QStringLiteral("26.2.0"));
+        const QString info = w->InfoText()->text();
+        const QString notes = w->InformationField()->toPlainText();
+        QVERIFY(notes.contains(QStringLiteral("Faster")));
+        QCOMPARE(server->requests.size(), 2);
+
+        // The feed moves on; only the main window asks it, and its answer only raises the window.
+        server->setFallback(release("26.3.0", "• Even faster"));
+        main->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), main);
+        QVERIFY(choose("MnuCheckUpdate", main));
+        QTRY_COMPARE(finished.size(), 2);
+        QCOMPARE(finished.last().at(1).toInt(), 5);
+        QTRY_COMPARE(QApplication::activeWindow(), w.data());
+        flushDeletes();
+        QCOMPARE(ui::existingInstance<VersionsCheckWindow>(), w.data());
+        QCOMPARE(openCount<VersionsCheckWindow>(), 1);
+        QCOMPARE(server->requests.size(), 3);
+        QCOMPARE(w->NewVersionText()->text(), QStringLiteral("26.2.0"));
+        QCOMPARE(w->InfoText()->text(), info);
+        QCOMPARE(w->InformationField()->toPlainText(), notes);
+        QVERIFY(w->Progress()->isHidden());
+    }
+
+    void theMainWindowsResultAfterTheUpdateWindowClosed_data()
+    {
+        QTest::addColumn<QByteArray>("answer"); // empty: nothing listens at the feed's port
+        QTest::addColumn<int>("code");
+        QTest::newRow("newer version") << release("26.2.0", "• Faster") << 5;
+        QTest::newRow("current version") << release("26.1.0", "• Old") << 0;
+        QTest::newRow("no network") << QByteArray() << 2;
+        QTest::newRow("feed missing") << FeedServer::response(404, "Not Found") << 3;
+        QTest::newRow("no product data") << feed("<other/>") << 4;
+    }
+    void theMainWindowsResultAfterTheUpdateWindowClosed()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, code);
+        if (answer.isEmpty())
+            ModuleUpdater::overrideFeedAddress(closedPortAddress());
+        else
+            server->setFallback(answer);
+        QSignalSpy finished(main->AppVersionsCheck, &VersionCheckSocket::Finished);
+        QVERIFY(choose("MnuCheckUpdate", main));
+        QPointer<VersionsCheckWindow> first = ui::existingInstance<VersionsCheckWindow>();
+        QVERIFY(first);
+        // The user closes the update window before any answer.
+        first->close();
+        flushDeletes();
+        QVERIFY(first.isNull());
+
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().at(1).toInt(), code);
+        flushDeletes();
+        VersionsCheckWindow *second = ui::existingInstance<VersionsCheckWindow>();
+        QCOMPARE(second != nullptr, code == 5);
+        if (second) {
+            // A new window with its own check and its own outcome.
+            QVERIFY(second->isVisible());
+            QTRY_VERIFY(second->Progress()->isHidden());
+            QCOMPARE(second->NewVersionText()->text(), QStringLiteral("26.2.0"));
+            QVERIFY(server->requests.size() >= 2);
+        }
+        QVERIFY(f.intake.dialogs.messages.isEmpty());
+        QCOMPARE(openCount<Window1>(), 1);
+    }
+
+    // --- add application ---
+
+    void addApplicationTakesTheChosenBundle()
+    {
+        const QString bundle = f.intake.bundle("Chosen.app", {"de", "en", "fr"});
+        f.intake.dialogs.setNextFileName(bundle);
+        QVERIFY(choose("MnuAddApp", main));
+        QCOMPARE(f.intake.dialogs.openRequests.size(), 1);
+        QCOMPARE(f.intake.dialogs.openRequests.first().folder, f.intake.bundles.applications);
+        QCOMPARE(Module1::DropedApp, bundle);
+        QCOMPARE(main->PopupMenuLanguage->count(), 3);
+        QCOMPARE(f.intake.recent.noted, QStringList{bundle});
+
+        // Cancelled: the chosen application stays.
+        f.intake.dialogs.setNextFileName(std::nullopt);
+        QVERIFY(choose("MnuAddApp", main));
+        QCOMPARE(f.intake.dialogs.openRequests.size(), 2);
+        QCOMPARE(Module1::DropedApp, bundle);
+        QCOMPARE(main->PopupMenuLanguage->count(), 3);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // The fakes stand before the application exists, as start-up reaches the services while it builds it.
+    // Its shell answers every system query at once, as on a machine without those tools.
+    auto fakes = std::make_unique<Fakes>();
+    std::unique_ptr<App> app = startup::createApplication(argc, argv);
+    app->Event_Opening();
+
+    TestMenuCommands test(*fakes);
+    const int status = QTest::qExec(&test, argc, argv);
+    // Windows close while the application still exists.
+    fakes.reset();
+    return status;
+}
+
+#include "tst_menucommands.moc"
