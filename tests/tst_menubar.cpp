@@ -3,6 +3,7 @@
 #include "ui/menus.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QtTest>
 
 namespace {
@@ -154,6 +155,27 @@ private slots:
         QCOMPARE(edit.text(), QString());
         bar->entry("EditUndo")->trigger();
         QCOMPARE(edit.text(), QStringLiteral("hello"));
+    }
+
+    void editItemsLeaveReadOnlyTextAlone()
+    {
+        QPlainTextEdit notes;
+        notes.setPlainText("release notes");
+        notes.setReadOnly(true);
+        notes.show();
+        notes.activateWindow();
+        notes.setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), &notes);
+        bar->entry("EditSelectAll")->trigger();
+        QVERIFY(notes.textCursor().hasSelection());
+        for (const char *name : {"EditClear", "EditCut", "EditPaste", "EditUndo"}) {
+            emit ui::menuOf(bar->entry("EditMenu"))->aboutToShow();
+            QVERIFY2(!bar->entry(name)->isEnabled(), name);
+            bar->entry(name)->trigger();
+        }
+        QCOMPARE(notes.toPlainText(), QStringLiteral("release notes"));
+        emit ui::menuOf(bar->entry("EditMenu"))->aboutToShow();
+        QVERIFY(bar->entry("EditCopy")->isEnabled());
     }
 };
 

@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/singleinstance.h"
 #include "app/startup.h"
 #include "mainwindow/mainmenubar.h"
 #include "mainwindow/window1.h"
@@ -101,9 +102,9 @@ int main(int argc, char **argv)
     platform::ScopedFake<platform::Appearance> fakeAppearance(appearance);
 
     std::unique_ptr<App> app = startup::createApplication(argc, argv);
-    app->Event_Opening();
-    startup::trace("opening");
-    startup::openMainWindow();
+    app::SingleInstance single;
+    if (!startup::openApplication(*app, single, {}))
+        return 1;
 
     TestStartup test;
     test.appearance = &appearance;

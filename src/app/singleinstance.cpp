@@ -163,6 +163,9 @@ void SingleInstance::acceptConnection()
             for (const QJsonValue &value : array)
                 if (value.isString() && !value.toString().isEmpty())
                     paths << value.toString();
+            // A start without paths only asks for the program's window.
+            if (paths.isEmpty())
+                QTimer::singleShot(0, this, &SingleInstance::reopened);
             // Each path arrives as its own event, after the caller has its answer.
             for (const QString &path : std::as_const(paths)) {
                 QTimer::singleShot(0, this, [this, path] {

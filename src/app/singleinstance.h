@@ -43,6 +43,10 @@ public:
     QString name() const { return name_; }
     bool isListening() const;
 
+signals:
+    // A later start handed over no paths: the user only started the program again.
+    void reopened();
+
 private:
     void acceptConnection();
     bool lock();

@@ -61,26 +61,40 @@ void openMainWindow()
     trace("main window");
 }
 
-int run(int argc, char **argv)
+bool openApplication(App &app, app::SingleInstance &single, const QStringList &documents)
 {
-    std::unique_ptr<App> app = createApplication(argc, argv);
-    // Paths on the command line are what Linux hands a program opened "with" files.
-    const QStringList documents = app->arguments().mid(1);
-    app::SingleInstance single;
     if (single.handOff(documents))
-        return 0;
+        return false;
     single.listen([](const QString &path) { app::openDocument(path); });
+    QObject::connect(&single, &app::SingleInstance::reopened, &app, [] {
+        ui::guarded("reopen", [] {
+            Window1 *w = Window1::instance();
+            w->showNormal();
+            w->raise();
+            w->activateWindow();
+        });
+    });
 
     ui::guarded("opening", [&] {
-        app->Event_Opening();
+        app.Event_Opening();
         trace("opening");
     });
     ui::guarded("main window", [] { openMainWindow(); });
     // Like the desktop's open events, the documents arrive once the event loop runs.
-    QTimer::singleShot(0, app.get(), [documents] {
+    QTimer::singleShot(0, &app, [documents] {
         for (const QString &path : documents)
             app::openDocument(path);
     });
+    return true;
+}
+
+int run(int argc, char **argv)
+{
+    std::unique_ptr<App> app = createApplication(argc, argv);
+    // Paths on the command line are what Linux hands a program opened "with" files.
+    app::SingleInstance single;
+    if (!openApplication(*app, single, app->arguments().mid(1)))
+        return 0;
     return app->exec();
 }
 

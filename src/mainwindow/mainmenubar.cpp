@@ -4,12 +4,14 @@
 #include "flags/picture.h"
 #include "flags/pictures.h"
 #include "texts/modulelanguage.h"
+#include "ui/guard.h"
 #include "ui/menus.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTextEdit>
 
 namespace {
@@ -41,45 +43,79 @@ QWidget *focusedEditor()
     return nullptr;
 }
 
+// What the focused field allows at this moment.
+struct EditorState
+{
+    bool writable = false;
+    bool selection = false;
+    bool undo = false;
+    bool text = false;
+    bool copyable = true;
+};
+
+EditorState editorState(QWidget *w)
+{
+    EditorState state;
+    if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+        state.writable = !edit->isReadOnly();
+        state.selection = edit->hasSelectedText();
+        state.undo = edit->isUndoAvailable();
+        state.text = !edit->text().isEmpty();
+        state.copyable = edit->echoMode() == QLineEdit::Normal;
+    } else if (auto *edit = qobject_cast<QTextEdit *>(w)) {
+        state.writable = !edit->isReadOnly();
+        state.selection = edit->textCursor().hasSelection();
+        state.undo = edit->document()->isUndoAvailable();
+        state.text = !edit->document()->isEmpty();
+    } else if (auto *edit = qobject_cast<QPlainTextEdit *>(w)) {
+        state.writable = !edit->isReadOnly();
+        state.selection = edit->textCursor().hasSelection();
+        state.undo = edit->document()->isUndoAvailable();
+        state.text = !edit->document()->isEmpty();
+    }
+    return state;
+}
+
 bool editCommandEnabled(const QString &name)
 {
     QWidget *w = focusedEditor();
     if (!w)
         return false;
-    if (auto *edit = qobject_cast<QLineEdit *>(w)) {
-        const bool writable = !edit->isReadOnly();
-        const bool selection = edit->hasSelectedText();
-        if (name == QLatin1String("EditUndo"))
-            return writable && edit->isUndoAvailable();
-        if (name == QLatin1String("EditCut") || name == QLatin1String("EditClear"))
-            return writable && selection;
-        if (name == QLatin1String("EditCopy"))
-            return selection && edit->echoMode() == QLineEdit::Normal;
-        if (name == QLatin1String("EditPaste"))
-            return writable && !QGuiApplication::clipboard()->text().isEmpty();
-        if (name == QLatin1String("EditSelectAll"))
-            return !edit->text().isEmpty();
-    }
-    return true;
+    const EditorState state = editorState(w);
+    if (name == QLatin1String("EditUndo"))
+        return state.writable && state.undo;
+    if (name == QLatin1String("EditCut") || name == QLatin1String("EditClear"))
+        return state.writable && state.selection && (state.copyable || name == QLatin1String("EditClear"));
+    if (name == QLatin1String("EditCopy"))
+        return state.selection && state.copyable;
+    if (name == QLatin1String("EditPaste"))
+        return state.writable && !QGuiApplication::clipboard()->text().isEmpty();
+    if (name == QLatin1String("EditSelectAll"))
+        return state.text;
+    return false;
 }
 
 void runEditCommand(const QString &name)
 {
-    QWidget *w = focusedEditor();
-    if (!w)
+    // The enabled state may be stale (it is refreshed when a menu opens): ask the field again.
+    if (!editCommandEnabled(name))
         return;
+    QWidget *w = focusedEditor();
     if (name == QLatin1String("EditClear")) {
-        if (auto *edit = qobject_cast<QLineEdit *>(w))
+        if (auto *edit = qobject_cast<QLineEdit *>(w)) {
             edit->del();
-        else
-            QMetaObject::invokeMethod(w, "insertPlainText", Q_ARG(QString, QString()));
+        } else if (auto *edit = qobject_cast<QTextEdit *>(w)) {
+            edit->textCursor().removeSelectedText();
+        } else if (auto *edit = qobject_cast<QPlainTextEdit *>(w)) {
+            edit->textCursor().removeSelectedText();
+        }
         return;
     }
     static const QHash<QString, const char *> commands{{QStringLiteral("EditUndo"), "undo"},
-                                                    {QStringLiteral("EditCut"), "cut"},
-                                                    {QStringLiteral("EditCopy"), "copy"},
-                                                    {QStringLiteral("EditPaste"), "paste"},
-                                                    {QStringLiteral("EditSelectAll"), "selectAll"}};
+                                                       {QStringLiteral("EditCut"), "cut"},
+                                                       {QStringLiteral("EditCopy"), "copy"},
+                                                       {QStringLiteral("EditPaste"), "paste"},
+                                                       {QStringLiteral("EditSelectAll"), "selectAll"}};
     if (const char *slot = commands.value(name))
         QMetaObject::invokeMethod(w, slot);
 }
@@ -158,9 +194,11 @@ void buildItem(QMenuBar *bar, const QString &menuName, const QString &name, Kind
     }
     if (name.startsWith(QLatin1String("Edit")) && kind == Kind::Plain) {
         item->setProperty("ui_editCommand", true);
-        QObject::connect(item, &QAction::triggered, item, [name] { runEditCommand(name); });
+        QObject::connect(item, &QAction::triggered, item,
+                         [name] { ui::guarded("edit command", [&] { runEditCommand(name); }); });
     } else if (kind != Kind::Quit && kind != Kind::Separator) {
-        QObject::connect(item, &QAction::triggered, item, [name] { ui::MenuHandlers::dispatch(name); });
+        QObject::connect(item, &QAction::triggered, item,
+                         [name] { ui::guarded("menu command", [&] { ui::MenuHandlers::dispatch(name); }); });
     }
     ui::menuOf(ui::entry(bar, menuName))->addAction(item);
 }
