@@ -23,12 +23,36 @@
 #include <QUrl>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
 using testsupport::makeBundle;
+
+// A named pipe at path: opening it for reading waits until a writer comes.
+void makePipe(const QString &path)
+{
+    QFile::remove(path);
+    if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+        qFatal("cannot make the pipe %s", qPrintable(path));
+}
+
+// A bundle whose Info.plist is a pipe, or a link to one.
+QString bundleWithPipedPlist(const QString &folder, const QString &name, bool throughLink)
+{
+    const QString bundle = makeBundle(folder, name);
+    const QString plist = bundle + QStringLiteral("/Contents/Info.plist");
+    if (!throughLink) {
+        makePipe(plist);
+        return bundle;
+    }
+    makePipe(bundle + QStringLiteral("/Contents/pipe"));
+    if (!QFile::link(QStringLiteral("pipe"), plist))
+        qFatal("cannot link %s", qPrintable(plist));
+    return bundle;
+}
 
 // Sends raw bytes to a local socket and returns what comes back before it closes.
 QByteArray rawExchange(const QString &name, const QByteArray &bytes)
@@ -133,6 +157,13 @@ private slots:
             QCOMPARE(icon.size(), QSize(pixels, pixels));
             QCOMPARE(icon.toImage().pixelColor(pixels / 2, pixels / 2), QColor(Qt::red));
         }
+        // An Info.plist that links to a regular file is read as well.
+        const QString linked = makeBundle(tmp_.path(), QStringLiteral("Linked.app"));
+        QVERIFY(QDir().mkpath(linked + QStringLiteral("/Contents/Resources")));
+        QVERIFY(QFile::copy(bundle + QStringLiteral("/Contents/Resources/Icon.png"),
+                            linked + QStringLiteral("/Contents/Resources/Icon.png")));
+        QVERIFY(QFile::link(bundle + QStringLiteral("/Contents/Info.plist"), linked + QStringLiteral("/Contents/Info.plist")));
+        QCOMPARE(platform::DesktopBundles().fileIcon(linked, 128).toImage().pixelColor(64, 64), QColor(Qt::red));
     }
 
     void iconOfOtherItems_data()
@@ -141,6 +172,9 @@ private slots:
         QTest::newRow("bundle without icon") << makeBundle(tmp_.path(), QStringLiteral("Plain.app"));
         QTest::newRow("document") << tmp_.filePath(QStringLiteral("doc.txt"));
         QTest::newRow("missing") << tmp_.filePath(QStringLiteral("nothing.app"));
+        // Opening these for reading would wait for a writer forever.
+        QTest::newRow("Info.plist is a pipe") << bundleWithPipedPlist(tmp_.path(), QStringLiteral("Pipe.app"), false);
+        QTest::newRow("Info.plist links to a pipe") << bundleWithPipedPlist(tmp_.path(), QStringLiteral("PipeLink.app"), true);
     }
 
     void iconOfOtherItems()

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using platform::JsonPreferenceStore;
 
 class TestPrefs : public QObject
@@ -94,12 +96,23 @@ private slots:
         QTest::newRow("top-level array") << QByteArray(R"(["RecentSearches"])") << QString() << qint64(20);
         QTest::newRow("malformed") << QByteArray(R"({"RecentSearches":"x",)") << QString() << qint64(20);
         QTest::newRow("binary") << QByteArray("\xff\xfe\x00garbage", 10) << QString() << qint64(20);
+        // Reading these would wait for a writer forever.
+        QTest::newRow("pipe") << QByteArray("<pipe>") << QString() << qint64(20);
+        QTest::newRow("link to a pipe") << QByteArray("<link to a pipe>") << QString() << qint64(20);
     }
     void storedValuesAreTakenOnlyWithTheirType()
     {
         QFETCH(QByteArray, content);
-        if (!content.isNull())
+        if (content.startsWith("<pipe>") || content.startsWith("<link to a pipe>")) {
+            QDir().mkpath(dir.filePath(QStringLiteral("conf")));
+            const QString pipe = content == "<pipe>" ? file() : dir.filePath(QStringLiteral("conf/pipe"));
+            QFile::remove(pipe);
+            QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+            if (pipe != file())
+                QVERIFY(QFile::link(pipe, file()));
+        } else if (!content.isNull()) {
             writeFile(content);
+        }
         readAsNewRun();
         QFETCH(QString, terms);
         QFETCH(qint64, maximum);

@@ -18,13 +18,14 @@
 #include <glib.h>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using testsupport::FakeDialogs;
 using testsupport::FakeRecentDocuments;
 
 namespace {
 
-enum class Setup { Content, NoFolder, FolderOnly, FolderAtFile };
+enum class Setup { Content, NoFolder, FolderOnly, FolderAtFile, PipeAtFile, LinkToPipe, LinkToFile, PipedBundle };
 
 QString folder()
 {
@@ -42,6 +43,19 @@ void writeFile(const QByteArray &content)
     QFile f(file());
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(f.write(content), content.size());
+}
+
+// A named pipe at path: opening it for reading waits until a writer comes.
+void makePipe(const QString &path)
+{
+    QFile::remove(path);
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+}
+
+// A listed bundle whose Info.plist is a pipe: its icon is looked up when the menu is built.
+QString pipedBundle()
+{
+    return folder() + QStringLiteral("/Piped.app");
 }
 
 QByteArray readFile()
@@ -97,6 +111,10 @@ void addReadingRows()
     QTest::newRow("no folder") << Setup::NoFolder << QByteArray() << none;
     QTest::newRow("folder without file") << Setup::FolderOnly << QByteArray() << none;
     QTest::newRow("folder in the file's place") << Setup::FolderAtFile << QByteArray() << none;
+    QTest::newRow("pipe in the file's place") << Setup::PipeAtFile << QByteArray() << none;
+    QTest::newRow("link to a pipe") << Setup::LinkToPipe << QByteArray() << none;
+    QTest::newRow("link to a file") << Setup::LinkToFile << QByteArray(R"({"0":"/a.app"})") << QStringList{"/a.app"};
+    QTest::newRow("bundle whose Info.plist is a pipe") << Setup::PipedBundle << QByteArray() << QStringList{pipedBundle()};
     QTest::newRow("empty file") << Setup::Content << QByteArray() << none;
     QTest::newRow("blank file") << Setup::Content << QByteArray(" \n\t\r\n") << none;
     QTest::newRow("empty object") << Setup::Content << QByteArray("{}") << none;
@@ -240,6 +258,30 @@ private slots:
             break;
         case Setup::Content:
             writeFile(content);
+            break;
+        case Setup::PipeAtFile:
+            QVERIFY(QDir().mkpath(folder()));
+            makePipe(file());
+            break;
+        case Setup::LinkToPipe:
+            QVERIFY(QDir().mkpath(folder()));
+            makePipe(folder() + QStringLiteral("/pipe"));
+            QVERIFY(QFile::link(QStringLiteral("pipe"), file()));
+            break;
+        case Setup::LinkToFile: {
+            QVERIFY(QDir().mkpath(folder()));
+            const QString target = folder() + QStringLiteral("/saved.json");
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+            f.close();
+            QVERIFY(QFile::link(target, file()));
+            break;
+        }
+        case Setup::PipedBundle:
+            QVERIFY(QDir().mkpath(pipedBundle() + QStringLiteral("/Contents")));
+            makePipe(pipedBundle() + QStringLiteral("/Contents/Info.plist"));
+            writeFile(QJsonDocument(QJsonObject{{"0", pipedBundle()}}).toJson());
             break;
         }
 
@@ -695,20 +737,42 @@ private slots:
         QCOMPARE(appsFor(b, "/home/u/notes.txt"), QStringList{"Text Editor"});
     }
 
+    void aDamagedListIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("cut off") << "cut off";
+        // Reading these would wait for a writer forever.
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("link to a pipe") << "link to a pipe";
+    }
+
     void aDamagedListIsLeftAlone()
     {
-        QDir().mkpath(QFileInfo(xbel()).absolutePath());
-        {
+        QFETCH(QString, kind);
+        const QString folder = QFileInfo(xbel()).absolutePath();
+        QDir().mkpath(folder);
+        const QByteArray cut("<xbel version=\"1.0\"><bookmark href=");
+        if (kind == QLatin1String("cut off")) {
             QFile f(xbel());
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("<xbel version=\"1.0\"><bookmark href=");
+            f.write(cut);
+        } else {
+            const QString pipe = kind == QLatin1String("pipe") ? xbel() : folder + QStringLiteral("/pipe");
+            QFile::remove(pipe);
+            QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+            if (pipe != xbel())
+                QVERIFY(QFile::link(pipe, xbel()));
         }
         platform::XbelRecentDocuments list(xbel(), QStringLiteral("Ubrel Parlomat"), QStringLiteral("x %u"));
         QVERIFY(!list.noteNewRecentDocument(QStringLiteral("/Apps/A.app")));
         QVERIFY(!list.clearRecentDocuments());
-        QFile f(xbel());
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray("<xbel version=\"1.0\"><bookmark href="));
+        if (kind == QLatin1String("cut off")) {
+            QFile f(xbel());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), cut);
+        } else {
+            QVERIFY(!QFileInfo(xbel()).isFile());
+        }
     }
 
     void missingOrEmptyFileAndBadPaths()

@@ -35,7 +35,11 @@ QChar asciiLower(QChar c)
 // Name of the icon file that the bundle's XML Info.plist gives under CFBundleIconFile, or empty.
 QString iconFileName(const QString &bundlePath)
 {
-    QFile plist(bundlePath + QStringLiteral("/Contents/Info.plist"));
+    const QString path = bundlePath + QStringLiteral("/Contents/Info.plist");
+    // Only a regular file (also behind a link): opening a pipe or a device would wait forever.
+    if (!QFileInfo(path).isFile())
+        return {};
+    QFile plist(path);
     if (plist.size() > 1024 * 1024 || !plist.open(QIODevice::ReadOnly))
         return {};
     QXmlStreamReader xml(&plist);

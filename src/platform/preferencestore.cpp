@@ -34,6 +34,9 @@ void JsonPreferenceStore::load()
     if (loaded_)
         return;
     loaded_ = true;
+    // Only a regular file (also behind a link): opening a pipe or a device would wait forever.
+    if (!QFileInfo(path_).isFile())
+        return;
     QFile file(path_);
     // A file far larger than two short preferences can only be damage; read it as empty.
     if (!file.open(QIODevice::ReadOnly) || file.size() > 16 * 1024 * 1024)

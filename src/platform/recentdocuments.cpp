@@ -49,6 +49,11 @@ bool load(Bookmarks &bookmarks, const QString &path)
     const QFileInfo info(path);
     if (!info.exists() || (info.isFile() && info.size() == 0))
         return true;
+    // A pipe or a device (also behind a link) would block the reader; it is not a list either.
+    if (!info.isFile()) {
+        qWarning("recent documents: %s is not a regular file", qPrintable(path));
+        return false;
+    }
     GError *error = nullptr;
     const QByteArray native = QFile::encodeName(path);
     if (g_bookmark_file_load_from_file(bookmarks.file, native.constData(), &error))

@@ -34,7 +34,8 @@ std::optional<QJsonValue> JSONItemFromFile(const QString &file)
     if (file.isEmpty())
         return std::nullopt;
     const QFileInfo info(file);
-    if (!info.exists() || info.isDir())
+    // Only a regular file (also behind a link): opening a pipe or a device would wait forever.
+    if (!info.isFile())
         return std::nullopt;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxJsonFileSize)
