@@ -36,7 +36,12 @@ QStringList rows(QComboBox *popup)
     return texts;
 }
 
-// A real drag-and-drop of local files onto target: enter, then drop. False when the target refused.
+// The messages shown so far; the drop must not show one while it is still under way.
+const QStringList *g_messages = nullptr;
+
+// A real drag-and-drop of local files onto target: enter, then drop, then the event loop's turn. False
+// when the target refused, or handled the drop inside the drop event (which holds the other program's
+// drag).
 bool dragAndDrop(QWidget *target, const QStringList &paths, QPoint pos = QPoint(5, 5))
 {
     QMimeData mime;
@@ -49,7 +54,14 @@ bool dragAndDrop(QWidget *target, const QStringList &paths, QPoint pos = QPoint(
     if (!enter.isAccepted())
         return false;
     QDropEvent drop(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    const QString chosenBefore = Module1::DropedApp;
+    const qsizetype messagesBefore = g_messages ? g_messages->size() : 0;
     QApplication::sendEvent(target, &drop);
+    if (Module1::DropedApp != chosenBefore || (g_messages && g_messages->size() != messagesBefore)) {
+        qWarning("the drop was handled inside the drop event");
+        return false;
+    }
+    QCoreApplication::processEvents();
     return drop.isAccepted();
 }
 
@@ -93,10 +105,15 @@ class TestDropZone : public QObject
     QMenu recentHost; // stands in for the File menu that holds the recent-applications submenu
 
 private slots:
-    void initTestCase() { fx = std::make_unique<IntakeFakes>(); }
+    void initTestCase()
+    {
+        fx = std::make_unique<IntakeFakes>();
+        g_messages = &fx->dialogs.messages;
+    }
     void cleanupTestCase()
     {
         mw.closeWindow();
+        g_messages = nullptr;
         fx.reset();
     }
     void init()

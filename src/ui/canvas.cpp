@@ -160,7 +160,15 @@ void Canvas::dropEvent(QDropEvent *event)
         return;
     }
     event->acceptProposedAction();
-    guarded("canvas drop", [&] { dropObject(files); });
+    // Handled once the drop has returned: a message box opened inside it would hold the other
+    // program's drag until it is dismissed.
+    QMetaObject::invokeMethod(
+        this,
+        [this, files] {
+            if (dropObject)
+                guarded("canvas drop", [&] { dropObject(files); });
+        },
+        Qt::QueuedConnection);
 }
 
 void Canvas::focusInEvent(QFocusEvent *event)

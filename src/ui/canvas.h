@@ -32,7 +32,8 @@ public:
     void setFocusRing(bool on);
     bool focusRing() const { return focusRing_; }
 
-    // Accepts drags that carry local files; the drop goes to dropObject.
+    // Accepts drags that carry local files; the drop goes to dropObject from the event loop, after the
+    // drop event has returned.
     void setAcceptsFileDrops(bool on) { setAcceptDrops(on); }
 
     // --- handlers (unset: the event keeps Qt's default handling) ---
