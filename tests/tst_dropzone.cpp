@@ -49,6 +49,7 @@ bool dragAndDrop(QWidget *target, const QStringList &paths, QPoint pos = QPoint(
     for (const QString &path : paths)
         urls << QUrl::fromLocalFile(path);
     mime.setUrls(urls);
+    mime.setText(paths.join(QLatin1Char('\n'))); // as file managers add
     QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
     if (!enter.isAccepted())
@@ -233,6 +234,13 @@ private slots:
         // The zone frames the icon of the application it now holds.
         QCOMPARE(w->Canvas1->backdrop(), Module1::DropPicture);
         QCOMPARE(toPixmap(Module1::DropPicture, QSize(128, 128)).toImage().pixelColor(64, 64), QColor(Qt::blue));
+
+        // On the search field: the drop passes to the window, no text is taken.
+        const QString searched = fx->bundle(QStringLiteral("Searched.app"), {"fi"});
+        QVERIFY(dragAndDrop(w->SearchField1, {searched}));
+        QCOMPARE(Module1::DropedApp, searched);
+        QCOMPARE(rows(w->PopupMenuLanguage), QStringList{"fi"});
+        QVERIFY(w->SearchField1->text().isEmpty());
 
         // From a fresh window: the zone switches to its frame, the run button stays hidden.
         mw.closeWindow();

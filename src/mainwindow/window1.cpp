@@ -169,6 +169,8 @@ void Window1::buildControls()
     SearchField1->setRecentsHeading(langRecentSearches());
     SearchField1->setRecentsClearText(langClear());
     SearchField1->setMaximumRecentItems(-1);
+    // A file dragged here also carries its path as text: the drop belongs to the window, not the search.
+    SearchField1->setAcceptDrops(false);
     place(SearchField1, 413, 43, 285, 22, FollowLeft | FollowTop | FollowRight);
     connect(SearchField1, &ui::SearchField::pressed, this,
             [this] { ui::guarded("SearchField1", [&] { SearchField1_Pressed(); }); });
