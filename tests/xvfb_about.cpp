@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTextEdit>
+#include "support/screenshot.h"
+
 #include <QtTest>
 
 using testsupport::AboutFixture;
@@ -20,16 +22,7 @@ class TestAboutOnScreen : public QObject
 
     QImage shoot(QWidget *w, const QString &fileName)
     {
-        QCoreApplication::processEvents();
-        QTest::qWait(200);
-        const QImage image = w->screen()->grabWindow(w->winId()).toImage();
-        const QString dir = testsupport::buildDir().isEmpty() ? QDir::tempPath() : testsupport::buildDir();
-        const QString path = dir + QLatin1Char('/') + fileName;
-        if (!image.save(path))
-            qWarning("cannot write %s", qPrintable(path));
-        else
-            qInfo("screenshot: %s", qPrintable(path));
-        return image;
+        return testsupport::screenshot(w, fileName);
     }
 
     static QColor at(const QImage &image, QPoint p)

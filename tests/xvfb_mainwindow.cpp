@@ -7,6 +7,8 @@
 #include "ui/canvas.h"
 
 #include <QScreen>
+#include "support/screenshot.h"
+
 #include <QtTest>
 
 using testsupport::MainWindowFixture;
@@ -18,16 +20,7 @@ class TestMainWindowOnScreen : public QObject
 
     QImage shoot(Window1 *w, const QString &fileName)
     {
-        QCoreApplication::processEvents();
-        QTest::qWait(200);
-        const QImage image = w->screen()->grabWindow(w->winId()).toImage();
-        const QString dir = testsupport::buildDir().isEmpty() ? QDir::tempPath() : testsupport::buildDir();
-        const QString path = dir + QLatin1Char('/') + fileName;
-        if (!image.save(path))
-            qWarning("cannot write %s", qPrintable(path));
-        else
-            qInfo("screenshot: %s", qPrintable(path));
-        return image;
+        return testsupport::screenshot(w, fileName);
     }
 
 private slots:

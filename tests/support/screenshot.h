@@ -1,0 +1,11 @@
+#pragma once
+#include <QImage>
+#include <QString>
+
+class QWidget;
+
+namespace testsupport {
+// Grabs the window as the screen shows it and writes it as fileName into the build folder (else the
+// temporary folder), so the look can be checked by eye.
+QImage screenshot(QWidget *window, const QString &fileName);
+} // namespace testsupport
