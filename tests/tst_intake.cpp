@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -213,8 +215,10 @@ private slots:
         const QString doc = tmp_.filePath(QStringLiteral("pick.txt"));
         QFile(doc).open(QIODevice::WriteOnly);
 
+        // How the user takes the item: the Open button, a double click on its row, or Return on it.
+        enum class Act { Open, DoubleClick, Return };
         // Acts on the open dialog once it shows; returns what the dialog gave.
-        auto run = [&](const QString &select, bool acceptTwice) {
+        auto run = [&](const QString &select, Act act) {
             QStringList titles;
             QString folderShown;
             QTimer::singleShot(0, [&] {
@@ -222,9 +226,27 @@ private slots:
                 auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
                 titles << dialog->windowTitle();
                 folderShown = dialog->directory().absolutePath();
-                dialog->selectFile(select);
-                QMetaObject::invokeMethod(dialog, "accept");
-                if (acceptTwice && dialog->isVisible()) // a plain folder opened for browsing
+                if (act == Act::Open) {
+                    dialog->selectFile(select);
+                    QMetaObject::invokeMethod(dialog, "accept");
+                } else {
+                    auto *view = dialog->findChild<QListView *>(QStringLiteral("listView"));
+                    auto *model = dialog->findChild<QFileSystemModel *>();
+                    QVERIFY(view && model && view->model() == model);
+                    QModelIndex row;
+                    QTRY_VERIFY((row = model->index(select)).isValid() && !view->visualRect(row).isEmpty());
+                    view->setCurrentIndex(row);
+                    if (act == Act::DoubleClick) {
+                        // A real double click: press and release, then the second press.
+                        const QPoint at = view->visualRect(row).center();
+                        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+                        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+                    } else {
+                        view->setFocus();
+                        QTest::keyClick(view, Qt::Key_Return);
+                    }
+                }
+                if (dialog->isVisible()) // a plain folder opened for browsing
                     dialog->reject();
             });
             const auto chosen = platform::SystemDialogs().openItem(QStringLiteral("Select an Application"), tmp_.path());
@@ -234,9 +256,13 @@ private slots:
             }();
             return chosen;
         };
-        QCOMPARE(run(bundle, false).value_or(QString()), bundle);
-        QCOMPARE(run(doc, false).value_or(QString()), doc);
-        QVERIFY(!run(folder, true).has_value());
+        QCOMPARE(run(bundle, Act::Open).value_or(QString()), bundle);
+        QCOMPARE(run(bundle, Act::DoubleClick).value_or(QString()), bundle);
+        QCOMPARE(run(bundle, Act::Return).value_or(QString()), bundle);
+        QCOMPARE(run(doc, Act::Open).value_or(QString()), doc);
+        QCOMPARE(run(doc, Act::DoubleClick).value_or(QString()), doc);
+        QVERIFY(!run(folder, Act::Open).has_value());
+        QVERIFY(!run(folder, Act::DoubleClick).has_value());
     }
 
     void messageBoxShowsPlainText()

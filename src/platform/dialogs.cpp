@@ -3,6 +3,7 @@
 #include "platform/bundles.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -22,7 +23,16 @@ namespace {
 class ItemDialog : public QFileDialog
 {
 public:
-    using QFileDialog::QFileDialog;
+    ItemDialog(QWidget *parent, const QString &title, const QString &folder) : QFileDialog(parent, title, folder)
+    {
+        // A double click or Return on a folder enters it without accept(): entering a bundle chooses it.
+        connect(this, &QFileDialog::directoryEntered, this, [this](const QString &entered) {
+            if (!isVisible() || !bundles().isApplication(entered))
+                return;
+            chosen = QDir::cleanPath(entered);
+            QDialog::accept();
+        });
+    }
     QString chosen;
 
     void accept() override
