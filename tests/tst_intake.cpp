@@ -413,6 +413,70 @@ private slots:
         const QString name = app::SingleInstance::defaultName();
         QVERIFY(name.contains(QStringLiteral("example.kelvado.UbrelParlomat")));
         QVERIFY(name.size() <= 100);
+
+        // Without a runtime folder: a private folder under the temporary one, never a bare name there.
+        // Qt's own runtime fallback is taken first: another user's folder in its place makes it give up.
+        QTemporaryDir shared;
+        const QString qtRuntime = shared.filePath(QStringLiteral("runtime-") + qEnvironmentVariable("USER", "root"));
+        QVERIFY(QDir().mkpath(qtRuntime));
+        if (::chown(QFile::encodeName(qtRuntime).constData(), ::getuid() + 1, ::getgid()) != 0)
+            QSKIP("cannot give a folder to another user here");
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray tmpdir = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(shared.path()));
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QString fallback = app::SingleInstance::defaultName();
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        if (tmpdir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmpdir);
+        if (!fallback.startsWith(shared.path() + QLatin1Char('/')))
+            QSKIP("the runtime folder of Qt's own fallback was taken");
+        QCOMPARE(QFileInfo(fallback).absolutePath(), app::SingleInstance::privateFolder(shared.path()));
+        QCOMPARE(QFileInfo(QFileInfo(fallback).absolutePath()).permissions() & 0x0077, QFileDevice::Permissions());
+    }
+
+    void privateFolderIsOursAlone_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("nothing there") << "nothing" << true;
+        QTest::newRow("our folder, open to all") << "open folder" << true;
+        QTest::newRow("a link to our folder") << "link" << false;
+        QTest::newRow("a file") << "file" << false;
+        QTest::newRow("another user's folder") << "other user" << false;
+    }
+
+    void privateFolderIsOursAlone()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, taken);
+        QTemporaryDir parent;
+        const QString path = parent.filePath(QStringLiteral("example.kelvado.UbrelParlomat-%1").arg(::getuid()));
+        const QByteArray native = QFile::encodeName(path);
+        if (before == QLatin1String("open folder") || before == QLatin1String("other user")) {
+            QCOMPARE(::mkdir(native.constData(), 0777), 0);
+            QCOMPARE(::chmod(native.constData(), 0777), 0);
+            if (before == QLatin1String("other user") && ::chown(native.constData(), ::getuid() + 1, ::getgid()) != 0)
+                QSKIP("cannot give a folder to another user here");
+        } else if (before == QLatin1String("link")) {
+            QVERIFY(QDir().mkpath(parent.filePath(QStringLiteral("elsewhere"))));
+            QVERIFY(QFile::link(parent.filePath(QStringLiteral("elsewhere")), path));
+        } else if (before == QLatin1String("file")) {
+            QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+        }
+        const QString folder = app::SingleInstance::privateFolder(parent.path());
+        QCOMPARE(folder, taken ? path : QString());
+        if (taken) {
+            struct stat info {};
+            QCOMPARE(::lstat(native.constData(), &info), 0);
+            QVERIFY(S_ISDIR(info.st_mode));
+            QCOMPARE(info.st_mode & 0777, mode_t(0700));
+        }
+        // No name means no hand-over and no server, without touching the shared folder.
+        QVERIFY(!app::SingleInstance(QString()).handOff({QStringLiteral("/x/A.app")}, 100));
+        QVERIFY(!app::SingleInstance(QString()).listen([](const QString &) {}));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "app/identity.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,6 +18,9 @@
 #include <exception>
 #include <memory>
 
+#include <cerrno>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace app {
@@ -55,8 +59,28 @@ QString SingleInstance::defaultName()
         if (path.size() <= kMaxSocketPath)
             return path;
     }
-    return QDir::tempPath() + QLatin1Char('/') + QString::fromLatin1(identity::kBundleIdentifier)
-        + QStringLiteral("-%1.instance").arg(::getuid());
+    // The shared temporary folder: any user could take a name there first, so the socket lives in a
+    // folder of our own that only we can enter. Without one the program runs alone.
+    const QString folder = privateFolder(QDir::tempPath());
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/instance");
+}
+
+QString SingleInstance::privateFolder(const QString &parent)
+{
+    const QString folder = parent + QLatin1Char('/') + QString::fromLatin1(identity::kBundleIdentifier)
+        + QStringLiteral("-%1").arg(::getuid());
+    const QByteArray native = QFile::encodeName(folder);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    struct stat info {};
+    // lstat: a link in its place could lead anywhere.
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+        std::fprintf(stderr, "single instance: %s is not a folder of this user's own\n", native.constData());
+        return {};
+    }
+    if ((info.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
+        return {};
+    return folder;
 }
 
 bool SingleInstance::isListening() const
@@ -82,6 +106,8 @@ bool SingleInstance::lock()
 
 bool SingleInstance::handOff(const QStringList &paths, int timeoutMs)
 {
+    if (name_.isEmpty())
+        return false;
     lock();
     QStringList absolute;
     for (const QString &path : paths)
@@ -104,6 +130,8 @@ bool SingleInstance::handOff(const QStringList &paths, int timeoutMs)
 
 bool SingleInstance::listen(std::function<void(const QString &)> receiver)
 {
+    if (name_.isEmpty())
+        return false;
     lock();
     receiver_ = std::move(receiver);
     // Never take the name from a program that still answers on it. (Listening with access options

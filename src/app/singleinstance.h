@@ -26,9 +26,12 @@ public:
     explicit SingleInstance(QString name = defaultName(), QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // The default name: a socket in the user's runtime folder, else in the temporary folder with the
-    // user id in its name.
+    // The default name: a socket in the user's runtime folder, else in privateFolder() under the
+    // temporary folder; empty when neither can be had (the program then runs alone).
     static QString defaultName();
+    // parent/<bundle id>-<user id>, made with access for this user only (and set so when it was more
+    // open); empty when it is a link, not a folder, or another user's.
+    static QString privateFolder(const QString &parent);
 
     // Sends the paths (made absolute against the current folder) to a running instance. True when one
     // confirmed receiving them, also for an empty list. False when none runs; the caller then calls
