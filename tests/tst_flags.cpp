@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 using testsupport::CountingPictureSource;
@@ -83,6 +84,25 @@ bool hasInk(const QImage &image)
             if (qAlpha(argb.pixel(x, y)) > 0)
                 return true;
     return false;
+}
+
+// Mean and largest difference per colour channel (premultiplied) between two images of one size.
+std::pair<double, int> channelDifference(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    double sum = 0;
+    int largest = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q), qAlpha(p) - qAlpha(q)}) {
+                sum += std::abs(d);
+                largest = std::max(largest, std::abs(d));
+            }
+        }
+    }
+    return {sum / (4.0 * x.width() * x.height()), largest};
 }
 
 } // namespace
@@ -346,6 +366,39 @@ private slots:
         QVERIFY(!toIcon(fromIcon).isNull());
     }
 
+    // A fixture whose thumbnail differs from its drawing shows which source served each request.
+    void thumbnailServesOnlyRendersThatFitIt()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString svg = dir.filePath("red.svg");
+        QFile file(svg);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'>"
+                   "<rect width='40' height='30' fill='#ff0000'/></svg>");
+        file.close();
+        QImage green(20, 10, QImage::Format_ARGB32);
+        green.fill(QColor(0, 255, 0));
+        const QString thumb = dir.filePath("green.png");
+        QVERIFY(green.save(thumb));
+
+        const Picture picture = pictures::fromSvg(svg, 70, thumb);
+        const auto colourAt = [&](QSize points, qreal dpr) {
+            const QImage image = toPixmap(picture, points, dpr).toImage();
+            return image.pixelColor(image.width() / 2, image.height() / 2);
+        };
+        QCOMPARE(colourAt(QSize(10, 5), 1.0), QColor(0, 255, 0));
+        QCOMPARE(colourAt(QSize(10, 5), 2.0), QColor(0, 255, 0)); // exactly its size
+        QCOMPARE(colourAt(QSize(7, 7), 1.0), QColor(0, 255, 0));
+        QCOMPARE(colourAt(QSize(10, 5), 3.0), QColor(255, 0, 0));
+        QCOMPARE(colourAt(QSize(21, 4), 1.0), QColor(255, 0, 0));
+        QCOMPARE(colourAt(QSize(93, 70), 1.0), QColor(255, 0, 0));
+        QCOMPARE(pictureSize(picture), QSize(93, 70)); // the natural size still comes from the drawing
+
+        const Picture noThumbnail = pictures::fromSvg(svg, 70, dir.filePath("missing.png"));
+        QCOMPARE(toPixmap(noThumbnail, QSize(10, 5), 1.0).toImage().pixelColor(5, 2), QColor(255, 0, 0));
+    }
+
     // Loads every picture: keep last.
     void everyNameIsARealPicture_data()
     {
@@ -371,6 +424,20 @@ private slots:
             QVERIFY(size.width() >= 70 && size.width() <= 140);
         }
         QVERIFY(hasInk(picture->pixmap(size, 1.0).toImage()));
+        if (isFlag) {
+            // List rows come from the build-time thumbnail; they must look like the drawing itself. Thin
+            // stripes land a fraction of a pixel apart in a downscale and a direct render, hence the slack.
+            QVERIFY(QFile::exists(":/flags/thumbs/" + name + ".png"));
+            const Picture drawing = pictures::fromSvg(":/flags/" + name, 70);
+            for (qreal dpr : {1.0, 2.0}) {
+                const QImage row = toPixmap(picture, QSize(27, 16), dpr).toImage();
+                const QImage direct = toPixmap(drawing, QSize(27, 16), dpr).toImage();
+                QCOMPARE(row.size(), direct.size());
+                const auto [mean, largest] = channelDifference(row, direct);
+                QVERIFY2(mean < 16.0,
+                         qPrintable(QString("mean %1, largest %2 at %3x").arg(mean).arg(largest).arg(dpr)));
+            }
+        }
     }
 
     void interfacePictureSizes()

@@ -40,3 +40,29 @@ if(NOT _flag_count EQUAL 248)
 endif()
 qt_add_resources(parlomat "parlomat_flags" PREFIX "/flags" BASE ${CMAKE_BINARY_DIR}/resources/flags
     FILES ${_flag_files})
+
+# Small rasters of every flag as ":/flags/thumbs/<name>.png": list rows draw flags at 27×16 points, and
+# decoding a thumbnail there is far cheaper than parsing the full drawing. 4× the row size covers the usual
+# device pixel ratios; larger requests still render the drawing.
+set(PARLOMAT_FLAG_THUMBNAIL_SIZE 108x64)
+add_executable(parlomat_flagthumbs ${CMAKE_SOURCE_DIR}/tools/flagthumbs.cpp)
+target_compile_options(parlomat_flagthumbs PRIVATE -Wall -Wextra)
+target_link_libraries(parlomat_flagthumbs PRIVATE Qt6::Gui Qt6::Svg)
+set(_thumbs_dir ${CMAKE_BINARY_DIR}/resources/flags/thumbs)
+set(_thumb_files "")
+foreach(_copy IN LISTS _flag_files)
+    get_filename_component(_name ${_copy} NAME_WE)
+    set(_thumb ${_thumbs_dir}/${_name}.png)
+    set_source_files_properties(${_thumb} PROPERTIES QT_RESOURCE_ALIAS thumbs/${_name}.png GENERATED TRUE)
+    list(APPEND _thumb_files ${_thumb})
+endforeach()
+# Runs headless; a sanitizer build's leak report on exit would only fail the build.
+add_custom_command(
+    OUTPUT ${_thumb_files}
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+        $<TARGET_FILE:parlomat_flagthumbs> ${PARLOMAT_FLAG_THUMBNAIL_SIZE} ${_thumbs_dir} ${_flag_files}
+    DEPENDS parlomat_flagthumbs ${_flag_files} ${CMAKE_CURRENT_LIST_FILE}
+    COMMENT "Rendering flag thumbnails"
+    VERBATIM)
+qt_add_resources(parlomat "parlomat_flag_thumbs" PREFIX "/flags" BASE ${CMAKE_BINARY_DIR}/resources/flags
+    FILES ${_thumb_files})

@@ -1,6 +1,7 @@
 #include "flags/picture.h"
 
 #include <QApplication>
+#include <QImageReader>
 #include <QIconEngine>
 #include <QPaintDevice>
 #include <QPainter>
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <deque>
+#include <optional>
 
 namespace {
 
@@ -39,7 +41,10 @@ QImage transparentImage(QSize pixels)
 class SvgPicture final : public PictureData
 {
 public:
-    SvgPicture(QString path, int height) : path_(std::move(path)), height_(height) {}
+    SvgPicture(QString path, int height, QString thumbnail)
+        : path_(std::move(path)), thumbnail_(std::move(thumbnail)), height_(height)
+    {
+    }
 
     QSize size() const override
     {
@@ -71,6 +76,8 @@ public:
 protected:
     QImage render(QSize pixels) const override
     {
+        if (QImage small = fromThumbnail(pixels); !small.isNull())
+            return small;
         QImage image = transparentImage(pixels);
         if (renderer().isValid()) {
             QPainter p(&image);
@@ -89,9 +96,31 @@ private:
         return *renderer_;
     }
 
+    // Small requests are scaled down from the thumbnail, which spares parsing the drawing; a missing or
+    // unreadable thumbnail, or a request larger than it, falls back to the drawing.
+    QImage fromThumbnail(QSize pixels) const
+    {
+        if (thumbnail_.isEmpty())
+            return QImage();
+        if (!thumbnailSize_)
+            thumbnailSize_ = QImageReader(thumbnail_).size(); // header only
+        if (!thumbnailSize_->isValid() || pixels.width() > thumbnailSize_->width()
+            || pixels.height() > thumbnailSize_->height())
+            return QImage();
+        QImage image(thumbnail_);
+        if (image.isNull())
+            return QImage();
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (image.size() != pixels)
+            image = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return image;
+    }
+
     QString path_;
+    QString thumbnail_;
     int height_;
     mutable std::unique_ptr<QSvgRenderer> renderer_;
+    mutable std::optional<QSize> thumbnailSize_;
 };
 
 class ImagePicture final : public PictureData
@@ -258,9 +287,9 @@ QIcon PictureData::icon() const
 
 namespace pictures {
 
-Picture fromSvg(const QString &path, int height)
+Picture fromSvg(const QString &path, int height, const QString &thumbnail)
 {
-    return std::make_shared<SvgPicture>(path, height);
+    return std::make_shared<SvgPicture>(path, height, thumbnail);
 }
 
 Picture fromImage(const QImage &image)

@@ -45,7 +45,9 @@ namespace pictures {
 
 // An SVG read from path (a file or ":/resource") on first use. height > 0 fixes the natural height in
 // points and keeps the drawing's own aspect ratio; otherwise the drawing's own size is taken.
-Picture fromSvg(const QString &path, int height = 0);
+// thumbnail, if given, names a raster of the whole drawing stretched to the raster's size; renders no
+// larger than it (in pixels) are scaled down from it instead of drawn from the SVG.
+Picture fromSvg(const QString &path, int height = 0, const QString &thumbnail = QString());
 // A raster picture; its natural size is the image size divided by its device pixel ratio. Null → none.
 Picture fromImage(const QImage &image);
 // An icon (e.g. an application's), natural size the largest of sizes (points). Null icon → none.

@@ -16,7 +16,8 @@ Picture ResourcePictureSource::load(const QString &name)
         return pictures::fromSvg(interfacePath);
     const QString flagPath = QStringLiteral(":/flags/") + name;
     if (QFile::exists(flagPath))
-        return pictures::fromSvg(flagPath, kFlagHeight);
+        return pictures::fromSvg(flagPath, kFlagHeight,
+                                 QStringLiteral(":/flags/thumbs/") + name + QStringLiteral(".png"));
     return nullptr;
 }
 
