@@ -187,6 +187,24 @@ private slots:
         QCOMPARE(shell.commands.size(), 2);
     }
 
+    void aSystemThatNamesItsProcessorIsNotQueried_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("cpu");
+        QTest::newRow("name") << QStringLiteral("AMD EPYC 7B13") << QStringLiteral("CPU: AMD EPYC 7B13");
+        QTest::newRow("unknown") << QString() << QString();
+    }
+    void aSystemThatNamesItsProcessorIsNotQueried()
+    {
+        QFETCH(QString, name);
+        machine.directProcessorName = name;
+        MEF::CPUString = QStringLiteral("CPU: before");
+        MEF::MakePlatformString();
+        QTEST(MEF::CPUString, "cpu");
+        QVERIFY(shell.commands.isEmpty());
+        machine.directProcessorName.reset();
+    }
+
     void platformLineAlwaysHasItsPrefix()
     {
         machine.osVersion.clear();

@@ -84,6 +84,10 @@ void MakePlatformString()
         CPUString = QStringLiteral("CPU: ") + info.cpuBrand();
         return;
     }
+    if (const std::optional<QString> name = info.processorName()) {
+        CPUString = name->isEmpty() ? QString() : QStringLiteral("CPU: ") + *name;
+        return;
+    }
     const platform::Shell::Result result = platform::shell().run(QString::fromLatin1(kCPUQuery));
     const QStringList fields = QString::fromUtf8(result.output).split(QLatin1Char(':'));
     CPUString = fields.size() >= 2 ? QStringLiteral("CPU: ") + fields.at(1).trimmed() : QString();

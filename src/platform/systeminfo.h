@@ -40,6 +40,9 @@ public:
     virtual QString cpuBrand() = 0;
     // True on an Apple-silicon processor.
     virtual bool isAppleSilicon() = 0;
+    // The processor's name where the system tells it directly; nothing where the processor-name query
+    // of the system's hardware tool has to be run instead.
+    virtual std::optional<QString> processorName() { return std::nullopt; }
     // 1 when the process runs translated for another processor, 0 when natively, -1 when unknown.
     virtual int translated() = 0;
     // Installed physical memory in bytes.
@@ -69,6 +72,8 @@ public:
     QString operatingSystemVersion() override;
     QString cpuBrand() override;
     bool isAppleSilicon() override;
+    // /proc/cpuinfo: Linux has no hardware tool to ask.
+    std::optional<QString> processorName() override { return cpuBrand(); }
     int translated() override;
     double installedMemory() override;
     bool coreImageAccelerated() override;

@@ -17,6 +17,8 @@ public:
     QString osVersion = QStringLiteral("TestOS 14.1 (Build 23B74)");
     QString brand = QStringLiteral("Test M9 Pro");
     bool appleSilicon = false;
+    // Set: the system names the processor itself and the hardware tool is not asked.
+    std::optional<QString> directProcessorName;
     int translatedAnswer = 0;
     double memory = 17179869184.0;
     bool coreImage = true;
@@ -37,6 +39,7 @@ public:
         fail("os");
         return osVersion;
     }
+    std::optional<QString> processorName() override { return directProcessorName; }
     QString cpuBrand() override
     {
         ++brandQueries;
