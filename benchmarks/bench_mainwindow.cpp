@@ -5,11 +5,11 @@
 #include "app/startup.h"
 #include "mainwindow/arlistbox.h"
 #include "mainwindow/window1.h"
+#include "support/peakmemory.h"
 #include "ui/window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QTest>
@@ -39,19 +39,6 @@ protected:
     }
 };
 
-// The process's own peak resident memory. (getrusage's maxrss would also count the parent's memory at
-// the fork, which Linux carries across exec.)
-long peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
 enum class Mode { App, Bare, BareWithText };
 
 int child(Mode mode, int argc, char **argv)
@@ -80,7 +67,7 @@ int child(Mode mode, int argc, char **argv)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     if (!painted.done)
         return 1;
-    std::printf("painted %ld\n", peakKiB());
+    std::printf("painted %ld\n", testsupport::peakKiB());
     std::fflush(stdout);
     return 0;
 }

@@ -4,11 +4,11 @@
 #include "app/app.h"
 #include "app/startup.h"
 #include "mainwindow/window1.h"
+#include "support/peakmemory.h"
 #include "ui/window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <QWidget>
@@ -16,18 +16,6 @@
 #include <cstdio>
 
 namespace {
-
-// This process's own peak (getrusage would also count the parent's image from before the exec).
-long peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
 
 int child(bool full, int argc, char **argv)
 {
@@ -48,7 +36,7 @@ int child(bool full, int argc, char **argv)
             return 1;
         QCoreApplication::processEvents();
     }
-    std::printf("%ld\n", peakKiB());
+    std::printf("%ld\n", testsupport::peakKiB());
     return 0;
 }
 

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace testsupport {
+// The process's own peak resident memory in KiB, from /proc/self/status (getrusage's maxrss would also
+// count the parent's memory at the fork, which Linux carries across exec); 0 when unknown.
+long peakKiB();
+} // namespace testsupport
