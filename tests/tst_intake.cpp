@@ -4,6 +4,7 @@
 #include "mainwindow/filetypesdrop.h"
 #include "platform/bundles.h"
 #include "platform/dialogs.h"
+#include "support/filetree.h"
 #include "support/intakefixture.h"
 
 #include <QApplication>
@@ -122,12 +123,7 @@ private slots:
         QFETCH(QString, item);
         QFETCH(bool, application);
         QTemporaryDir dir;
-        for (const QString &folder : folders)
-            QVERIFY(QDir(dir.path()).mkpath(folder));
-        for (const QString &name : files) {
-            QFile file(dir.filePath(name));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
+        QVERIFY(testsupport::makeTree(dir.path(), folders, files));
         QCOMPARE(platform::DesktopBundles().isApplication(dir.path() + QLatin1Char('/') + item), application);
         QVERIFY(!platform::DesktopBundles().isApplication(QString()));
     }

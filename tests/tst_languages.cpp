@@ -1,6 +1,7 @@
 // Language detection on real bundles made in a temporary folder.
 #include "mainwindow/languagedetection.h"
 #include "platform/errors.h"
+#include "support/filetree.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,12 +95,7 @@ private slots:
         QFETCH(QStringList, folders);
         QFETCH(QStringList, files);
         QTemporaryDir dir;
-        for (const QString &folder : folders)
-            QVERIFY(QDir(dir.path()).mkpath(folder));
-        for (const QString &name : files) {
-            QFile file(dir.filePath(name));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
+        QVERIFY(testsupport::makeTree(dir.path(), folders, files));
         QVERIFY(!languages::detect(dir.filePath(relative)).has_value());
         QVERIFY(!languages::detect(QString()).has_value());
     }

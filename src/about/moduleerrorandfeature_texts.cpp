@@ -7,8 +7,7 @@ namespace ModuleErrorAndFeature {
 namespace {
 QString text(const char *name, const char *defaultText, const QString &language)
 {
-    return texts::lookup(QStringLiteral("ModuleErrorAndFeature.") + QLatin1String(name),
-                         QString::fromUtf8(defaultText), language);
+    return texts::moduleText("ModuleErrorAndFeature", name, QString::fromUtf8(defaultText), language);
 }
 } // namespace
 

@@ -9,7 +9,7 @@ namespace {
 
 QString text(const char *name, const QString &defaultText, const QString &language)
 {
-    return texts::lookup(QStringLiteral("ModuleLanguage.") + QLatin1String(name), defaultText, language);
+    return texts::moduleText("ModuleLanguage", name, defaultText, language);
 }
 
 } // namespace

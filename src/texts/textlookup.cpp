@@ -192,4 +192,9 @@ void followSystemLanguage()
     s.forcedLanguage.reset();
 }
 
+QString moduleText(const char *module, const char *name, const QString &defaultText, const QString &language)
+{
+    return lookup(QLatin1String(module) + QLatin1Char('.') + QLatin1String(name), defaultText, language);
+}
+
 } // namespace texts

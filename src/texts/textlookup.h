@@ -22,6 +22,10 @@ namespace texts {
 // one, else the table of its language ("de").
 QString lookup(const QString &key, const QString &defaultText, const QString &language = QString());
 
+// The text of a text module: the key is the module's name, a point and the text's name
+// ("ModuleLanguage.langStartApp").
+QString moduleText(const char *module, const char *name, const QString &defaultText, const QString &language);
+
 // The current interface language: the first of the system's UI languages (as Qt reports them) that
 // has a table, as the table's name ("de"); empty when none has one, and every text shows its default.
 QString currentLanguage();

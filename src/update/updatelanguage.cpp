@@ -7,7 +7,7 @@ namespace UpdateLanguage {
 namespace {
 QString text(const char *name, const QString &defaultText, const QString &language)
 {
-    return texts::lookup(QStringLiteral("UpdateLanguage.") + QLatin1String(name), defaultText, language);
+    return texts::moduleText("UpdateLanguage", name, defaultText, language);
 }
 } // namespace
 
