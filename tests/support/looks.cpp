@@ -1,0 +1,175 @@
+#include "looks.h"
+
+#include "texts/textlookup.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QHash>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTest>
+#include <QWidget>
+
+#include <cmath>
+
+namespace testsupport {
+
+namespace {
+
+QPalette darkFusionPalette()
+{
+    QPalette p;
+    const QColor window(0x35, 0x35, 0x35), base(0x2a, 0x2a, 0x2a), text(0xf0, 0xf0, 0xf0);
+    const QColor disabled(0x80, 0x80, 0x80);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
+    p.setColor(QPalette::ToolTipBase, QColor(0x19, 0x19, 0x19));
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, QColor(0xa0, 0xa0, 0xa0));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::red);
+    p.setColor(QPalette::Light, QColor(0x50, 0x50, 0x50));
+    p.setColor(QPalette::Midlight, QColor(0x45, 0x45, 0x45));
+    p.setColor(QPalette::Mid, QColor(0x2a, 0x2a, 0x2a));
+    p.setColor(QPalette::Dark, QColor(0x23, 0x23, 0x23));
+    p.setColor(QPalette::Shadow, QColor(0x14, 0x14, 0x14));
+    p.setColor(QPalette::Link, QColor(0x4d, 0xa3, 0xff));
+    p.setColor(QPalette::LinkVisited, QColor(0xb0, 0x8c, 0xff));
+    p.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabled);
+    return p;
+}
+
+struct Defaults
+{
+    QString style;
+    QPalette palette;
+    QFont font;
+};
+
+Defaults &defaults()
+{
+    static Defaults d = [] {
+        Defaults v;
+        v.style = QApplication::style()->name();
+        v.palette = QApplication::style()->standardPalette();
+        v.font = QApplication::font();
+        return v;
+    }();
+    return d;
+}
+
+double channel(double c)
+{
+    c /= 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor &c)
+{
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+QRect devicePixels(const QImage &image, const QRect &rect)
+{
+    const qreal dpr = image.devicePixelRatio();
+    const QRect r(QPointF(rect.topLeft()).toPoint() * dpr, rect.size() * dpr);
+    return r.intersected(image.rect());
+}
+
+} // namespace
+
+QList<Look> allLooks()
+{
+    return {Look::Light, Look::Dark, Look::German, Look::LargeFont};
+}
+
+QString lookName(Look look)
+{
+    switch (look) {
+    case Look::Light: return QStringLiteral("light");
+    case Look::Dark: return QStringLiteral("dark");
+    case Look::German: return QStringLiteral("german");
+    case Look::LargeFont: return QStringLiteral("largefont");
+    }
+    return {};
+}
+
+void addLookRows()
+{
+    QTest::addColumn<Look>("look");
+    for (Look look : allLooks())
+        QTest::newRow(qPrintable(lookName(look))) << look;
+}
+
+void applyLook(Look look)
+{
+    const Defaults &d = defaults();
+    if (look == Look::Dark) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(darkFusionPalette());
+    } else {
+        QApplication::setStyle(QStyleFactory::create(d.style));
+        QApplication::setPalette(QApplication::style()->standardPalette());
+    }
+    QFont font = d.font;
+    if (look == Look::LargeFont)
+        font.setPointSize(12);
+    QApplication::setFont(font);
+    if (look == Look::German)
+        texts::forceCurrentLanguage(QStringLiteral("de"));
+    else
+        texts::forceCurrentLanguage(QStringLiteral("en"));
+    QCoreApplication::processEvents();
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    double la = luminance(a), lb = luminance(b);
+    if (la < lb)
+        std::swap(la, lb);
+    return (la + 0.05) / (lb + 0.05);
+}
+
+QColor dominantColor(const QImage &image, const QRect &rect)
+{
+    const QRect r = devicePixels(image, rect);
+    QHash<QRgb, int> counts;
+    QRgb best = 0;
+    int bestCount = -1;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb px = image.pixel(x, y) | 0xff000000u;
+            const int n = ++counts[px];
+            if (n > bestCount) {
+                bestCount = n;
+                best = px;
+            }
+        }
+    return QColor(best);
+}
+
+double textContrast(const QImage &image, const QRect &rect)
+{
+    const QRect r = devicePixels(image, rect);
+    const QColor background = dominantColor(image, rect);
+    double best = 1.0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            best = std::max(best, contrastRatio(background, QColor(image.pixel(x, y))));
+    return best;
+}
+
+QRect rectIn(const QWidget *widget, const QWidget *window)
+{
+    return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+}
+
+} // namespace testsupport

@@ -1,0 +1,45 @@
+#pragma once
+// The looks a real desktop gives the program, for the real-window tests: light, a dark Fusion palette
+// as a desktop Qt theme sets it, the German interface, and a larger desktop font. Plus the pixel checks
+// that go with them (contrast of text against what is behind it).
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QMetaType>
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+namespace testsupport {
+
+enum class Look { Light, Dark, German, LargeFont };
+
+// Every look, for data-driven tests: QTest::addColumn<testsupport::Look>("look"); addLookRows().
+QList<Look> allLooks();
+QString lookName(Look look); // "light", "dark", "german", "largefont": for screenshot file names
+void addLookRows();          // one row per look, named by lookName, column "look"
+
+// Sets the application's style, palette, font and interface language for the look; undo with
+// applyLook(Look::Light). Dark is a real QPalette (Fusion style), so SystemAppearance reports dark
+// and every widget that follows the palette draws dark. LargeFont is a 12-point desktop font.
+void applyLook(Look look);
+
+// WCAG contrast ratio of two colours (1 … 21).
+double contrastRatio(const QColor &a, const QColor &b);
+
+// The most frequent colour in rect of image (logical coordinates; the image's device pixel ratio is
+// taken into account): what a text in that rect stands on.
+QColor dominantColor(const QImage &image, const QRect &rect);
+
+// The contrast of the text drawn in rect against its background: the highest contrast between the
+// dominant colour and any pixel in the rect. About 1 when nothing is drawn there.
+double textContrast(const QImage &image, const QRect &rect);
+
+// The rect of widget in the coordinates of window (for use with a screenshot of window).
+QRect rectIn(const QWidget *widget, const QWidget *window);
+
+} // namespace testsupport
+
+Q_DECLARE_METATYPE(testsupport::Look)
