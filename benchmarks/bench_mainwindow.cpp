@@ -1,17 +1,26 @@
-// The main window's costs: a fill of the region list, and start-up to the first painted main window
-// beside a bare Qt window (each start a fresh process of this program in a child mode; medians and the
-// children's peak memory are printed after the fill benchmarks).
+// The main window's costs: a fill of the region list, the drop zone's contextual menu with a long list
+// of recent applications, and start-up to the first painted main window beside a bare Qt window (each
+// start a fresh process of this program in a child mode; medians and the children's peak memory are
+// printed after the benchmarks).
 #include "app/app.h"
 #include "app/startup.h"
 #include "mainwindow/arlistbox.h"
 #include "mainwindow/window1.h"
+#include "prefs/ow_sandbox_kit.h"
+#include "prefs/owrecentitems.h"
+#include "support/fakerecentdocuments.h"
 #include "support/peakmemory.h"
+#include "ui/canvas.h"
 #include "ui/window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QJsonObject>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -145,6 +154,49 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w));
     }
     void cleanupTestCase() { w->close(); }
+
+    // A right-click on the drop zone with 3,000 recent applications (real bundle folders), the File
+    // menu's copy alive beside it: the menu is built and drawn, then its recent submenu. The first
+    // opening, which looks up the icons of the rows that show, is printed on its own.
+    void contextMenuWithManyRecentApplications()
+    {
+        QTemporaryDir home;
+        const bool dataWasSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+        const QByteArray dataBefore = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("share"))));
+        testsupport::FakeRecentDocuments recent;
+        platform::ScopedFake<platform::RecentDocuments> recentGuard(recent);
+        QJsonObject list;
+        for (int i = 0; i < 3000; ++i) {
+            const QString bundle = home.filePath(QStringLiteral("Apps/Application %1.app").arg(i));
+            QDir().mkpath(bundle + QStringLiteral("/Contents"));
+            list.insert(QString::number(i), bundle);
+        }
+        QVERIFY(OW_Sandbox_Kit::writeToFile(list, OWRecentItems::recentItemsFile()));
+        auto fileMenu = std::make_unique<QMenu>();
+        OWRecentItems::InstallRecentMenu(fileMenu.get(), 0);
+
+        const auto open = [this] {
+            QMenu menu(w->Canvas1);
+            w->Canvas1->constructContextualMenu(&menu, QPoint(10, 10));
+            QMenu *recentMenu = menu.actions().at(1)->menu();
+            menu.grab();
+            recentMenu->grab();
+            return OWRecentItems::entries(recentMenu).size();
+        };
+        QElapsedTimer first;
+        first.start();
+        QCOMPARE(open(), 3000);
+        std::printf("first contextual menu with 3,000 recent applications: %.1f ms\n", first.nsecsElapsed() / 1e6);
+        QBENCHMARK {
+            open();
+        }
+        fileMenu.reset();
+        if (dataWasSet)
+            qputenv("XDG_DATA_HOME", dataBefore);
+        else
+            qunsetenv("XDG_DATA_HOME");
+    }
 
     void fill_data()
     {

@@ -332,7 +332,8 @@ private slots:
         const QString name = socketName("running");
         app::SingleInstance running(name);
         QStringList received;
-        QVERIFY(running.listen([&](const QString &path) { received << path; }));
+        int calls = 0;
+        QVERIFY(running.listen([&](const QStringList &paths) { received << paths; ++calls; }));
         QVERIFY(running.isListening());
 
         const QStringList paths{QStringLiteral("/Apps/One.app"), QStringLiteral("/Apps/it's \"two\"\n$(x).app"),
@@ -341,6 +342,8 @@ private slots:
         QTRY_COMPARE(received.size(), 4);
         QCOMPARE(received.mid(0, 3), paths.mid(0, 3));
         QCOMPARE(received.at(3), QDir::current().absoluteFilePath(QStringLiteral("relative/Three.app")));
+        // One start, one delivery: its documents are taken as one batch.
+        QCOMPARE(calls, 1);
 
         // A start without paths is taken too and delivers nothing.
         QVERIFY(handOffFromAnotherStart(name, {}));
@@ -364,7 +367,7 @@ private slots:
         QVERIFY(!app::SingleInstance(name).handOff({QStringLiteral("/x/A.app")}, 500));
         app::SingleInstance running(name);
         QStringList received;
-        QVERIFY(running.listen([&](const QString &p) { received << p; }));
+        QVERIFY(running.listen([&](const QStringList &p) { received << p; }));
         QVERIFY(handOffFromAnotherStart(name, {QStringLiteral("/x/B.app")}));
         QTRY_COMPARE(received, QStringList{QStringLiteral("/x/B.app")});
     }
@@ -374,9 +377,9 @@ private slots:
         const QString name = socketName("taken");
         app::SingleInstance first(name);
         QStringList received;
-        QVERIFY(first.listen([&](const QString &p) { received << p; }));
+        QVERIFY(first.listen([&](const QStringList &p) { received << p; }));
         app::SingleInstance second(name);
-        QVERIFY(!second.listen([](const QString &) {}));
+        QVERIFY(!second.listen([](const QStringList &) {}));
         QVERIFY(handOffFromAnotherStart(name, {QStringLiteral("/x/C.app")}));
         QTRY_COMPARE(received, QStringList{QStringLiteral("/x/C.app")});
     }
@@ -386,7 +389,7 @@ private slots:
         const QString name = socketName("garbage");
         app::SingleInstance running(name);
         QStringList received;
-        QVERIFY(running.listen([&](const QString &p) { received << p; }));
+        QVERIFY(running.listen([&](const QStringList &p) { received << p; }));
         // Claims a huge message: the connection is closed, nothing is taken.
         QThread *thread = QThread::create([&] {
             rawExchange(name, QByteArray::fromHex("7fffffff") + "xx");
@@ -472,7 +475,7 @@ private slots:
         }
         // No name means no hand-over and no server, without touching the shared folder.
         QVERIFY(!app::SingleInstance(QString()).handOff({QStringLiteral("/x/A.app")}, 100));
-        QVERIFY(!app::SingleInstance(QString()).listen([](const QString &) {}));
+        QVERIFY(!app::SingleInstance(QString()).listen([](const QStringList &) {}));
     }
 };
 

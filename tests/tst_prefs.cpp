@@ -1,5 +1,6 @@
 #include "platform/errors.h"
 #include "platform/preferencestore.h"
+#include "platform/safewrite.h"
 #include "prefs/module1.h"
 #include "support/fakeappearance.h"
 
@@ -11,6 +12,27 @@
 #include <sys/stat.h>
 
 using platform::JsonPreferenceStore;
+
+namespace {
+
+bool isPipe(const QString &path)
+{
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+void makePipe(const QString &path)
+{
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
 
 class TestPrefs : public QObject
 {
@@ -156,6 +178,141 @@ private slots:
         }
         QVERIFY(thrown);
         QDir(file()).removeRecursively();
+    }
+
+    // What stands at the path before a write, and whether the write goes through.
+    void writesGoOnlyIntoRegularFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("nothing") << "nothing" << true;
+        QTest::newRow("regular file") << "regular file" << true;
+        QTest::newRow("link to a file") << "link to a file" << true;
+        QTest::newRow("link to a link to a file") << "link to a link to a file" << true;
+        QTest::newRow("link to nothing") << "link to nothing" << true;
+        QTest::newRow("pipe") << "pipe" << false;
+        QTest::newRow("link to a pipe") << "link to a pipe" << false;
+        QTest::newRow("folder") << "folder" << false;
+        QTest::newRow("link to a folder") << "link to a folder" << false;
+        QTest::newRow("loop of links") << "loop of links" << false;
+    }
+    void writesGoOnlyIntoRegularFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, written);
+        QTemporaryDir place;
+        const QString path = place.filePath(QStringLiteral("file"));
+        const QString target = place.filePath(QStringLiteral("target"));
+        const auto link = [](const QString &to, const QString &at) { QVERIFY(QFile::link(to, at)); };
+        if (kind == QLatin1String("regular file") || kind.endsWith(QLatin1String("to a file"))) {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        if (kind == QLatin1String("regular file"))
+            QVERIFY(QFile::rename(target, path));
+        else if (kind == QLatin1String("link to a file") || kind == QLatin1String("link to nothing"))
+            link(QStringLiteral("target"), path);
+        else if (kind == QLatin1String("link to a link to a file")) {
+            link(QStringLiteral("target"), place.filePath(QStringLiteral("middle")));
+            link(QStringLiteral("middle"), path);
+        } else if (kind == QLatin1String("pipe"))
+            makePipe(path);
+        else if (kind == QLatin1String("link to a pipe")) {
+            makePipe(target);
+            link(target, path);
+        } else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(path));
+        else if (kind == QLatin1String("link to a folder")) {
+            QVERIFY(QDir().mkpath(target));
+            link(target, path);
+        } else if (kind == QLatin1String("loop of links")) {
+            link(QStringLiteral("target"), path);
+            link(QStringLiteral("file"), target);
+        }
+
+        QString error;
+        QCOMPARE(platform::writeWholeFile(path, "new", &error), written);
+        QCOMPARE(error.isEmpty(), written);
+        if (kind.startsWith(QLatin1String("link")) || kind == QLatin1String("loop of links"))
+            QVERIFY2(QFileInfo(path).isSymLink(), "the link stays a link");
+        if (written) {
+            QCOMPARE(contentOf(path), QByteArray("new"));
+            if (kind.startsWith(QLatin1String("link")))
+                QCOMPARE(contentOf(target), QByteArray("new"));
+        }
+        if (kind == QLatin1String("pipe"))
+            QVERIFY(isPipe(path));
+        if (kind == QLatin1String("link to a pipe"))
+            QVERIFY(isPipe(target));
+        if (kind.endsWith(QLatin1String("folder")))
+            QVERIFY(QFileInfo(target).isDir() || QFileInfo(path).isDir());
+        // No temporary file is left beside it.
+        QVERIFY(QDir(place.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size() <= 3);
+    }
+
+    // A preferences file that is there but cannot be read keeps what it holds.
+    void whatCouldNotBeReadIsNeverReplaced_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to a pipe") << "link to a pipe";
+        QTest::newRow("over the size limit") << "over the size limit";
+        // Root reads it all the same; then the stored values must survive the save.
+        QTest::newRow("no permission to read") << "no permission to read";
+        QTest::newRow("link to a file") << "link to a file";
+    }
+    void whatCouldNotBeReadIsNeverReplaced()
+    {
+        QFETCH(QString, kind);
+        QDir().mkpath(dir.filePath(QStringLiteral("conf")));
+        const QString target = dir.filePath(QStringLiteral("conf/target.json"));
+        QFile::remove(target);
+        QByteArray before = R"({"RecentSearches":"kept"})";
+        if (kind == QLatin1String("link to a pipe")) {
+            makePipe(target);
+            QVERIFY(QFile::link(target, file()));
+        } else if (kind == QLatin1String("over the size limit")) {
+            before = QJsonDocument(QJsonObject{{"RecentSearches", "kept"},
+                                               {"Padding", QString(16 * 1024 * 1024, QLatin1Char('x'))}})
+                         .toJson(QJsonDocument::Compact);
+            writeFile(before);
+        } else if (kind == QLatin1String("no permission to read")) {
+            writeFile(before);
+            QVERIFY(QFile::setPermissions(file(), QFileDevice::WriteOwner));
+        } else {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(before);
+            f.close();
+            QVERIFY(QFile::link(target, file()));
+        }
+
+        JsonPreferenceStore store(file());
+        bool thrown = false;
+        try {
+            store.setText(QStringLiteral("NSWindow Frame Window1"), QStringLiteral("10 10 700 300"));
+        } catch (const platform::Error &) {
+            thrown = true;
+        }
+        if (kind == QLatin1String("link to a pipe")) {
+            QVERIFY(thrown);
+            QVERIFY(isPipe(target));
+            QVERIFY(QFileInfo(file()).isSymLink());
+            QFile::remove(file());
+            QFile::remove(target);
+            return;
+        }
+        QFile::setPermissions(file(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const QByteArray after = contentOf(file());
+        QCOMPARE(thrown, after == before);
+        const QJsonObject stored = QJsonDocument::fromJson(after).object();
+        QCOMPARE(stored.value(QLatin1String("RecentSearches")).toString(), QStringLiteral("kept"));
+        if (kind == QLatin1String("link to a file")) {
+            QVERIFY(!thrown);
+            QVERIFY(QFileInfo(file()).isSymLink());
+            QCOMPARE(stored.value(QLatin1String("NSWindow Frame Window1")).toString(), QStringLiteral("10 10 700 300"));
+            QFile::remove(target);
+        }
     }
 
     void rowColorsTakeExactlyTwoSystemColors_data()

@@ -1,7 +1,10 @@
 #include "platform/recentdocuments.h"
 #include "prefs/ow_sandbox_kit.h"
 #include "prefs/owrecentitems.h"
+#include "platform/safewrite.h"
+#include "support/fakebundles.h"
 #include "support/fakedialogs.h"
+#include "support/fakedocumentopener.h"
 #include "support/fakerecentdocuments.h"
 #include "texts/textlookup.h"
 
@@ -21,6 +24,7 @@
 #include <sys/stat.h>
 
 using testsupport::FakeDialogs;
+using testsupport::FakeDocumentOpener;
 using testsupport::FakeRecentDocuments;
 
 namespace {
@@ -56,6 +60,24 @@ void makePipe(const QString &path)
 QString pipedBundle()
 {
     return folder() + QStringLiteral("/Piped.app");
+}
+
+// Counts the icon lookups; the icons are the real ones.
+class CountingBundles : public testsupport::FakeBundles
+{
+public:
+    int lookups = 0;
+    QPixmap fileIcon(const QString &path, int pixels) override
+    {
+        ++lookups;
+        return DesktopBundles::fileIcon(path, pixels);
+    }
+};
+
+bool isPipe(const QString &path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISFIFO(info.st_mode);
 }
 
 QByteArray readFile()
@@ -166,9 +188,11 @@ class TestRecentItems : public QObject
     QTemporaryDir apps;
     FakeRecentDocuments recent;
     FakeDialogs dialogs;
+    FakeDocumentOpener opener;
     std::unique_ptr<platform::ScopedFake<platform::RecentDocuments>> recentGuard;
     std::unique_ptr<platform::ScopedFake<platform::Dialogs>> dialogsGuard;
-    QStringList opened;
+    std::unique_ptr<platform::ScopedFake<platform::DocumentOpener>> openerGuard;
+    QStringList &opened = opener.opened;
     // The File menu as the menu bar builds it, and the drop zone's contextual menu.
     std::unique_ptr<QMenu> fileMenu;
     std::unique_ptr<QMenu> contextMenu;
@@ -229,13 +253,13 @@ private slots:
         opened.clear();
         recentGuard = std::make_unique<platform::ScopedFake<platform::RecentDocuments>>(recent);
         dialogsGuard = std::make_unique<platform::ScopedFake<platform::Dialogs>>(dialogs);
-        OWRecentItems::setDocumentOpenerForTest([this](const QString &path) { opened << path; });
+        openerGuard = std::make_unique<platform::ScopedFake<platform::DocumentOpener>>(opener);
     }
 
     void cleanup()
     {
         restart();
-        OWRecentItems::setDocumentOpenerForTest({});
+        openerGuard.reset();
         recentGuard.reset();
         dialogsGuard.reset();
     }
@@ -290,7 +314,7 @@ private slots:
         QCOMPARE(menu->title(), QStringLiteral("Open Recent Apps"));
         QCOMPARE(pathsOf(menu), paths);
         checkShape(menu);
-        // The same in the contextual menu, which reads the file again.
+        // The same in the contextual menu, built from the list in memory.
         QMenu *context = openContextMenu();
         QCOMPARE(pathsOf(context), paths);
         checkShape(context);
@@ -621,6 +645,135 @@ private slots:
         // The menu keeps the addition, and the next save writes the whole list.
         OWRecentItems::addToRecentMenu(QStringLiteral("/Apps/Beta.app"));
         QCOMPARE(QJsonDocument::fromJson(readFile()).object().size(), 3);
+    }
+
+    // What stands in the file's place, and what saving an addition leaves of it.
+    void savingNeverDropsWhatIsThere_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("link to a pipe") << "link to a pipe";
+        QTest::newRow("over the size limit") << "over the size limit";
+        // Root reads it all the same; then the save must keep what it read.
+        QTest::newRow("no permission to read") << "no permission to read";
+        QTest::newRow("link to a file") << "link to a file";
+    }
+    void savingNeverDropsWhatIsThere()
+    {
+        QFETCH(QString, kind);
+        const QString kept = QStringLiteral("/Apps/Kept.app");
+        const QString target = folder() + QStringLiteral("/target.json");
+        QByteArray before = QJsonDocument(QJsonObject{{"0", kept}}).toJson(QJsonDocument::Compact);
+        QVERIFY(QDir().mkpath(folder()));
+        if (kind == QLatin1String("pipe")) {
+            makePipe(file());
+        } else if (kind == QLatin1String("link to a pipe")) {
+            makePipe(target);
+            QVERIFY(QFile::link(QStringLiteral("target.json"), file()));
+        } else if (kind == QLatin1String("over the size limit")) {
+            // A valid list, only long.
+            QJsonObject object{{"0", kept}};
+            object.insert(QStringLiteral("1"), QStringLiteral("/") + QString(OW_Sandbox_Kit::kMaxJsonFileSize, QLatin1Char('x')));
+            before = QJsonDocument(object).toJson(QJsonDocument::Compact);
+            writeFile(before);
+        } else if (kind == QLatin1String("no permission to read")) {
+            writeFile(before);
+            QVERIFY(QFile::setPermissions(file(), QFileDevice::WriteOwner));
+        } else {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(before);
+            f.close();
+            QVERIFY(QFile::link(QStringLiteral("target.json"), file()));
+        }
+
+        QMenu *menu = installIntoFileMenu();
+        const QString app = makeApp(QStringLiteral("New.app"));
+        OWRecentItems::addToRecentMenu(app);
+        QCOMPARE(pathsOf(menu).constFirst(), app);
+        QCOMPARE(recent.noted, QStringList{app});
+
+        if (kind.endsWith(QLatin1String("pipe"))) {
+            QVERIFY(isPipe(kind == QLatin1String("pipe") ? file() : target));
+            QVERIFY(kind == QLatin1String("pipe") || QFileInfo(file()).isSymLink());
+            QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), kind == QLatin1String("pipe") ? 1 : 2);
+            return;
+        }
+        QVERIFY(QFile::setPermissions(file(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const QByteArray after = readFile();
+        if (kind == QLatin1String("link to a file")) {
+            // A managed dotfile: the link stays and its target holds the list.
+            QVERIFY(QFileInfo(file()).isSymLink());
+            QCOMPARE(OWRecentItems::pathsFromJson(QJsonDocument::fromJson(after).object()), (QStringList{app, kept}));
+        } else if (after != before) {
+            QCOMPARE(OWRecentItems::pathsFromJson(QJsonDocument::fromJson(after).object()).mid(0, 2), (QStringList{app, kept}));
+        }
+    }
+
+    void bothMenusShowOneListAfterAFailedSave()
+    {
+        const QString a = makeApp(QStringLiteral("A/Alpha.app"));
+        const QString b = makeApp(QStringLiteral("B/Beta.app"));
+        const QString c = makeApp(QStringLiteral("C/Gamma.app"));
+        writeFile(QJsonDocument(QJsonObject{{"0", a}}).toJson());
+        QMenu *fileCopy = installIntoFileMenu();
+        // From now on the file cannot be written: a pipe stands in its place.
+        makePipe(file());
+        OWRecentItems::addToRecentMenu(b);
+        QVERIFY(!OWRecentItems::saveMenu());
+        QCOMPARE(pathsOf(fileCopy), (QStringList{b, a}));
+
+        QMenu *contextCopy = openContextMenu();
+        QCOMPARE(pathsOf(contextCopy), (QStringList{b, a}));
+        // An addition through the contextual menu's copy, and one that is listed already.
+        OWRecentItems::addToRecentMenu(c);
+        OWRecentItems::addToRecentMenu(b);
+        for (QMenu *menu : {fileCopy, contextCopy})
+            QCOMPARE(pathsOf(menu), (QStringList{c, b, a}));
+
+        QVERIFY(QFile::remove(file()));
+        QVERIFY(OWRecentItems::saveMenu());
+        QCOMPARE(QJsonDocument::fromJson(readFile()).object(), (QJsonObject{{"0", c}, {"1", b}, {"2", a}}));
+    }
+
+    void aBatchRewritesEachListOnce()
+    {
+        installIntoFileMenu();
+        const QStringList apps{makeApp(QStringLiteral("One.app")), makeApp(QStringLiteral("Two.app")),
+                               makeApp(QStringLiteral("Three.app"))};
+        {
+            OWRecentItems::Batch batch;
+            for (const QString &app : apps)
+                OWRecentItems::addToRecentMenu(app);
+            OWRecentItems::addToRecentMenu(apps);
+            // The menus follow at once; the files wait for the batch's end.
+            QCOMPARE(pathsOf(OWRecentItems::myMenu()), (QStringList{apps[2], apps[1], apps[0]}));
+            QVERIFY(!QFileInfo::exists(file()));
+            QCOMPARE(recent.updates, 0);
+        }
+        QCOMPARE(recent.updates, 1);
+        QCOMPARE(recent.noted, apps);
+        QCOMPARE(QJsonDocument::fromJson(readFile()).object(), (QJsonObject{{"0", apps[2]}, {"1", apps[1]}, {"2", apps[0]}}));
+    }
+
+    void iconsAreLookedUpOnceWhenFirstShown()
+    {
+        CountingBundles bundles;
+        platform::ScopedFake<platform::Bundles> guard(bundles);
+        QJsonObject object;
+        for (int i = 0; i < 50; ++i)
+            object.insert(QString::number(i), makeApp(QStringLiteral("App%1.app").arg(i)));
+        writeFile(QJsonDocument(object).toJson());
+        QMenu *fileCopy = installIntoFileMenu();
+        for (int i = 0; i < 3; ++i)
+            openContextMenu();
+        QCOMPARE(bundles.lookups, 0);
+
+        // Drawing an entry looks its icon up at both sizes, once for every copy of the menu.
+        QVERIFY(!OWRecentItems::entries(fileCopy).at(0)->icon().pixmap(16).isNull());
+        QCOMPARE(bundles.lookups, 2);
+        QVERIFY(!OWRecentItems::entries(openContextMenu()).at(0)->icon().pixmap(32).isNull());
+        QCOMPARE(bundles.lookups, 2);
     }
 
     void fileHelpers()

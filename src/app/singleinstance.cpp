@@ -128,7 +128,7 @@ bool SingleInstance::handOff(const QStringList &paths, int timeoutMs)
     return taken;
 }
 
-bool SingleInstance::listen(std::function<void(const QString &)> receiver)
+bool SingleInstance::listen(std::function<void(const QStringList &)> receiver)
 {
     if (name_.isEmpty())
         return false;
@@ -194,19 +194,18 @@ void SingleInstance::acceptConnection()
             // A start without paths only asks for the program's window.
             if (paths.isEmpty())
                 QTimer::singleShot(0, this, &SingleInstance::reopened);
-            // Each path arrives as its own event, after the caller has its answer.
-            for (const QString &path : std::as_const(paths)) {
-                QTimer::singleShot(0, this, [this, path] {
+            // All paths of one start arrive in one event, after the caller has its answer.
+            else
+                QTimer::singleShot(0, this, [this, paths] {
                     try {
                         if (receiver_)
-                            receiver_(path);
+                            receiver_(paths);
                     } catch (const std::exception &error) {
-                        std::fprintf(stderr, "opening %s failed: %s\n", qPrintable(path), error.what());
+                        std::fprintf(stderr, "opening handed-over documents failed: %s\n", error.what());
                     } catch (...) {
-                        std::fprintf(stderr, "opening %s failed\n", qPrintable(path));
+                        std::fprintf(stderr, "opening handed-over documents failed\n");
                     }
                 });
-            }
         });
     }
 }

@@ -16,7 +16,7 @@ namespace app {
 //
 //   app::SingleInstance instance;
 //   if (instance.handOff(paths)) return 0;           // the running program took them
-//   instance.listen([](const QString &p) { app::openDocument(p); });
+//   instance.listen([](const QStringList &p) { app::openDocuments(p); });
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -38,10 +38,10 @@ public:
     // listen(). Needs a Q(Core)Application.
     bool handOff(const QStringList &paths, int timeoutMs = 3000);
 
-    // Becomes the running instance. Paths handed over by later starts reach receiver one by one, on the
-    // event loop. A socket left behind by a program that ended is replaced. False when the socket
+    // Becomes the running instance. The paths of each later start reach receiver together, in one call
+    // on the event loop. A socket left behind by a program that ended is replaced. False when the socket
     // could not be set up (the program then runs on alone).
-    bool listen(std::function<void(const QString &)> receiver);
+    bool listen(std::function<void(const QStringList &)> receiver);
 
     QString name() const { return name_; }
     bool isListening() const;
@@ -57,7 +57,7 @@ private:
     QString name_;
     std::unique_ptr<QLockFile> lock_;
     QPointer<QLocalServer> server_;
-    std::function<void(const QString &)> receiver_;
+    std::function<void(const QStringList &)> receiver_;
 };
 
 } // namespace app

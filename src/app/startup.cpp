@@ -65,7 +65,7 @@ bool openApplication(App &app, app::SingleInstance &single, const QStringList &d
 {
     if (single.handOff(documents))
         return false;
-    single.listen([](const QString &path) { app::openDocument(path); });
+    single.listen([](const QStringList &paths) { app::openDocuments(paths); });
     QObject::connect(&single, &app::SingleInstance::reopened, &app, [] {
         ui::guarded("reopen", [] {
             Window1 *w = Window1::instance();
@@ -81,10 +81,7 @@ bool openApplication(App &app, app::SingleInstance &single, const QStringList &d
     });
     ui::guarded("main window", [] { openMainWindow(); });
     // Like the desktop's open events, the documents arrive once the event loop runs.
-    QTimer::singleShot(0, &app, [documents] {
-        for (const QString &path : documents)
-            app::openDocument(path);
-    });
+    QTimer::singleShot(0, &app, [documents] { app::openDocuments(documents); });
     return true;
 }
 

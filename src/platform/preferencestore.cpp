@@ -2,12 +2,9 @@
 
 #include "app/identity.h"
 #include "platform/errors.h"
+#include "platform/safewrite.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <cmath>
 #include <limits>
@@ -34,28 +31,21 @@ void JsonPreferenceStore::load()
     if (loaded_)
         return;
     loaded_ = true;
-    // Only a regular file (also behind a link): opening a pipe or a device would wait forever.
-    if (!QFileInfo(path_).isFile())
-        return;
-    QFile file(path_);
-    // A file far larger than two short preferences can only be damage; read it as empty.
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 16 * 1024 * 1024)
-        return;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    // A file far larger than two short preferences can only be damage; it is not read.
+    const FileRead file = readWholeFile(path_, 16 * 1024 * 1024);
+    readOnly_ = file.state == FileRead::Refused;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.content);
     if (doc.isObject())
         values_ = doc.object();
 }
 
 void JsonPreferenceStore::save()
 {
-    QDir().mkpath(QFileInfo(path_).absolutePath());
-    QSaveFile file(path_);
-    const QByteArray content = QJsonDocument(values_).toJson(QJsonDocument::Indented);
-    // Unbuffered: through Qt's write buffer a short write (disk full) would go unnoticed by commit().
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(content) != content.size()
-        || !file.commit())
-        throw Error("cannot write preferences to " + path_.toStdString() + ": "
-                    + file.errorString().toStdString());
+    if (readOnly_)
+        throw Error("preferences in " + path_.toStdString() + " could not be read; the file is left as it is");
+    QString error;
+    if (!writeWholeFile(path_, QJsonDocument(values_).toJson(QJsonDocument::Indented), &error))
+        throw Error("cannot write preferences: " + error.toStdString());
 }
 
 std::optional<QString> JsonPreferenceStore::text(const QString &key)

@@ -21,8 +21,10 @@ public:
     virtual void setInteger(const QString &key, qint64 value) = 0;
 };
 
-// The real store: one JSON object in a file. An unreadable or malformed file reads as empty and is
-// left as it is until a value is set; every set rewrites the file whole.
+// The real store: one JSON object in a file. A malformed file reads as empty and is left as it is until
+// a value is set; every set rewrites the file whole. A file that is there but cannot be read (no
+// permission, far too large, not a regular file) also reads as empty, but is never replaced: every set
+// then fails, so that the values it holds are not lost.
 class JsonPreferenceStore : public PreferenceStore
 {
 public:
@@ -42,6 +44,7 @@ private:
 
     QString path_;
     bool loaded_ = false;
+    bool readOnly_ = false;
     QJsonObject values_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/recentdocuments.h"
 
 #include "app/identity.h"
+#include "platform/safewrite.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -42,21 +43,23 @@ void warn(const char *what, const QString &path, GError *error)
     qWarning("recent documents: %s %s: %s", what, qPrintable(path), error ? error->message : "unknown error");
 }
 
-// Reads the list into bookmarks. A missing or empty file is an empty list; a file GLib cannot read
-// gives false, so that nothing replaces it.
+// Far beyond any real list; a larger file is left alone rather than read into memory.
+constexpr qint64 kMaxListSize = 64 * 1024 * 1024;
+
+// Reads the list into bookmarks. A missing or empty file is an empty list; a file that cannot be read
+// or parsed (also a pipe or a device, which would block the reader) gives false, so that nothing
+// replaces it.
 bool load(Bookmarks &bookmarks, const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || (info.isFile() && info.size() == 0))
+    const FileRead file = readWholeFile(path, kMaxListSize);
+    if (file.state == FileRead::Missing || (file.state == FileRead::Read && file.content.isEmpty()))
         return true;
-    // A pipe or a device (also behind a link) would block the reader; it is not a list either.
-    if (!info.isFile()) {
-        qWarning("recent documents: %s is not a regular file", qPrintable(path));
+    if (file.state == FileRead::Refused) {
+        qWarning("recent documents: cannot read %s", qPrintable(path));
         return false;
     }
     GError *error = nullptr;
-    const QByteArray native = QFile::encodeName(path);
-    if (g_bookmark_file_load_from_file(bookmarks.file, native.constData(), &error))
+    if (g_bookmark_file_load_from_data(bookmarks.file, file.content.constData(), gsize(file.content.size()), &error))
         return true;
     warn("cannot read", path, error);
     g_clear_error(&error);
@@ -65,13 +68,20 @@ bool load(Bookmarks &bookmarks, const QString &path)
 
 bool save(Bookmarks &bookmarks, const QString &path)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
     GError *error = nullptr;
-    const QByteArray native = QFile::encodeName(path);
-    if (g_bookmark_file_to_file(bookmarks.file, native.constData(), &error))
+    gsize length = 0;
+    gchar *data = g_bookmark_file_to_data(bookmarks.file, &length, &error);
+    if (!data) {
+        warn("cannot write", path, error);
+        g_clear_error(&error);
+        return false;
+    }
+    const QByteArray content(data, qsizetype(length));
+    g_free(data);
+    QString reason;
+    if (writeWholeFile(path, content, &reason))
         return true;
-    warn("cannot write", path, error);
-    g_clear_error(&error);
+    qWarning("recent documents: cannot write %s", qPrintable(reason));
     return false;
 }
 
@@ -87,36 +97,42 @@ QString XbelRecentDocuments::defaultFilePath()
     return QFile::decodeName(g_get_user_data_dir()) + QStringLiteral("/recently-used.xbel");
 }
 
-bool XbelRecentDocuments::noteNewRecentDocument(const QString &path)
+bool XbelRecentDocuments::noteNewRecentDocuments(const QStringList &paths)
 {
-    if (path.isEmpty() || !QDir::isAbsolutePath(path) || path.contains(QChar(0)))
-        return false;
-    GError *error = nullptr;
-    const QByteArray native = QFile::encodeName(path);
-    gchar *uri = g_filename_to_uri(native.constData(), nullptr, &error);
-    if (!uri) {
-        warn("no address for", path, error);
-        g_clear_error(&error);
-        return false;
+    QList<QByteArray> uris;
+    for (const QString &path : paths) {
+        if (path.isEmpty() || !QDir::isAbsolutePath(path) || path.contains(QChar(0)))
+            return false;
+        GError *error = nullptr;
+        gchar *uri = g_filename_to_uri(QFile::encodeName(path).constData(), nullptr, &error);
+        if (!uri) {
+            warn("no address for", path, error);
+            g_clear_error(&error);
+            return false;
+        }
+        uris << QByteArray(uri);
+        g_free(uri);
     }
+    if (uris.isEmpty())
+        return true;
     Bookmarks bookmarks;
-    bool ok = load(bookmarks, path_);
-    if (ok) {
-        const QByteArray name = appName_.toUtf8();
-        const QByteArray exec = appExec_.toUtf8();
+    if (!load(bookmarks, path_))
+        return false;
+    const QByteArray name = appName_.toUtf8();
+    const QByteArray exec = appExec_.toUtf8();
+    for (qsizetype i = 0; i < uris.size(); ++i) {
+        const char *uri = uris.at(i).constData();
         g_bookmark_file_add_application(bookmarks.file, uri, name.constData(), exec.constData());
         gchar *mime = g_bookmark_file_get_mime_type(bookmarks.file, uri, nullptr);
         if (!mime) {
             // Desktop recent lists expect a type on every item.
-            const QByteArray type = QMimeDatabase().mimeTypeForFile(path).name().toUtf8();
+            const QByteArray type = QMimeDatabase().mimeTypeForFile(paths.at(i)).name().toUtf8();
             g_bookmark_file_set_mime_type(bookmarks.file, uri,
                                           type.isEmpty() ? "application/octet-stream" : type.constData());
         }
         g_free(mime);
-        ok = save(bookmarks, path_);
     }
-    g_free(uri);
-    return ok;
+    return save(bookmarks, path_);
 }
 
 bool XbelRecentDocuments::clearRecentDocuments()

@@ -2,6 +2,7 @@
 #include "platform/registry.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -11,23 +12,25 @@ class RecentDocuments
 {
 public:
     virtual ~RecentDocuments() = default;
-    // Registers the file at the absolute path as recently used by this program. False when the list
-    // could not be updated (nothing is reported beyond that).
-    virtual bool noteNewRecentDocument(const QString &path) = 0;
+    // Registers the files at the absolute paths as recently used by this program, the last one as the
+    // most recent, in one update of the list. False when the list could not be updated or a path is
+    // unusable (nothing is reported beyond that).
+    virtual bool noteNewRecentDocuments(const QStringList &paths) = 0;
+    bool noteNewRecentDocument(const QString &path) { return noteNewRecentDocuments(QStringList{path}); }
     // Takes this program off every item of the list; items nobody else registered go with it.
     virtual bool clearRecentDocuments() = 0;
 };
 
-// The freedesktop list (recently-used.xbel), read and written through GLib's bookmark-file API. The
-// file is written whole by GLib (temporary file and rename); a file that cannot be parsed is left as
-// it is rather than replaced, so other programs' items are never lost.
+// The freedesktop list (recently-used.xbel), kept through GLib's bookmark-file API and written whole by
+// platform::writeWholeFile; a file that cannot be read or parsed is left as it is rather than replaced,
+// so other programs' items are never lost.
 class XbelRecentDocuments : public RecentDocuments
 {
 public:
     // xbelPath: the list's file; appName: the name under which this program registers its items;
     // appExec: the command line recorded with them ("%u" stands for the item's address).
     XbelRecentDocuments(QString xbelPath, QString appName, QString appExec);
-    bool noteNewRecentDocument(const QString &path) override;
+    bool noteNewRecentDocuments(const QStringList &paths) override;
     bool clearRecentDocuments() override;
 
     QString filePath() const { return path_; }

@@ -1,13 +1,11 @@
 #include "prefs/ow_sandbox_kit.h"
 
 #include "app/identity.h"
+#include "platform/safewrite.h"
 #include "texts/textlookup.h"
 
-#include <QFile>
 #include <QJsonArray>
-#include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -29,21 +27,14 @@ bool isJsonSpace(char c)
 }
 } // namespace
 
-std::optional<QJsonValue> JSONItemFromFile(const QString &file)
+std::optional<QJsonValue> JSONItemFromFile(const QString &file, bool *refused)
 {
-    if (file.isEmpty())
+    const platform::FileRead read = platform::readWholeFile(file, kMaxJsonFileSize);
+    if (refused)
+        *refused = read.state == platform::FileRead::Refused;
+    if (read.state != platform::FileRead::Read)
         return std::nullopt;
-    const QFileInfo info(file);
-    // Only a regular file (also behind a link): opening a pipe or a device would wait forever.
-    if (!info.isFile())
-        return std::nullopt;
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxJsonFileSize)
-        return std::nullopt;
-    // Read one byte past the limit: a file that grows while it is read is still refused.
-    const QByteArray text = f.read(kMaxJsonFileSize + 1);
-    if (f.error() != QFileDevice::NoError || text.size() > kMaxJsonFileSize)
-        return std::nullopt;
+    const QByteArray &text = read.content;
     if (std::all_of(text.cbegin(), text.cend(), isJsonSpace))
         return QJsonValue(QJsonObject());
     QJsonParseError error{};
@@ -59,19 +50,7 @@ std::optional<QJsonValue> JSONItemFromFile(const QString &file)
 
 bool writeToFile(const QJsonObject &object, const QString &file)
 {
-    if (file.isEmpty())
-        return false;
-    QSaveFile f(file);
-    // Unbuffered: a short write (disk full, size limit) shows in write()'s count. Through the buffer
-    // Qt 6.4 drops it at commit and would put a cut-off list in place of the old one.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    if (f.write(text) != text.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return platform::writeWholeFile(file, QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 QString pathSeperator(const QString &language)

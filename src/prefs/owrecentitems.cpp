@@ -1,9 +1,9 @@
 #include "prefs/owrecentitems.h"
 
-#include "app/documents.h"
 #include "flags/pictures.h"
 #include "platform/bundles.h"
 #include "platform/dialogs.h"
+#include "platform/documentopener.h"
 #include "platform/recentdocuments.h"
 #include "prefs/ow_sandbox_kit.h"
 #include "texts/modulelanguage.h"
@@ -13,11 +13,14 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QIcon>
+#include <QIconEngine>
 #include <QJsonObject>
 #include <QMenu>
+#include <QSet>
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -30,10 +33,35 @@ QList<QPointer<QMenu>> &installed()
     return menus;
 }
 
-std::function<void(const QString &)> &documentOpener()
+// The one list every installed copy shows, newest first. It is read from the file when the first copy
+// is installed and changed only through the shared operations, so no copy can write an older list.
+struct LiveList
 {
-    static std::function<void(const QString &)> opener;
-    return opener;
+    QStringList paths;
+    QSet<QString> folded; // the paths without regard to letter case, for the duplicate check
+    // The file is there but could not be read whole: it is never replaced, the additions of this run
+    // stay in memory only.
+    bool refused = false;
+};
+
+LiveList &live()
+{
+    static LiveList list;
+    return list;
+}
+
+// Work put off while a batch is open.
+struct Pending
+{
+    int depth = 0;
+    QStringList noted; // for the desktop's recent list, oldest first
+    bool save = false;
+};
+
+Pending &pending()
+{
+    static Pending work;
+    return work;
 }
 
 // The installed submenus still shown somewhere: a menu that was deleted or taken out of its parent
@@ -115,9 +143,20 @@ QString fileNameOf(const QString &path)
     return fields.constLast();
 }
 
-// The file's icon as the desktop shows it, at 16 and at 32 pixels in one icon.
-QIcon entryIcon(const QString &path)
+// The file's icon as the desktop shows it, at 16 and at 32 pixels in one icon: looked up once per path
+// and kept for every copy of the menu.
+QHash<QString, QIcon> &iconCache()
 {
+    static QHash<QString, QIcon> icons;
+    return icons;
+}
+
+const QIcon &cachedIcon(const QString &path)
+{
+    auto &cache = iconCache();
+    auto it = cache.find(path);
+    if (it != cache.end())
+        return *it;
     QIcon icon;
     try {
         for (int pixels : {16, 32}) {
@@ -128,7 +167,44 @@ QIcon entryIcon(const QString &path)
     } catch (const std::exception &e) {
         qWarning("recent applications: no icon for %s: %s", qPrintable(path), e.what());
     }
-    return icon;
+    return *cache.insert(path, icon);
+}
+
+// An entry's icon that looks the file's icon up only when it is first drawn or asked for: a menu of
+// thousands of entries costs only the lookups of the rows that show.
+class EntryIconEngine final : public QIconEngine
+{
+public:
+    explicit EntryIconEngine(QString path) : path_(std::move(path)) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        cachedIcon(path_).paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return cachedIcon(path_).pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return cachedIcon(path_).actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return cachedIcon(path_).availableSizes(mode, state);
+    }
+    QString key() const override { return QStringLiteral("parlomat-recent-entry"); }
+    QIconEngine *clone() const override { return new EntryIconEngine(path_); }
+    // Not null before the lookup: the menu keeps the icon column without asking for the picture.
+    bool isNull() override { return false; }
+
+private:
+    QString path_;
+};
+
+QIcon entryIcon(const QString &path)
+{
+    return QIcon(new EntryIconEngine(path));
 }
 
 QAction *separatorOf(const QMenu *menu)
@@ -258,14 +334,13 @@ QStringList OWRecentItems::pathsFromJson(const QJsonValue &content)
     return paths;
 }
 
-void OWRecentItems::insertEntry(QMenu *menu, const QString &path)
+OWRecentItems *OWRecentItems::newEntry(QMenu *menu, const QString &path)
 {
     auto *entry = new OWRecentItems(menu);
     entry->setPath(path);
-    const auto actions = menu->actions();
-    menu->insertAction(actions.isEmpty() ? nullptr : actions.constFirst(), entry);
-    entry->setIcon(entryIcon(path));
     entry->updateDisplayName(false);
+    entry->setIcon(entryIcon(path));
+    return entry;
 }
 
 void OWRecentItems::updateSeparator(QMenu *menu)
@@ -284,40 +359,52 @@ void OWRecentItems::refreshEnabling(QMenu *menu)
             item->Event_MenuBarSelected();
 }
 
+void OWRecentItems::loadList()
+{
+    LiveList &list = live();
+    list = LiveList();
+    iconCache().clear();
+    bool refused = false;
+    if (const auto content = OW_Sandbox_Kit::JSONItemFromFile(recentItemsFile(), &refused))
+        list.paths = pathsFromJson(*content);
+    list.refused = refused;
+    list.folded.reserve(list.paths.size());
+    for (const QString &path : std::as_const(list.paths))
+        list.folded.insert(path.toCaseFolded());
+}
+
 void OWRecentItems::InstallRecentMenu(QMenu *parent, int index)
 {
     if (!parent)
         return;
+    // The first copy of a run reads the file; every later one shows the list as it stands.
+    if (liveCopies().isEmpty())
+        loadList();
+
     auto *menu = new QMenu(ModuleLanguage::langOpenRecent(), parent);
     menu->setIcon(toIcon(Pictures::Apps16()));
     const auto siblings = parent->actions();
     parent->insertMenu(index < siblings.size() ? siblings.at(std::max(index, 0)) : nullptr, menu);
     installed().append(menu);
 
-    QStringList paths;
-    const QString folder = OW_Sandbox_Kit::appSupport();
-    if (!folder.isEmpty() && QFileInfo(folder).isDir())
-        if (const auto content = OW_Sandbox_Kit::JSONItemFromFile(folder + QLatin1Char('/') + kFileName))
-            paths = pathsFromJson(*content);
-    for (const QString &path : std::as_const(paths)) {
-        auto *entry = new OWRecentItems(menu);
-        entry->setPath(path);
-        menu->addAction(entry);
-        entry->updateDisplayName(false);
-        entry->setIcon(entryIcon(path));
-    }
+    QList<QAction *> items;
+    items.reserve(live().paths.size() + 2);
+    for (const QString &path : std::as_const(live().paths))
+        items << newEntry(menu, path);
 
     auto *separator = new QAction(menu);
     separator->setText(QStringLiteral("-"));
     separator->setSeparator(true);
-    menu->addAction(separator);
+    items << separator;
 
     auto *clear = new OWRecentItems(ModuleLanguage::langClearMenu(), menu);
     clear->setIcon(toIcon(Pictures::Delete16()));
-    menu->addAction(clear);
+    items << clear;
+    // In one go: added one by one, each action would announce itself to the menu.
+    menu->addActions(items);
 
     updateSeparator(menu);
-    displayExtensions(menu);
+    displayExtensions();
 
     // The moment before the menu shows stands for the menu bar's selection.
     const auto refresh = [menu] { ui::guarded("recent applications", [menu] { refreshEnabling(menu); }); };
@@ -328,30 +415,47 @@ void OWRecentItems::InstallRecentMenu(QMenu *parent, int index)
 
 void OWRecentItems::addToRecentMenu(const QString &file)
 {
-    QMenu *shared = myMenu();
-    if (!shared || file.isEmpty() || file.contains(QChar(0)))
-        return;
-    // Only absolute paths survive a restart.
-    const QString path = file.startsWith(QLatin1Char('/')) ? file : QFileInfo(file).absoluteFilePath();
-    const auto listed = entries(shared);
-    for (const OWRecentItems *entry : listed)
-        if (entry->path().compare(path, Qt::CaseInsensitive) == 0)
-            return;
+    addToRecentMenu(QStringList{file});
+}
 
-    platform::recentDocuments().noteNewRecentDocument(path);
-    // Every installed copy shows the same list, so the file menu never lags behind the contextual one.
-    const auto copies = liveCopies();
-    for (QMenu *menu : copies) {
-        insertEntry(menu, path);
-        updateSeparator(menu);
-        refreshEnabling(menu);
+void OWRecentItems::addToRecentMenu(const QStringList &files)
+{
+    if (liveCopies().isEmpty())
+        return;
+    Batch batch;
+    for (const QString &file : files) {
+        if (file.isEmpty() || file.contains(QChar(0)))
+            continue;
+        // Only absolute paths survive a restart.
+        const QString path = file.startsWith(QLatin1Char('/')) ? file : QFileInfo(file).absoluteFilePath();
+        LiveList &list = live();
+        const QString folded = path.toCaseFolded();
+        if (list.folded.contains(folded))
+            continue;
+        list.paths.prepend(path);
+        list.folded.insert(folded);
+        pending().noted << path;
+        // Every installed copy shows the same list, so the file menu never lags behind the contextual one.
+        const auto copies = liveCopies();
+        for (QMenu *menu : copies) {
+            const auto actions = menu->actions();
+            menu->insertAction(actions.isEmpty() ? nullptr : actions.constFirst(), newEntry(menu, path));
+            updateSeparator(menu);
+            refreshEnabling(menu);
+        }
+        pending().save = true;
     }
-    saveMenu();
 }
 
 void OWRecentItems::clearMenu()
 {
+    Batch batch;
+    // What waits for the desktop's list goes with the rest.
+    pending().noted.clear();
     platform::recentDocuments().clearRecentDocuments();
+    live().paths.clear();
+    live().folded.clear();
+    iconCache().clear();
     const auto copies = liveCopies();
     for (QMenu *menu : copies) {
         const auto listed = entries(menu);
@@ -363,42 +467,65 @@ void OWRecentItems::clearMenu()
         updateSeparator(menu);
         refreshEnabling(menu);
     }
-    saveMenu();
+    pending().save = true;
 }
 
-void OWRecentItems::saveMenu()
+bool OWRecentItems::saveMenu()
 {
-    const QString folder = OW_Sandbox_Kit::appSupport();
-    if (folder.isEmpty())
-        return;
-    // The data folder itself may be missing on a fresh account; XDG says to create it.
-    if (!QDir().mkpath(folder))
-        return;
+    if (pending().depth > 0) {
+        pending().save = true;
+        return true;
+    }
+    // A file that could not be read holds more than this run knows of.
+    if (live().refused)
+        return false;
+    const QString file = recentItemsFile();
+    if (file.isEmpty())
+        return false;
     QJsonObject object;
-    const auto listed = entries(myMenu());
-    for (const OWRecentItems *entry : listed)
-        object.insert(QString::number(object.size()), entry->path());
-    OW_Sandbox_Kit::writeToFile(object, folder + QLatin1Char('/') + kFileName);
+    for (const QString &path : std::as_const(live().paths))
+        object.insert(QString::number(object.size()), path);
+    return OW_Sandbox_Kit::writeToFile(object, file);
+}
+
+OWRecentItems::Batch::Batch()
+{
+    ++pending().depth;
+}
+
+OWRecentItems::Batch::~Batch()
+{
+    Pending &work = pending();
+    if (--work.depth > 0)
+        return;
+    const QStringList noted = std::exchange(work.noted, {});
+    const bool save = std::exchange(work.save, false);
+    try {
+        if (!noted.isEmpty())
+            platform::recentDocuments().noteNewRecentDocuments(noted);
+        if (save && !saveMenu())
+            qWarning("recent applications: cannot write %s", qPrintable(recentItemsFile()));
+    } catch (const std::exception &e) {
+        qWarning("recent applications: %s", e.what());
+    }
 }
 
 void OWRecentItems::displayExtensions()
 {
-    displayExtensions(myMenu());
-}
-
-void OWRecentItems::displayExtensions(QMenu *menu)
-{
+    QMenu *menu = myMenu();
     if (!menu)
         return;
     // Only entries take part: the separator and "Clear Menu" never change their text.
     QHash<QString, OWRecentItems *> byText;
     const auto listed = entries(menu);
+    byText.reserve(listed.size());
     for (OWRecentItems *entry : listed) {
-        if (OWRecentItems *earlier = byText.value(entry->text().toCaseFolded())) {
+        const QString key = entry->text().toCaseFolded();
+        if (OWRecentItems *earlier = byText.value(key)) {
             earlier->updateDisplayName(true);
             entry->updateDisplayName(true);
         }
-        byText.insert(entry->text().toCaseFolded(), entry);
+        byText.insert(key, entry);
     }
 }
 
@@ -415,10 +542,7 @@ bool OWRecentItems::Event_MenuItemSelected()
     if (hasPath()) {
         const QString file = path();
         if (isUsablePath(file) && QFileInfo::exists(file)) {
-            if (documentOpener())
-                documentOpener()(file);
-            else
-                app::openDocument(file);
+            platform::documentOpener().open(file);
         } else {
             QString message = ModuleLanguage::langUnableToOpenFile();
             const qsizetype at = message.indexOf(QStringLiteral("##"));
@@ -430,9 +554,4 @@ bool OWRecentItems::Event_MenuItemSelected()
         clearMenu();
     }
     return false;
-}
-
-void OWRecentItems::setDocumentOpenerForTest(std::function<void(const QString &)> opener)
-{
-    documentOpener() = std::move(opener);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The recently used applications: a submenu whose entries carry an application's path, kept in
-// OWRecentItems.json (newest first) and announced to the desktop's recent-documents list.
+// OWRecentItems.json (newest first) and announced to the desktop's recent-documents list. Every
+// installed copy of the submenu shows one list held in memory; the file is read once, when the first
+// copy is installed, and rewritten from that list.
 //
 // Submenu layout: the entries, then a separator, then the "Clear Menu" item. What an item is follows
 // from its kind, never from its text: an entry is an OWRecentItems holding a path (its tag), the
@@ -12,8 +14,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 class QMenu;
 
@@ -34,7 +34,8 @@ public:
 
     // Before the menu shows: "Clear Menu" is enabled exactly while its submenu lists an entry.
     void Event_MenuBarSelected();
-    // The item was chosen: an entry opens its application (or says it is gone), "Clear Menu" clears.
+    // The item was chosen: an entry hands its application to platform::documentOpener() (or says it is
+    // gone), "Clear Menu" clears.
     // Always false.
     bool Event_MenuItemSelected();
     // Sets the text from the file name, without its extension unless showExtension.
@@ -48,16 +49,33 @@ public:
     // the desktop's recent list is told, a new entry goes on top of every installed submenu and the
     // file is rewritten. Does nothing before a submenu has been installed.
     static void addToRecentMenu(const QString &path);
-    // Builds a submenu from the file and inserts it into parent at index (appended when index is past
+    // The same for several applications in one go, the last one on top: one rewrite of each file.
+    static void addToRecentMenu(const QStringList &paths);
+    // Builds a submenu from the list and inserts it into parent at index (appended when index is past
     // the end). It becomes the shared submenu. The file menu's copy is installed once at start-up; the
-    // drop zone's contextual menu installs a new copy each time it opens.
+    // drop zone's contextual menu installs a new copy each time it opens. When no other copy is shown,
+    // the list is read from the file first.
     static void InstallRecentMenu(QMenu *parent, int index);
     // Empties every installed submenu and the file and takes the program's items off the desktop list.
     static void clearMenu();
-    // Shows the extension on every entry whose name reads like another entry's (letter case ignored).
+    // Shows the extension on every entry of the shared submenu whose name reads like another entry's
+    // (letter case ignored).
     static void displayExtensions();
-    // Rewrites the file from the shared submenu.
-    static void saveMenu();
+    // Rewrites the file from the list. False when it was not written: a file that was there but could
+    // not be read (no permission, too large) is never replaced by a list that lacks its entries.
+    static bool saveMenu();
+
+    // While a batch lives, additions and clearing change the menus at once, but the file is rewritten
+    // and the desktop's list told only when the outermost batch ends: a hand-over of many applications
+    // costs one rewrite of each.
+    class Batch
+    {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+    };
 
     // The shared submenu: the last installed one that still exists; nullptr before the first install.
     static QMenu *myMenu();
@@ -79,13 +97,9 @@ public:
     static bool isClearItem(const QAction *action);
     static QList<OWRecentItems *> entries(const QMenu *menu);
 
-    // Where a chosen entry's file goes: app::openDocument, unless a test sets another road (an empty
-    // function restores it).
-    static void setDocumentOpenerForTest(std::function<void(const QString &)> opener);
-
 private:
-    static void displayExtensions(QMenu *menu);
+    static void loadList();
+    static OWRecentItems *newEntry(QMenu *menu, const QString &path);
     static void refreshEnabling(QMenu *menu);
-    static void insertEntry(QMenu *menu, const QString &path);
     static void updateSeparator(QMenu *menu);
 };

@@ -11,13 +11,17 @@ class FakeRecentDocuments : public platform::RecentDocuments
 public:
     QStringList noted; // every registration, in order
     QStringList items; // the program's items as they stand
+    int updates = 0;   // rewrites of the list
     int clears = 0;
 
-    bool noteNewRecentDocument(const QString &path) override
+    bool noteNewRecentDocuments(const QStringList &paths) override
     {
-        noted << path;
-        if (!items.contains(path))
-            items << path;
+        ++updates;
+        for (const QString &path : paths) {
+            noted << path;
+            if (!items.contains(path))
+                items << path;
+        }
         return true;
     }
     bool clearRecentDocuments() override
