@@ -213,6 +213,98 @@ private slots:
         QVERIFY(Module1::DropedApp.isEmpty());
     }
 
+    void aDropIsTakenAsACopy_data()
+    {
+        QTest::addColumn<bool>("onTheZone");
+        QTest::newRow("zone") << true;
+        QTest::newRow("window") << false;
+    }
+
+    void aDropIsTakenAsACopy()
+    {
+        QFETCH(bool, onTheZone);
+        Window1 *w = mw.open();
+        QWidget *target = onTheZone ? static_cast<QWidget *>(w->Canvas1) : w->content();
+        const QPoint pos = onTheZone ? QPoint(5, 5) : QPoint(300, 5);
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(fx->bundle(QStringLiteral("Moved.app"), {"de"}))});
+
+        // The source proposes a move (Shift held): the answer is a copy, so it never removes the bundle.
+        const Qt::DropActions both = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(pos, both, &mime, Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(enter.proposedAction(), Qt::MoveAction);
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        QDropEvent drop(QPointF(pos), both, &mime, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(target, &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(drop.dropAction(), Qt::CopyAction);
+        QCoreApplication::processEvents();
+        QVERIFY(Module1::DropedApp.endsWith(QStringLiteral("/Moved.app")));
+
+        // A source that offers nothing but a move is refused.
+        Module1::DropedApp.clear();
+        QDragEnterEvent moveOnly(pos, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &moveOnly);
+        QVERIFY(!moveOnly.isAccepted());
+        QDropEvent moveDrop(QPointF(pos), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &moveDrop);
+        QVERIFY(!moveDrop.isAccepted());
+        QCoreApplication::processEvents();
+        QVERIFY(Module1::DropedApp.isEmpty());
+    }
+
+    // A bundle whose Contents/Resources cannot be listed (here through the fake, so also as root).
+    void anUnreadableBundleLeavesTheChoiceWhole_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("chosenBefore");
+        for (const char *road : {"zone", "window", "dialog", "opened"}) {
+            QTest::addRow("%s, after First", road) << QString::fromLatin1(road) << true;
+            QTest::addRow("%s, nothing chosen", road) << QString::fromLatin1(road) << false;
+        }
+    }
+
+    void anUnreadableBundleLeavesTheChoiceWhole()
+    {
+        QFETCH(QString, road);
+        QFETCH(bool, chosenBefore);
+        Window1 *w = mw.open();
+        const QString first = fx->bundle(QStringLiteral("First.app"), {"de", "fr"});
+        if (chosenBefore)
+            QVERIFY(dragAndDrop(w->Canvas1, {first}));
+        const Shown before = shown(w);
+        const Picture backdrop = w->Canvas1->backdrop();
+        fx->recent.noted.clear();
+
+        const QString second = fx->bundle(QStringLiteral("Second.app"), {"it"}, Qt::red);
+        fx->bundles.unlistable << second;
+        if (road == QLatin1String("zone")) {
+            QVERIFY(dragAndDrop(w->Canvas1, {second}));
+        } else if (road == QLatin1String("window")) {
+            QVERIFY(dragAndDrop(w->content(), {second}, QPoint(300, 5)));
+        } else if (road == QLatin1String("dialog")) {
+            fx->dialogs.setNextFileName(second);
+            w->ImportApp();
+        } else {
+            app::documentOpened(second);
+        }
+
+        QCOMPARE(fx->dialogs.messages, QStringList{QStringLiteral("The application is not available: Second")});
+        QVERIFY(shown(w) == before);
+        QCOMPARE(w->Canvas1->backdrop(), backdrop);
+        QVERIFY(fx->recent.noted.isEmpty());
+        if (!chosenBefore)
+            return;
+        // The run button still starts First, with First's language.
+        w->PopupMenuLanguage->setCurrentIndex(0);
+        w->cvRun_MouseDown(0, 0);
+        QCOMPARE(fx->shell.commands.size(), 1);
+        QVERIFY(fx->shell.commands.first().startsWith(QStringLiteral("/usr/bin/open '") + first + QLatin1Char('\'')));
+        QVERIFY(fx->shell.commands.first().contains(QStringLiteral("'(de)'")));
+    }
+
     void dropOnTheWindowOnlyDetectsLanguages()
     {
         Window1 *w = mw.open();

@@ -16,14 +16,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-#include <QMimeData>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QLocalSocket>
 #include <QTest>
 #include <QThread>
-#include <QUrl>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -305,19 +303,14 @@ private slots:
     void dropAcceptance()
     {
         FileTypesDrop::_Initialize();
-        QMimeData files;
-        files.setUrls({QUrl::fromLocalFile(QStringLiteral("/any/folder")), QUrl::fromLocalFile(QStringLiteral("/x/a.bin"))});
-        QMimeData web;
-        web.setUrls({QUrl(QStringLiteral("https://example.org/a.app"))});
-        QMimeData text;
-        text.setText(QStringLiteral("/x/A.app"));
-        QVERIFY(FileTypesDrop::accepts(FileTypesDrop::All(), &files));
-        QVERIFY(!FileTypesDrop::accepts(FileTypesDrop::All(), &web));
-        QVERIFY(!FileTypesDrop::accepts(FileTypesDrop::All(), &text));
-        QVERIFY(!FileTypesDrop::accepts(FileTypesDrop::All(), nullptr));
-        QVERIFY(FileTypesDrop::accepts(QStringLiteral("application/macbinary"), &files)); // by its .bin
-        QVERIFY(!FileTypesDrop::accepts(QStringLiteral("application/applefile"), &files));
-        QCOMPARE(FileTypesDrop::droppedFiles(&files), (QStringList{"/any/folder", "/x/a.bin"}));
+        const QStringList files{"/any/folder", "/x/a.bin"};
+        QVERIFY(FileTypesDrop::accepts(FileTypesDrop::All(), files));
+        QVERIFY(!FileTypesDrop::accepts(FileTypesDrop::All(), {}));
+        QVERIFY(FileTypesDrop::accepts(QStringLiteral("application/macbinary"), files)); // by its .bin
+        QVERIFY(!FileTypesDrop::accepts(QStringLiteral("application/macbinary"), {"/x/a.app"}));
+        QVERIFY(!FileTypesDrop::accepts(QStringLiteral("application/applefile"), files));
+        QVERIFY(!FileTypesDrop::accepts(QStringLiteral("no/such-type"), files));
+        QVERIFY(FileTypesDrop::acceptor(QStringLiteral("SPECIAL/ANY"))({"/x/A.app"}));
     }
 
     // --- one running program ---

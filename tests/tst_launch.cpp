@@ -147,13 +147,13 @@ private slots:
             << QStringList{"/usr/bin/open <app> --args -AppleLocale 'en-CH'"} << false;
         QTest::newRow("neither: opened directly") << "" << "OS" << false << QStringList{} << true;
         QTest::newRow("override around the start") << "de" << "AT" << true
-            << QStringList{"defaults write -app <app> NSRequiresAquaSystemAppearance -bool yes",
+            << QStringList{"/usr/bin/defaults write -app <app> NSRequiresAquaSystemAppearance -bool yes",
                            "/usr/bin/open <app> --args -AppleLanguages '(de)' -AppleLocale 'de-AT'", "sleep 2000",
-                           "defaults delete -app <app> NSRequiresAquaSystemAppearance"}
+                           "/usr/bin/defaults delete -app <app> NSRequiresAquaSystemAppearance"}
             << false;
         QTest::newRow("override, opened directly") << "" << "" << true
-            << QStringList{"defaults write -app <app> NSRequiresAquaSystemAppearance -bool yes", "sleep 2000",
-                           "defaults delete -app <app> NSRequiresAquaSystemAppearance"}
+            << QStringList{"/usr/bin/defaults write -app <app> NSRequiresAquaSystemAppearance -bool yes", "sleep 2000",
+                           "/usr/bin/defaults delete -app <app> NSRequiresAquaSystemAppearance"}
             << true;
     }
 
@@ -195,8 +195,12 @@ private slots:
         w->Canvas1_DropObject({fx->bundle(QStringLiteral("Refill.app"), {"fr"})});
         w->PopupMenuLanguage->setCurrentIndex(0);
         w->LBRegionen->setSelectedRowIndex(regionRow(w, QStringLiteral("FR")));
+        QVERIFY(w->cvFlag->isVisible());
         w->FillRegionValues(QStringLiteral("Fr"));
         QVERIFY(w->LBRegionen->rowCount() > 0);
+        // Nothing selected, so no flag either: it never shows a region the launch would not pass.
+        QVERIFY(!w->cvFlag->isVisible());
+        QVERIFY(w->cvFlag->toolTip().isEmpty());
         press(w);
         QCOMPARE(fx->shell.commands.size(), 1);
         QVERIFY(!fx->shell.commands.first().contains(QStringLiteral("AppleLocale")));
@@ -246,7 +250,7 @@ private slots:
         w->CheckBoxDarkMode->setChecked(true);
         press(w);
         QCOMPARE(fx->shell.commands.size(), 4);
-        QCOMPARE(fx->dialogs.messages, QStringList{QStringLiteral("Error while starting: defaults delete -app '") + app
+        QCOMPARE(fx->dialogs.messages, QStringList{QStringLiteral("Error while starting: /usr/bin/defaults delete -app '") + app
                                                    + QStringLiteral("' NSRequiresAquaSystemAppearance")});
         QVERIFY(w->LabelRunApp->isVisible());
         // A failing write is not looked at.
@@ -314,7 +318,7 @@ private slots:
         QVERIFY(!w->CheckBoxDarkMode->isVisible());
         w->Canvas1_DropObject({fx->bundle(QStringLiteral("Lit.app"), {"de"})});
         press(w);
-        QVERIFY(fx->shell.commands.first().startsWith(QStringLiteral("defaults write -app")));
+        QVERIFY(fx->shell.commands.first().startsWith(QStringLiteral("/usr/bin/defaults write -app")));
         // A new window starts without it.
         mw.closeWindow();
         QVERIFY(!mw.open()->DontUseDarkMode);
@@ -384,9 +388,9 @@ private slots:
     {
         const QString path = QStringLiteral("/Apps/It's.app");
         QCOMPARE(launch::defaultsWriteCommand(path, launch::Tools{}),
-                 QStringLiteral("defaults write -app '/Apps/It'\\''s.app' NSRequiresAquaSystemAppearance -bool yes"));
+                 QStringLiteral("/usr/bin/defaults write -app '/Apps/It'\\''s.app' NSRequiresAquaSystemAppearance -bool yes"));
         QCOMPARE(launch::defaultsDeleteCommand(path, launch::Tools{}),
-                 QStringLiteral("defaults delete -app '/Apps/It'\\''s.app' NSRequiresAquaSystemAppearance"));
+                 QStringLiteral("/usr/bin/defaults delete -app '/Apps/It'\\''s.app' NSRequiresAquaSystemAppearance"));
     }
 
     void toolsCanBeReplacedForALifetime()
@@ -397,7 +401,7 @@ private slots:
             QVERIFY(launch::openCommand(QStringLiteral("/A.app"), QStringLiteral("de"), QString()).startsWith("/x/open '"));
             QVERIFY(launch::defaultsWriteCommand(QStringLiteral("/A.app")).startsWith("/x/defaults write"));
         }
-        QCOMPARE(launch::tools().defaults, QStringLiteral("defaults"));
+        QCOMPARE(launch::tools().defaults, QStringLiteral("/usr/bin/defaults"));
     }
 
     void hostileValuesStayOneArgument_data()

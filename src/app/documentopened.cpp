@@ -1,6 +1,5 @@
 #include "app/documentopened.h"
 
-#include "mainwindow/chosenapp.h"
 #include "mainwindow/window1.h"
 #include "platform/bundles.h"
 
@@ -16,9 +15,8 @@ void documentOpened(const QString &path)
     const QString item = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     if (!platform::bundles().isApplication(item))
         return;
-    Module1::DropedApp = item;
     Window1 *window = Window1::instance();
-    window->UpdateApp();
+    window->UpdateApp(item);
     // An opened document brings the program to the front, as the desktop does on other systems; a
     // second start that handed its path over expects to see it taken.
     if (window->isMinimized())

@@ -2,10 +2,6 @@
 
 #include "platform/bundles.h"
 
-#include <QMimeData>
-#include <QStringList>
-#include <QUrl>
-
 namespace FileTypesDrop {
 
 namespace {
@@ -97,21 +93,8 @@ QString All()
     return QStringLiteral("application/applefile;application/macbinary;special/any");
 }
 
-QStringList droppedFiles(const QMimeData *data)
+bool accepts(const QString &typeList, const QStringList &files)
 {
-    QStringList files;
-    if (!data || !data->hasUrls())
-        return files;
-    const QList<QUrl> urls = data->urls();
-    for (const QUrl &url : urls)
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-            files << url.toLocalFile();
-    return files;
-}
-
-bool accepts(const QString &typeList, const QMimeData *data)
-{
-    const QStringList files = droppedFiles(data);
     if (files.isEmpty())
         return false;
     const QStringList names = typeList.split(QLatin1Char(';'), Qt::SkipEmptyParts);
@@ -126,6 +109,11 @@ bool accepts(const QString &typeList, const QMimeData *data)
                 return true;
     }
     return false;
+}
+
+std::function<bool(const QStringList &files)> acceptor(const QString &typeList)
+{
+    return [typeList](const QStringList &files) { return accepts(typeList, files); };
 }
 
 } // namespace FileTypesDrop

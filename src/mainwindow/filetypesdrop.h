@@ -4,9 +4,10 @@
 
 #include <QList>
 #include <QString>
-#include <optional>
+#include <QStringList>
 
-class QMimeData;
+#include <functional>
+#include <optional>
 
 namespace FileTypesDrop {
 
@@ -36,11 +37,11 @@ const std::optional<FileType> &Any();
 // "application/applefile;application/macbinary;special/any"
 QString All();
 
-// Whether a drag carries at least one local file or folder of a registered type named in typeList
-// (names joined by ";", letter case ignored).
-bool accepts(const QString &typeList, const QMimeData *data);
+// Whether the local files and folders of a drag hold at least one of a registered type named in
+// typeList (names joined by ";", letter case ignored).
+bool accepts(const QString &typeList, const QStringList &files);
 
-// The local files and folders a drag carries, in its order.
-QStringList droppedFiles(const QMimeData *data);
+// accepts() bound to typeList, as a control's drop filter.
+std::function<bool(const QStringList &files)> acceptor(const QString &typeList);
 
 } // namespace FileTypesDrop

@@ -1,10 +1,6 @@
 #include "mainwindow/languagedetection.h"
 
 #include "platform/bundles.h"
-#include "platform/errors.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -29,23 +25,13 @@ void sortKeys(QStringList &keys)
 
 std::optional<QStringList> detect(const QString &bundlePath)
 {
-    if (bundlePath.isEmpty())
-        return std::nullopt;
-    // QFileInfo follows symbolic links, as the file manager follows aliases.
-    const QFileInfo resources(QDir::cleanPath(bundlePath) + QStringLiteral("/Contents/Resources"));
-    if (!resources.exists())
+    const std::optional<QStringList> entries = platform::bundles().resourceEntries(bundlePath);
+    if (!entries)
         return std::nullopt;
     QStringList keys;
-    if (resources.isDir()) {
-        if (!resources.isReadable() || !resources.isExecutable())
-            throw platform::Error("Cannot list the folder " + resources.filePath().toStdString());
-        const QDir dir(resources.filePath());
-        const QStringList entries =
-            dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-        for (const QString &entry : entries)
-            if (entry.size() >= kEnding.size() && platform::endsWithAsciiNoCase(entry, kEnding))
-                keys << sortKey(entry);
-    }
+    for (const QString &entry : *entries)
+        if (entry.size() >= kEnding.size() && platform::endsWithAsciiNoCase(entry, kEnding))
+            keys << sortKey(entry);
     sortKeys(keys);
     QStringList rows;
     rows.reserve(keys.size());

@@ -7,11 +7,12 @@
 
 namespace launch {
 
-// The tools the command lines call. Tests point them at a stand-in that records its arguments.
+// The tools the command lines call, by full path: never whatever the search path finds first. Tests
+// point them at a stand-in that records its arguments.
 struct Tools
 {
     QString open = QStringLiteral("/usr/bin/open");
-    QString defaults = QStringLiteral("defaults");
+    QString defaults = QStringLiteral("/usr/bin/defaults");
 };
 
 // The tools the program uses; a test may replace them for the life of a ScopedTools.

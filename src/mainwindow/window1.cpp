@@ -1,9 +1,8 @@
 #include "mainwindow/window1.h"
 
-#include "update/versionchecksocket.h"
-
 #include "flags/pictures.h"
 #include "mainwindow/arlistbox.h"
+#include "mainwindow/filetypesdrop.h"
 #include "mainwindow/mainmenubar.h"
 #include "platform/appearance.h"
 #include "platform/nativewindow.h"
@@ -287,7 +286,7 @@ void Window1::Event_Opening()
     // Hidden at this moment, so the focus goes where Qt puts it when the window shows.
     LabelRunApp->setFocus();
     UpdateItems();
-    content_->setAcceptsFileDrops(true);
+    content_->acceptFileDrops(FileTypesDrop::acceptor(FileTypesDrop::All()));
 }
 
 bool Window1::Event_MouseDown(int, int)

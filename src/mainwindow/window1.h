@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -103,8 +105,12 @@ public:
 
     // Intake, languages and launcher
     // (bodies in window1_intake.cpp, window1_languages.cpp and window1_launcher.cpp)
-    void UpdateApp();
+    // Takes app as the chosen application (Module1::DropedApp) and shows it: icon, languages, run label
+    // and button, recent entry. Its languages are read before anything of it is taken: when its
+    // Contents/Resources cannot be listed the user is told, and the previous choice stays whole.
+    void UpdateApp(const QString &app);
     void ImportApp();
+    // Fills the language popup from the bundle; throws platform::Error when its Resources cannot be listed.
     void DetectLanguages(const QString &bundlePath);
     void RunApp();
     // A drop on the window's background outside the controls; files: the drag's local files.
@@ -143,6 +149,10 @@ public:
     void AppVersionsCheck_Finished(VersionCheckSocket *sender, int code);
 
 private:
+    // The bundle's languages (std::nullopt: it has no Contents/Resources), read before the bundle is
+    // taken. False when they cannot be read: the user was told, naming the application.
+    bool readLanguages(const QString &bundlePath, std::optional<QStringList> &rows);
+    void showLanguages(const std::optional<QStringList> &rows);
     void buildControls();
     void bindEvents();
     void runOpeningWork();

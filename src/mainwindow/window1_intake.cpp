@@ -4,6 +4,7 @@
 
 #include "flags/pictures.h"
 #include "mainwindow/chosenapp.h"
+#include "mainwindow/filetypesdrop.h"
 #include "mainwindow/window1_launch.h"
 #include "platform/appearance.h"
 #include "platform/bundles.h"
@@ -57,7 +58,7 @@ QAction *addEntry(QMenu *menu, const char *name, const QString &text, const Pict
 void Window1::Canvas1_Opening()
 {
     // FileTypesDrop::All() names "special/any": every file or folder is accepted, the handler filters.
-    Canvas1->setAcceptsFileDrops(true);
+    Canvas1->acceptFileDrops(FileTypesDrop::acceptor(FileTypesDrop::All()));
     QString tip = langDoubleClick();
     for (const QString &line : {langMnuOpenApp(), langOpenRecent(), langShowAppInFinder(), langMnuClearApp()})
         tip += QStringLiteral("\n=> ") + line;
@@ -102,14 +103,16 @@ void Window1::Canvas1_DropObject(const QStringList &files)
     const QString item = droppedApplication(files);
     if (item.isEmpty())
         return;
-    Module1::DropedApp = item;
-    UpdateApp();
+    UpdateApp(item);
 }
 
 void Window1::Event_DropObject(const QStringList &files)
 {
     const QString item = droppedApplication(files);
     if (item.isEmpty())
+        return;
+    std::optional<QStringList> languages;
+    if (!readLanguages(item, languages))
         return;
     Module1::DropedApp = item;
     const bool sharp = devicePixelRatioF() > 1.0;
@@ -119,21 +122,24 @@ void Window1::Event_DropObject(const QStringList &files)
     // The zone shows the icon of the application it now frames, not the one chosen before.
     Canvas1->setBackdrop(Module1::DropPicture);
     Canvas1->update();
-    DetectLanguages(item);
+    showLanguages(languages);
 }
 
-void Window1::UpdateApp()
+void Window1::UpdateApp(const QString &app)
 {
-    const QString app = Module1::DropedApp;
     if (app.isEmpty())
         return;
+    std::optional<QStringList> languages;
+    if (!readLanguages(app, languages))
+        return;
+    Module1::DropedApp = app;
     auto &bundles = platform::bundles();
     QIcon icon;
     icon.addPixmap(bundles.fileIcon(app, 128));
     icon.addPixmap(bundles.fileIcon(app, 256));
     Module1::DropPicture = pictures::fromIcon(icon, {QSize(128, 128)});
     Canvas1->setBackdrop(Module1::DropPicture);
-    DetectLanguages(app);
+    showLanguages(languages);
     LabelRunApp->setText(bundles.displayName(app));
     LabelRunApp->setVisible(true);
     cvRun->setVisible(true);
@@ -146,8 +152,7 @@ void Window1::ImportApp()
     if (!chosen || chosen->isEmpty())
         return;
     // Whatever the dialog returns is taken, application or not.
-    Module1::DropedApp = QDir::cleanPath(QFileInfo(*chosen).absoluteFilePath());
-    UpdateApp();
+    UpdateApp(QDir::cleanPath(QFileInfo(*chosen).absoluteFilePath()));
 }
 
 void Window1::Canvas1_ConstructContextualMenu(QMenu *menu, QPoint)

@@ -2,14 +2,36 @@
 #include "mainwindow/window1.h"
 
 #include "mainwindow/languagedetection.h"
+#include "platform/bundles.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
 #include "texts/modulelanguage.h"
 
 #include <QComboBox>
 #include <QLabel>
 
+#include <cstdio>
+
 void Window1::DetectLanguages(const QString &bundlePath)
 {
-    const auto rows = languages::detect(bundlePath);
+    showLanguages(languages::detect(bundlePath));
+}
+
+bool Window1::readLanguages(const QString &bundlePath, std::optional<QStringList> &rows)
+{
+    try {
+        rows = languages::detect(bundlePath);
+        return true;
+    } catch (const platform::Error &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        platform::message(ModuleLanguage::langAppNotExists() + QStringLiteral(": ")
+                          + platform::bundles().displayName(bundlePath));
+        return false;
+    }
+}
+
+void Window1::showLanguages(const std::optional<QStringList> &rows)
+{
     // Without Contents/Resources the popup keeps what it showed.
     if (!rows)
         return;

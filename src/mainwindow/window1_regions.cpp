@@ -51,8 +51,13 @@ void Window1::AddRegion()
 
 void Window1::FillRegionValues(const QString &searchText)
 {
+    // Removing the selected row is a change of selection: the flag must not show a region that a
+    // launch would no longer pass.
+    const bool hadSelection = LBRegionen->selectedRowIndex() >= 0;
     ListboxSort->removeAllRows();
     LBRegionen->removeAllRows();
+    if (hadSelection)
+        LBRegionen_SelectionChanged();
 
     if (searchText.isEmpty()) {
         auto system = std::make_shared<Region>();

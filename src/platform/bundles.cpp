@@ -1,5 +1,7 @@
 #include "platform/bundles.h"
 
+#include "platform/errors.h"
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -181,6 +183,23 @@ QString DesktopBundles::applicationsFolder()
 {
     const QString own = QDir::home().filePath(QStringLiteral("Applications"));
     return QFileInfo(own).isDir() ? own : QDir::homePath();
+}
+
+std::optional<QStringList> DesktopBundles::resourceEntries(const QString &path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    // QFileInfo follows symbolic links, as the file manager follows aliases.
+    const QFileInfo resources(QDir::cleanPath(path) + QStringLiteral("/Contents/Resources"));
+    if (!resources.exists())
+        return std::nullopt;
+    if (!resources.isDir())
+        return QStringList();
+    // QDir lists an unreadable folder as empty: ask first, so that "cannot list" is never "no entries".
+    if (!resources.isReadable() || !resources.isExecutable())
+        throw Error("Cannot list the folder " + resources.filePath().toStdString());
+    return QDir(resources.filePath())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
 }
 
 } // namespace platform

@@ -3,6 +3,9 @@
 
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace platform {
 
@@ -24,6 +27,10 @@ public:
     virtual bool openApplication(const QString &path) = 0;
     // Where the user keeps applications; the open dialog starts there.
     virtual QString applicationsFolder() = 0;
+    // The names of the entries of the item's Contents/Resources (links followed), in the order the file
+    // system lists them; empty when Resources is no folder. std::nullopt when there is no Resources (no
+    // Contents, or the item is no folder). Throws platform::Error when the folder cannot be listed.
+    virtual std::optional<QStringList> resourceEntries(const QString &path) = 0;
 };
 
 // On Linux a bundle is a folder whose name ends in ".app" (letter case ignored) holding "Contents".
@@ -36,6 +43,7 @@ public:
     bool reveal(const QString &path) override;
     bool openApplication(const QString &path) override;
     QString applicationsFolder() override;
+    std::optional<QStringList> resourceEntries(const QString &path) override;
 
     // The bundle's own icon file in Contents/Resources (named by Info.plist), read and scaled; null
     // when there is none or it cannot be read.

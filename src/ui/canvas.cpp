@@ -3,8 +3,10 @@
 #include "ui/guard.h"
 
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -78,6 +80,7 @@ void Canvas::mousePressEvent(QMouseEvent *event)
     guarded("canvas mouse down", [&] { pressClaimed_ = mouseDown(pos); });
     // A press that is not claimed ends here: no drag or release follows for it.
     event->accept();
+    followPointer();
 }
 
 void Canvas::mouseMoveEvent(QMouseEvent *event)
@@ -108,16 +111,71 @@ void Canvas::mouseDoubleClickEvent(QMouseEvent *event)
     guarded("canvas double click", [&] { doublePressed(pos); });
 }
 
+void Canvas::setPointerInside(bool inside)
+{
+    if (inside == pointerInside_)
+        return;
+    pointerInside_ = inside;
+    if (inside && mouseEnter)
+        guarded("canvas mouse enter", [&] { mouseEnter(); });
+    else if (!inside && mouseExit)
+        guarded("canvas mouse exit", [&] { mouseExit(); });
+}
+
+void Canvas::followPointer()
+{
+    if (!mouseEnter && !mouseExit)
+        return;
+    setPointerInside(isVisible() && rect().contains(mapFromGlobal(QCursor::pos())));
+}
+
 void Canvas::enterEvent(QEnterEvent *)
 {
-    if (mouseEnter)
-        guarded("canvas mouse enter", [&] { mouseEnter(); });
+    setPointerInside(true);
 }
 
 void Canvas::leaveEvent(QEvent *)
 {
-    if (mouseExit)
-        guarded("canvas mouse exit", [&] { mouseExit(); });
+    setPointerInside(false);
+}
+
+void Canvas::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    followPointer();
+}
+
+void Canvas::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    setPointerInside(false);
+}
+
+void Canvas::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Back from a modal dialog or another window: the pointer may have left while no leave came.
+    if (event->type() == QEvent::ActivationChange)
+        followPointer();
+}
+
+void Canvas::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool click = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (!click || !takesFocus() || !mouseDown || event->modifiers() != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (event->isAutoRepeat())
+        return;
+    const QPoint centre = rect().center();
+    bool claimed = false;
+    guarded("canvas mouse down", [&] { claimed = mouseDown(centre); });
+    if (claimed && mouseUp)
+        guarded("canvas mouse up", [&] { mouseUp(centre); });
+    followPointer();
 }
 
 void Canvas::contextMenuEvent(QContextMenuEvent *event)
@@ -136,30 +194,45 @@ void Canvas::contextMenuEvent(QContextMenuEvent *event)
         guarded("canvas contextual menu item", [&] { contextualMenuItemSelected(chosen); });
 }
 
+void Canvas::acceptFileDrops(std::function<bool(const QStringList &files)> filter)
+{
+    dropFilter_ = std::move(filter);
+    setAcceptDrops(bool(dropFilter_));
+}
+
+bool Canvas::takesDrag(QDropEvent *event) const
+{
+    if (!dropObject || !dropFilter_ || !(event->possibleActions() & Qt::CopyAction))
+        return false;
+    const QStringList files = localFiles(event->mimeData());
+    return !files.isEmpty() && dropFilter_(files);
+}
+
 void Canvas::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (dropObject && !localFiles(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    dragMoveEvent(event);
 }
 
 void Canvas::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (dropObject && !localFiles(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-    else
+    if (takesDrag(event)) {
+        // A copy whatever the source proposes: a move would tell it to remove the user's bundle.
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
         event->ignore();
+    }
 }
 
 void Canvas::dropEvent(QDropEvent *event)
 {
-    const QStringList files = localFiles(event->mimeData());
-    if (!dropObject || files.isEmpty()) {
+    if (!takesDrag(event)) {
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    const QStringList files = localFiles(event->mimeData());
     // Handled once the drop has returned: a message box opened inside it would hold the other
     // program's drag until it is dismissed.
     QMetaObject::invokeMethod(

@@ -10,6 +10,7 @@
 class QMenu;
 class QAction;
 class QMimeData;
+class QDropEvent;
 
 namespace ui {
 
@@ -32,9 +33,10 @@ public:
     void setFocusRing(bool on);
     bool focusRing() const { return focusRing_; }
 
-    // Accepts drags that carry local files; the drop goes to dropObject from the event loop, after the
-    // drop event has returned.
-    void setAcceptsFileDrops(bool on) { setAcceptDrops(on); }
+    // Accepts drags that carry local files the filter approves, as a copy only (a drag that offers no
+    // copy is refused, so the source never removes what it handed over); no filter refuses every drag.
+    // The drop goes to dropObject from the event loop, after the drop event has returned.
+    void acceptFileDrops(std::function<bool(const QStringList &files)> filter);
 
     // --- handlers (unset: the event keeps Qt's default handling) ---
     std::function<void(Graphics &g)> paint;
@@ -42,9 +44,14 @@ public:
     std::function<bool(QPoint pos)> mouseDown;
     std::function<void(QPoint pos)> mouseDrag;
     std::function<void(QPoint pos)> mouseUp;
+    // The pointer came in or went out. Also told when the canvas shows, hides, or its window is
+    // activated again, and after a press handler returns (it may have run a modal dialog while the
+    // pointer moved away): the two always follow where the pointer really is.
     std::function<void()> mouseEnter;
     std::function<void()> mouseExit;
     std::function<void(QPoint pos)> doublePressed;
+    // A canvas that takes the focus acts on Space, Return and Enter as on a click at its centre
+    // (mouseDown, then mouseUp when the press was claimed).
     // The local files of the drag, in its order (never empty).
     std::function<void(const QStringList &files)> dropObject;
     // Fills the empty menu it is handed; a menu left empty is not shown.
@@ -60,6 +67,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
@@ -68,9 +79,16 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    bool takesDrag(QDropEvent *event) const;
+    void setPointerInside(bool inside);
+    // Compares the real pointer position with what mouseEnter and mouseExit last told.
+    void followPointer();
+
     Picture backdrop_;
     bool focusRing_ = false;
     bool pressClaimed_ = false;
+    bool pointerInside_ = false;
+    std::function<bool(const QStringList &files)> dropFilter_;
 };
 
 // The local files a drag carries, in its order.

@@ -1,6 +1,8 @@
 #pragma once
 #include "platform/bundles.h"
+#include "platform/errors.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -13,6 +15,8 @@ public:
     QStringList revealed;
     QStringList opened;
     QString applications; // what applicationsFolder() answers
+    // Bundles whose Contents/Resources cannot be listed, as for a user without permission (also as root).
+    QStringList unlistable;
 
     bool reveal(const QString &path) override
     {
@@ -25,6 +29,12 @@ public:
         return QFileInfo::exists(path);
     }
     QString applicationsFolder() override { return applications; }
+    std::optional<QStringList> resourceEntries(const QString &path) override
+    {
+        if (unlistable.contains(QDir::cleanPath(path)))
+            throw platform::Error("Cannot list the folder " + path.toStdString() + "/Contents/Resources");
+        return DesktopBundles::resourceEntries(path);
+    }
 };
 
 } // namespace testsupport

@@ -52,6 +52,7 @@ IntakeFakes::~IntakeFakes()
 void IntakeFakes::reset()
 {
     bundles.revealed.clear();
+    bundles.unlistable.clear();
     bundles.opened.clear();
     bundles.applications = dir.path();
     dialogs.messages.clear();

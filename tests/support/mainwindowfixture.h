@@ -2,6 +2,7 @@
 // What the main-window tests share: fakes for the appearance, the preferences and the pointer, texts
 // under the test's control, and a clean way to open and close the window.
 
+#include "mainwindow/filetypesdrop.h"
 #include "mainwindow/window1.h"
 #include "platform/nativewindow.h"
 #include "prefs/module1.h"
@@ -36,6 +37,8 @@ public:
 
     MainWindowFixture()
     {
+        // As at start-up: the drop types that the zone and the window accept.
+        FileTypesDrop::_Initialize();
         platform::Registry<platform::Appearance>::setOverride(&appearance);
         platform::Registry<platform::PreferenceStore>::setOverride(&preferences);
         platform::Registry<platform::NativeWindows>::setOverride(&native);
