@@ -3,6 +3,7 @@
 #include "update/moduleupdater.h"
 #include "update/versionchecksocket.h"
 
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
@@ -261,6 +262,24 @@ private slots:
         QCOMPARE(*r.ReleaseDate, QDateTime(QDate(2026, 10, 11), QTime(14, 30)));
     }
 
+    void boundsOfTheReadHoldTheRealFeed()
+    {
+        // An element with as many attributes as the bound allows, quotes and ">" in values, a comment
+        // and a CDATA section that look like markup: read whole, without a message.
+        QByteArray attributes = "pVersion=\"27\" pReleaseNotesEN='a > b = \"c\"'";
+        for (int i = 2; i < VersionCheckSocket::kMaxAttributes; ++i)
+            attributes += " x" + QByteArray::number(i) + "=\"=\"";
+        const QByteArray body = "<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY e \"<a b='c'>\">]><p><!-- <a x=1 y=2> -->"
+                                "<![CDATA[ <b c=1 d=2 e=3> ]]><productData " + attributes + "/></p>";
+        VersionCheckSocket socket;
+        socket.pCurrentVersion = QStringLiteral("26.1.0");
+        QList<Result> *results = record(socket);
+        socket.PageReceived(200, body);
+        QCOMPARE(dialogs.messages, QStringList());
+        QCOMPARE(results->value(0).code, 5);
+        QCOMPARE(socket.UClass->pReleaseNotesEN, QStringLiteral("a > b = \"c\""));
+    }
+
     void releaseDate_data()
     {
         QTest::addColumn<QString>("text");
@@ -308,6 +327,18 @@ private slots:
                           "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">]>"
                           "<p><productData pVersion=\"1\" pReleaseNotesEN=\"&g;\"/></p>")
             << "" << 0;
+        // The reader checks attributes for duplicates pair by pair: their number is bounded before it
+        // reads them, and what lies beyond the bound is not read.
+        QByteArray manyAttributes = "<?xml version=\"1.0\"?><p><productData pVersion=\"27\"/><productData pVersion=\"28\"";
+        for (int i = 0; i < 100000; ++i)
+            manyAttributes += " a" + QByteArray::number(i) + "=\"\"";
+        QTest::newRow("100,000 attributes") << manyAttributes + "/></p>"
+                                            << "more than 64 attributes in one element" << 5;
+        QByteArray manyElements = "<?xml version=\"1.0\"?><p>";
+        for (int i = 0; i < VersionCheckSocket::kMaxElements - 1; ++i)
+            manyElements += "<productData pVersion=\"27\"/>";
+        QTest::newRow("elements beyond the bound") << manyElements + "<productData pVersion=\"1\"/></p>"
+                                                   << "more than 1000 elements" << 5;
         QTest::newRow("external entity")
             << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
                           "<p><productData pVersion=\"27\" pReleaseNotesEN=\"&x;\"/></p>")
@@ -315,6 +346,7 @@ private slots:
     }
     void malformedXmlIsReportedThenReadAsFarAsItGot()
     {
+        // (Rows with markup beyond the bounds of the read show that what lies before still counts.)
         QFETCH(QByteArray, body);
         QFETCH(QString, reason);
         QFETCH(int, code);
@@ -405,9 +437,25 @@ private slots:
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n") + newer << 2 << "Socket error 2";
         QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH\r\n") << 2 << "";
         QTest::newRow("closed without a word") << QByteArray() << 2 << "Socket error 2";
-        QTest::newRow("too large")
-            << FeedServer::response(200, QByteArray(VersionCheckSocket::kMaxReplyBytes + 10, 'x')) << 2
-            << QStringLiteral("Reply larger than %1 bytes").arg(VersionCheckSocket::kMaxReplyBytes);
+        const QString tooLarge = QStringLiteral("Reply larger than %1 bytes").arg(VersionCheckSocket::kMaxReplyBytes);
+        const QByteArray overCap = newer + QByteArray(VersionCheckSocket::kMaxReplyBytes, ' ');
+        QTest::newRow("too large") << FeedServer::response(200, overCap) << 2 << tooLarge;
+        QTest::newRow("too large, chunked") << FeedServer::chunked(200, overCap) << 2 << tooLarge;
+        QTest::newRow("too large, until the server closes")
+            << QByteArray("HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n") + overCap << 2 << tooLarge;
+        // Exactly at the cap is still read.
+        const QByteArray atCap = newer + QByteArray(VersionCheckSocket::kMaxReplyBytes - newer.size(), ' ');
+        QTest::newRow("at the cap, chunked") << FeedServer::chunked(200, atCap) << 5 << "New version found";
+        QTest::newRow("at the cap, until the server closes")
+            << QByteArray("HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n") + atCap << 5 << "New version found";
+        // A redirection without a target is an answer like any other: its body is read.
+        QTest::newRow("redirect without Location") << FeedServer::response(302, newer) << 5 << "New version found";
+        QTest::newRow("redirect to a file address")
+            << FeedServer::response(301, "", {{"Location", "file:///etc/passwd"}}) << 2
+            << QStringLiteral("Socket error %1").arg(int(QNetworkReply::InsecureRedirectError));
+        QTest::newRow("redirect to itself, endlessly")
+            << FeedServer::response(301, "", {{"Location", FeedServer::kFeedPath}}) << 2
+            << QStringLiteral("Socket error %1").arg(int(QNetworkReply::TooManyRedirectsError));
     }
     void checksOverHttp()
     {

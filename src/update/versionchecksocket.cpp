@@ -10,6 +10,9 @@
 #include <QTimer>
 #include <QXmlStreamReader>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 // Whether the reply carries an HTTP answer whose body is to be read: a complete reply, or one whose
@@ -20,6 +23,88 @@ bool isAnswer(const QNetworkReply *reply)
         return false;
     const int error = reply->error();
     return error == QNetworkReply::NoError || (error >= 201 && error <= 299) || (error >= 401 && error <= 499);
+}
+
+// Where the markup of document first goes beyond the bounds of the read (kMaxElements elements,
+// kMaxAttributes attributes in one element), with the reason; npos when it stays within them. A plain
+// byte scan: comments, CDATA, declarations and quoted values are stepped over, every other "<" opens an
+// element and every "=" inside a tag belongs to an attribute. The XML reader stays the judge of the
+// markup; this only bounds what it is given.
+struct Overrun
+{
+    qsizetype at = -1;
+    QString reason;
+};
+
+Overrun firstOverrun(const QByteArray &document)
+{
+    const qsizetype n = document.size();
+    const char *d = document.constData();
+    const auto skipPast = [&](qsizetype from, const char *end) {
+        const qsizetype found = document.indexOf(end, from);
+        return found < 0 ? n : found + qsizetype(qstrlen(end));
+    };
+    const auto opensWith = [&](qsizetype at, QByteArrayView text) {
+        return QByteArrayView(d + at, qMin(text.size(), n - at)) == text;
+    };
+    int elements = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        if (d[i] != '<') {
+            ++i;
+            continue;
+        }
+        const qsizetype tag = i;
+        if (opensWith(i, "<!--")) {
+            i = skipPast(i + 4, "-->");
+            continue;
+        }
+        if (i + 1 < n && (d[i + 1] == '?' || d[i + 1] == '!' || d[i + 1] == '/')) {
+            if (opensWith(i, "<![CDATA[")) {
+                i = skipPast(i + 9, "]]>");
+                continue;
+            }
+            // A declaration may hold an internal subset in brackets and quoted texts.
+            int depth = 0;
+            char quote = 0;
+            for (++i; i < n; ++i) {
+                const char c = d[i];
+                if (quote) {
+                    quote = c == quote ? 0 : quote;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '[') {
+                    ++depth;
+                } else if (c == ']') {
+                    --depth;
+                } else if (c == '>' && depth <= 0) {
+                    ++i;
+                    break;
+                }
+            }
+            continue;
+        }
+        if (++elements > VersionCheckSocket::kMaxElements)
+            return {tag, QStringLiteral("more than %1 elements").arg(VersionCheckSocket::kMaxElements)};
+        int attributes = 0;
+        char quote = 0;
+        for (++i; i < n; ++i) {
+            const char c = d[i];
+            if (quote) {
+                quote = c == quote ? 0 : quote;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '=') {
+                if (++attributes > VersionCheckSocket::kMaxAttributes)
+                    return {tag, QStringLiteral("more than %1 attributes in one element")
+                                     .arg(VersionCheckSocket::kMaxAttributes)};
+            } else if (c == '>') {
+                ++i;
+                break;
+            }
+        }
+    }
+    return {};
 }
 
 // Sets all thirteen text fields from one productData element; a missing attribute gives empty text.
@@ -87,24 +172,41 @@ void VersionCheckSocket::CheckVersion(const QString &url, const QString &current
     }
     // A request still on its way is dropped: only the new one reports.
     close();
+    redirects_ = 0;
+    get(QUrl(url));
+    deadline_->start(timeLimitMs_);
+}
 
-    QNetworkRequest request{QUrl(url)};
-    // Only safe redirects (no https to http).
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+void VersionCheckSocket::get(const QUrl &url)
+{
+    body_.clear();
+    QNetworkRequest request(url);
+    // Redirections are followed here, not by the client: a redirection without a target is an answer
+    // whose body is read like any other.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = http_->get(request);
+    // The client buffers no more than this; the rest waits in the connection until it is read, and it is
+    // read only as far as the cap. So the cap holds for chunked and close-delimited replies at any speed.
+    reply->setReadBufferSize(16 * 1024);
     reply_ = reply;
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        ui::guarded("VersionCheckSocket.Read", [&] {
+            if (reply == reply_)
+                drain(reply);
+        });
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         ui::guarded("VersionCheckSocket.PageReceived", [&] { replyFinished(reply); });
     });
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
         ui::guarded("VersionCheckSocket.Progress", [&] { replyProgress(reply, received, total); });
     });
-    deadline_->start(timeLimitMs_);
 }
 
 void VersionCheckSocket::close()
 {
     deadline_->stop();
+    body_.clear();
     if (!reply_)
         return;
     QNetworkReply *reply = reply_;
@@ -122,34 +224,70 @@ void VersionCheckSocket::returnError(int code, const QString &message)
     emit Finished(this, code);
 }
 
-void VersionCheckSocket::replyProgress(QNetworkReply *reply, qint64 received, qint64 total)
+void VersionCheckSocket::replyTooLarge()
 {
-    if (reply != reply_)
-        return;
-    if (received > kMaxReplyBytes || total > kMaxReplyBytes)
-        returnError(2, QStringLiteral("Reply larger than %1 bytes").arg(kMaxReplyBytes));
+    returnError(2, QStringLiteral("Reply larger than %1 bytes").arg(kMaxReplyBytes));
+}
+
+bool VersionCheckSocket::drain(QNetworkReply *reply)
+{
+    while (reply->bytesAvailable() > 0) {
+        const qint64 room = kMaxReplyBytes + 1 - body_.size();
+        body_ += reply->read(qMin<qint64>(reply->bytesAvailable(), room));
+        if (body_.size() > kMaxReplyBytes) {
+            replyTooLarge();
+            return false;
+        }
+    }
+    return true;
+}
+
+void VersionCheckSocket::replyProgress(QNetworkReply *reply, qint64, qint64 total)
+{
+    // An announced length beyond the cap ends the check before the body is read.
+    if (reply == reply_ && total > kMaxReplyBytes)
+        replyTooLarge();
 }
 
 void VersionCheckSocket::replyFinished(QNetworkReply *reply)
 {
     if (reply != reply_)
         return;
+    if (!drain(reply))
+        return;
     reply_.clear();
-    deadline_->stop();
     reply->deleteLater();
-    if (isAnswer(reply)) {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray body = reply->read(kMaxReplyBytes + 1);
-        if (body.size() > kMaxReplyBytes) {
-            returnError(2, QStringLiteral("Reply larger than %1 bytes").arg(kMaxReplyBytes));
-            return;
-        }
-        PageReceived(status, body);
-    } else {
+    if (!isAnswer(reply)) {
+        deadline_->stop();
         // A connection that breaks before the reply is complete is a failure too: a cut-off feed is
         // not read as if it were whole.
         Error(reply->error());
+        return;
     }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray location = reply->rawHeader("Location");
+    if (status >= 300 && status <= 399 && !location.isEmpty()) {
+        // Only safe redirections (never from https to http, only to web addresses), a few at most,
+        // all within the time limit of the check.
+        const QUrl target = reply->url().resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
+        const QString scheme = target.scheme();
+        if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+            || (reply->url().scheme() == QLatin1String("https") && scheme == QLatin1String("http"))) {
+            deadline_->stop();
+            Error(QNetworkReply::InsecureRedirectError);
+            return;
+        }
+        if (++redirects_ > kMaxRedirects) {
+            deadline_->stop();
+            Error(QNetworkReply::TooManyRedirectsError);
+            return;
+        }
+        get(target);
+        return;
+    }
+    deadline_->stop();
+    const QByteArray body = std::exchange(body_, QByteArray());
+    PageReceived(status, body);
 }
 
 void VersionCheckSocket::Error(int code)
@@ -174,27 +312,29 @@ void VersionCheckSocket::PageReceived(int httpStatus, const QByteArray &body)
         return;
     }
 
-    // Every productData element at any depth, in document order. The reader takes the encoding from
-    // the XML declaration, refuses entity-expansion bombs and never loads external entities.
-    QXmlStreamReader xml(document);
-    QList<QXmlStreamAttributes> elements;
+    // One pass over the document, within the bounds of the read; what lies beyond them is not read and
+    // counts as malformed. The reader takes the encoding from the XML declaration, refuses entity-expansion
+    // bombs and never loads external entities. The last productData element at any depth wins, whole.
+    const Overrun overrun = firstOverrun(document);
+    QXmlStreamReader xml(overrun.at < 0 ? document : document.left(overrun.at));
+    std::optional<QXmlStreamAttributes> last;
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.qualifiedName() == QLatin1String("productData"))
-            elements << xml.attributes();
+            last = xml.attributes();
     }
-    if (xml.hasError()) {
+    if (xml.hasError() || overrun.at >= 0) {
         // The message box runs an event loop; the socket's window may be closed meanwhile.
         const QPointer<VersionCheckSocket> self(this);
-        platform::message(QStringLiteral("XML error: ") + xml.errorString());
+        platform::message(QStringLiteral("XML error: ") + (overrun.at >= 0 ? overrun.reason : xml.errorString()));
         if (!self)
             return;
     }
 
-    // Elements read before a malformed part still count; the last one wins, whole.
+    // Elements read before a malformed part still count.
     auto record = std::make_shared<UpdateClass>();
     UClass = record;
-    for (const QXmlStreamAttributes &attributes : std::as_const(elements))
-        fill(*record, attributes);
+    if (last)
+        fill(*record, *last);
     record->ReleaseDate = readReleaseDate(record->pReleaseDateString);
 
     if (compareVersion(record->pVersion, pCurrentVersion)) {

@@ -31,8 +31,16 @@ public:
 
     // A request that has not ended after this long is given up (result 2, "Socket error 4").
     static constexpr int kDefaultTimeLimitMs = 30000;
-    // The feed is a few kilobytes; a reply beyond this is not read (result 2).
-    static constexpr qint64 kMaxReplyBytes = 4 * 1024 * 1024;
+    // The feed is one short element of a few kilobytes; a reply beyond this is not read (result 2),
+    // whatever its transfer form.
+    static constexpr qint64 kMaxReplyBytes = 64 * 1024;
+    // Bounds of the XML read: the real feed has a handful of elements with thirteen attributes. The
+    // XML reader checks attributes for duplicates pairwise, so their number per element is bounded
+    // before the reader sees them.
+    static constexpr int kMaxElements = 1000;
+    static constexpr int kMaxAttributes = 64;
+    // Redirections followed within one check.
+    static constexpr int kMaxRedirects = 5;
 
     explicit VersionCheckSocket(QObject *parent = nullptr);
     ~VersionCheckSocket() override;
@@ -85,11 +93,18 @@ signals:
 
 private:
     void close();
+    void get(const QUrl &url);
+    // Takes what the reply has buffered; false when the check has ended because the reply is too large.
+    bool drain(QNetworkReply *reply);
     void replyFinished(QNetworkReply *reply);
     void replyProgress(QNetworkReply *reply, qint64 received, qint64 total);
+    void replyTooLarge();
 
     QNetworkAccessManager *http_ = nullptr;
     QPointer<QNetworkReply> reply_;
+    // The body of the running request as far as it has arrived.
+    QByteArray body_;
+    int redirects_ = 0;
     QTimer *deadline_ = nullptr;
     int timeLimitMs_ = kDefaultTimeLimitMs;
 };

@@ -59,6 +59,16 @@ QByteArray FeedServer::response(int status, const QByteArray &body,
     return raw;
 }
 
+QByteArray FeedServer::chunked(int status, const QByteArray &body, int chunkBytes)
+{
+    QByteArray raw = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (qsizetype at = 0; at < body.size(); at += chunkBytes) {
+        const QByteArray chunk = body.mid(at, chunkBytes);
+        raw += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    }
+    return raw + "0\r\n\r\n";
+}
+
 void FeedServer::serve(QTcpSocket *socket)
 {
     if (hang_)

@@ -33,6 +33,9 @@ public:
     static QByteArray response(int status, const QByteArray &body,
                                const QList<QPair<QByteArray, QByteArray>> &headers = {});
 
+    // The same answer with a chunked body (no length announced), in chunks of chunkBytes.
+    static QByteArray chunked(int status, const QByteArray &body, int chunkBytes = 4096);
+
     // What every request gets unless a route says otherwise: raw bytes, written as they stand, after
     // which the server closes the connection.
     void setFallback(const QByteArray &raw) { fallback_ = raw; hang_ = false; }
