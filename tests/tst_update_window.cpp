@@ -18,6 +18,8 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include <cmath>
+
 using testsupport::FakeDialogs;
 using testsupport::FeedServer;
 
@@ -69,6 +71,27 @@ const QByteArray kCurrent = "pVersion=\"26.1.0\" pReleaseDateString=\"2026-10-11
 QColor textColour(const QLabel *label)
 {
     return label->palette().color(QPalette::WindowText);
+}
+
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// The label's text is in the window's own text colour.
+bool plainColour(const QLabel *label)
+{
+    return textColour(label) == label->window()->palette().color(QPalette::WindowText);
+}
+
+// The label's text is a red that reads on the window (at least 4.5:1).
+bool warningColour(const QLabel *label)
+{
+    const QColor c = textColour(label);
+    const double a = luminance(c), b = luminance(label->window()->palette().color(QPalette::Window));
+    const double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    return c.red() >= 0xC0 && c.green() < c.red() / 2 && c.blue() < c.red() / 2 && ratio >= 4.5;
 }
 
 } // namespace
@@ -198,7 +221,7 @@ private slots:
         if (auto *label = qobject_cast<QLabel *>(control)) {
             QCOMPARE(label->text(), text);
             QCOMPARE(label->textFormat(), Qt::PlainText);
-            QCOMPARE(textColour(label), QColor(Qt::black));
+            QVERIFY(plainColour(label));
             QCOMPARE(label->font().bold(), name == QLatin1String("LabelAppname"));
             QCOMPARE(label->font().underline(), name == QLatin1String("ProduktInfoText"));
             QCOMPARE(label->autoFillBackground(), name == QLatin1String("LabelAppname"));
@@ -263,10 +286,10 @@ private slots:
     {
         VersionsCheckWindow *w = openWithResult(feed(kCurrent));
         QCOMPARE(w->InfoText()->text(), QStringLiteral("You have the current release"));
-        QCOMPARE(textColour(w->InfoText()), QColor(Qt::red));
+        QVERIFY(warningColour(w->InfoText()));
         QVERIFY(!w->InfoText()->isHidden());
         QCOMPARE(w->NewVersionText()->text(), QStringLiteral("26.1.0"));
-        QCOMPARE(textColour(w->NewVersionText()), QColor(Qt::black));
+        QVERIFY(plainColour(w->NewVersionText()));
         QVERIFY(!w->NewVersionText()->isHidden());
         QVERIFY(!w->AktuelleVersionText()->isHidden());
         QVERIFY(!w->LabelReleased()->isHidden());
@@ -298,9 +321,9 @@ private slots:
             localized.insert(QStringLiteral("UpdateLanguage.langUpaterLANG"), notesLanguage);
         VersionsCheckWindow *w = openWithResult(feed(kNewer));
         QCOMPARE(w->InfoText()->text(), QStringLiteral("Your app needs to be updated"));
-        QCOMPARE(textColour(w->InfoText()), QColor(Qt::red));
+        QVERIFY(warningColour(w->InfoText()));
         QCOMPARE(w->NewVersionText()->text(), QStringLiteral("26.2.0"));
-        QCOMPARE(textColour(w->NewVersionText()), QColor(Qt::red));
+        QVERIFY(warningColour(w->NewVersionText()));
         QCOMPARE(w->LabelReleasedDate()->text(), QStringLiteral("Nov 2, 2026"));
         // Plain text: markup in the feed is shown as it stands.
         QCOMPARE(w->InformationField()->toPlainText(), notes);
@@ -332,7 +355,7 @@ private slots:
         VersionsCheckWindow *w = openWithResult(raw);
         QCOMPARE(w->InfoText()->text(), status);
         QVERIFY(!w->InfoText()->isHidden());
-        QCOMPARE(textColour(w->InfoText()), QColor(Qt::black));
+        QVERIFY(plainColour(w->InfoText()));
         for (QWidget *hidden : {static_cast<QWidget *>(w->AktuelleVersionText()), static_cast<QWidget *>(w->NewVersionText()),
                                 static_cast<QWidget *>(w->ProduktInfoText()), static_cast<QWidget *>(w->LabelReleasedDate()),
                                 static_cast<QWidget *>(w->DownloadBevelButton())})
@@ -347,7 +370,7 @@ private slots:
         w->CheckButton()->click();
         QVERIFY(w->Progress()->isHidden());
         QCOMPARE(w->InfoText()->text(), QStringLiteral("Error: Not enough paretemers for function CheckVersion()"));
-        QCOMPARE(textColour(w->InfoText()), QColor(Qt::red)); // left from the result before
+        QVERIFY(warningColour(w->InfoText())); // left from the result before
         ModuleUpdater::InitUpdateValues();
     }
 
@@ -357,7 +380,7 @@ private slots:
         checkAgain(w, FeedServer::response(404, ""));
         QCOMPARE(w->InfoText()->text(),
                  QStringLiteral("Error: CheckUpdate(): incorrect XML format in plist or file not available"));
-        QCOMPARE(textColour(w->InfoText()), QColor(Qt::red));
+        QVERIFY(warningColour(w->InfoText()));
         QCOMPARE(w->NewVersionText()->text(), QStringLiteral("26.2.0"));
         QCOMPARE(w->LabelReleasedDate()->text(), QStringLiteral("Nov 2, 2026"));
         QVERIFY(w->InformationField()->toPlainText().contains(QLatin1String("Fixes")));
@@ -371,7 +394,7 @@ private slots:
         checkAgain(w, feed(kCurrent));
         QVERIFY(w->DownloadBevelButton()->isHidden());
         QVERIFY(w->InformationField()->toPlainText().isEmpty());
-        QCOMPARE(textColour(w->NewVersionText()), QColor(Qt::black));
+        QVERIFY(plainColour(w->NewVersionText()));
         QCOMPARE(w->LabelReleasedDate()->text(), QStringLiteral("Oct 11, 2026"));
         QVERIFY(w->CheckButton()->isDefault());
     }
@@ -424,29 +447,92 @@ private slots:
     void downloadOpensOnlyWebAddresses_data()
     {
         QTest::addColumn<QString>("address");
-        QTest::newRow("empty") << "";
-        QTest::newRow("file") << "file:///usr/bin/xterm";
-        QTest::newRow("javascript") << "javascript:alert(1)";
-        QTest::newRow("no host") << "http:///x";
-        QTest::newRow("other scheme") << "smb://host/share/app.dmg";
+        QTest::addColumn<QString>("opened"); // empty: refused
+        QTest::newRow("blank in the path") << "https://dl.example/App 27.dmg" << "https://dl.example/App%2027.dmg";
+        QTest::newRow("braces in the query") << "https://dl.example/x.dmg?v={27}" << "https://dl.example/x.dmg?v=%7B27%7D";
+        QTest::newRow("http") << "http://dl.example/a.dmg" << "http://dl.example/a.dmg";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("file") << "file:///usr/bin/xterm" << "";
+        QTest::newRow("javascript") << "javascript:alert(1)" << "";
+        QTest::newRow("no host") << "http:///x" << "";
+        QTest::newRow("other scheme") << "smb://host/share/app.dmg" << "";
     }
     void downloadOpensOnlyWebAddresses()
     {
         QFETCH(QString, address);
+        QFETCH(QString, opened);
         VersionsCheckWindow *w = openWithResult(
             feed("pVersion=\"27\" productDownloadURLmacOS=\"" + address.toUtf8() + "\""));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not a web address"));
         w->DownloadBevelButton()->click();
-        QVERIFY(browser.opened.isEmpty());
         QVERIFY(w->DownloadBevelButton()->isHidden());
+        if (opened.isEmpty()) {
+            // Refused, and the user is told which address it was.
+            QVERIFY(browser.opened.isEmpty());
+            QCOMPARE(dialogs.messages.size(), 1);
+            QCOMPARE(dialogs.messages.at(0), UpdateLanguage::langAddressRefused() + QLatin1Char('\n') + address);
+        } else {
+            QCOMPARE(browser.opened.size(), 1);
+            QCOMPARE(browser.opened.at(0).toString(QUrl::FullyEncoded), opened);
+            QVERIFY(dialogs.messages.isEmpty());
+        }
     }
 
-    void productLinkOpensTheProductPage()
+    void productLinkOpensOnlyWebAddresses_data()
     {
-        localized.insert(QStringLiteral("ModuleLanguage.langProductPageURL"), QStringLiteral("http://p.example/v"));
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("http") << "http://p.example/v" << true;
+        QTest::newRow("https") << "https://p.example/v" << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("program") << "/usr/bin/xterm" << false;
+    }
+    void productLinkOpensOnlyWebAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, opens);
+        localized.insert(QStringLiteral("ModuleLanguage.langProductPageURL"), address);
         VersionsCheckWindow *w = openWithResult(feed(kCurrent));
         QTest::mouseClick(w->ProduktInfoText(), Qt::LeftButton);
-        QCOMPARE(browser.opened, QList<QUrl>{QUrl(QStringLiteral("http://p.example/v"))});
+        QCOMPARE(browser.opened, opens ? QList<QUrl>{QUrl(address)} : QList<QUrl>{});
+        QCOMPARE(dialogs.messages.size(), opens ? 0 : 1);
+    }
+
+    // --- texts from the feed ---
+
+    void feedTextsAreCutBeforeTheyAreShown()
+    {
+        // As the socket would hand them over if the feed held them: a 3 MB version and notes of one
+        // unbroken 1 MB word. What is shown stays short enough to lay out at once.
+        server->hangUp();
+        VersionsCheckWindow *w = VersionsCheckWindow::instance();
+        auto record = std::make_shared<UpdateClass>();
+        record->pVersion = QStringLiteral("27.") + QString(3 * 1024 * 1024, QLatin1Char('9'));
+        record->pReleaseNotesEN = QStringLiteral("•") + QString(1024 * 1024, QLatin1Char('x'));
+        w->VersionSocket()->UClass = record;
+        w->VersionSocket_Finished(w->VersionSocket(), 5);
+
+        const QString version = w->NewVersionText()->text();
+        QVERIFY2(version.size() <= 101, qPrintable(QString::number(version.size())));
+        QVERIFY(version.startsWith(QLatin1String("27.999")));
+        QVERIFY(version.endsWith(QChar(0x2026)));
+        // Wider than its label and its free space: shortened on screen, whole as tooltip.
+        QCOMPARE(w->NewVersionText()->geometry(), QRect(248, 60, 430 - 4 - 248, 20));
+        QCOMPARE(w->NewVersionText()->toolTip(), version);
+        const QString notes = w->InformationField()->toPlainText();
+        QVERIFY2(notes.size() <= 10003, qPrintable(QString::number(notes.size())));
+        QVERIFY(notes.startsWith(QStringLiteral("\n•xxx")));
+        QCOMPARE(w->InformationField()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    }
+
+    void shortTextsKeepTheirFramesAndHaveNoTooltip()
+    {
+        VersionsCheckWindow *w = openWithResult(feed(kCurrent));
+        for (QLabel *label : w->findChildren<QLabel *>()) {
+            QVERIFY2(label->toolTip().isEmpty(), qPrintable(label->objectName()));
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width() || label->wordWrap(),
+                     qPrintable(label->objectName()));
+        }
+        QCOMPARE(w->NewVersionText()->geometry(), QRect(248, 60, 148, 20));
     }
 
     void returnPressesTheShownDefaultButton()
@@ -545,7 +631,7 @@ private slots:
                                   "langVinfoNewVersion", "langVinfoProductInfo", "langCheckForUpdate",
                                   "langCloseButton", "langVersionsCheck1", "langError", "langVersionsCheck0",
                                   "langVersionsCheck2", "langVersionsCheck3", "langVersionsCheck4",
-                                  "langVersionsCheck5", "langReleased", "langUpaterLANG"};
+                                  "langVersionsCheck5", "langReleased", "langUpaterLANG", "langAddressRefused"};
         int inTables = 0;
         for (auto it = de.cbegin(); it != de.cend(); ++it)
             inTables += it.key().startsWith(QLatin1String("UpdateLanguage."));

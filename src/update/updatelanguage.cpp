@@ -97,4 +97,9 @@ QString langUpaterLANG(const QString &language)
     return text("langUpaterLANG", QStringLiteral("en"), language);
 }
 
+QString langAddressRefused(const QString &language)
+{
+    return text("langAddressRefused", QStringLiteral("This is not a web address, so it was not opened:"), language);
+}
+
 } // namespace UpdateLanguage

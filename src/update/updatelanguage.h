@@ -21,6 +21,8 @@ QString langVersionsCheck3(const QString &language = QString());
 QString langVersionsCheck4(const QString &language = QString());
 QString langVersionsCheck5(const QString &language = QString());
 QString langReleased(const QString &language = QString());
+// The message when an address is not a web address and is not opened; the address follows on its own line.
+QString langAddressRefused(const QString &language = QString());
 // Not shown: the language of the release notes ("de" picks the German ones).
 QString langUpaterLANG(const QString &language = QString());
 

@@ -1,6 +1,7 @@
 #include "update/versionscheckwindow.h"
 
 #include "flags/pictures.h"
+#include "platform/dialogs.h"
 #include "platform/systeminfo.h"
 #include "platform/webopener.h"
 #include "texts/modulelanguage.h"
@@ -18,26 +19,158 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
+#include <QStyle>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTextEdit>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace {
 
-constexpr QRgb kBlack = 0x000000;
 constexpr QRgb kRed = 0xFF0000;
 // Line end of the platform, put before each "•" item of the release notes.
 constexpr char kNativeLineEnd[] = "\n";
+// The system font's default size for the window's texts, in pixels, so that the layout holds whatever
+// size the desktop's font has.
+constexpr int kTextPixels = 12;
+// Texts from the feed are cut to these lengths before they are shown: enough for any real release, and
+// text layout stays quick whatever the feed holds.
+constexpr int kMaxLineChars = 100;
+constexpr int kMaxNotesChars = 10000;
+// The least contrast of a text against the window.
+constexpr double kMinContrast = 4.5;
+// The window's right margin, where a label's free space ends.
+constexpr int kRightEdge = 606;
+// Gap kept to the next control in a row.
+constexpr int kGap = 4;
 
-// A label that passes a mouse press to its handler; the press goes no further either way.
-class PressableLabel : public QLabel
+// A text from the feed as one line of sane length.
+QString feedLine(const QString &text)
+{
+    QString line = text.left(kMaxLineChars + 1);
+    for (QChar &c : line)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    if (line.size() > kMaxLineChars)
+        line = line.left(kMaxLineChars) + QChar(0x2026);
+    return line;
+}
+
+// Tooltips render rich text when the text looks like it; these are shown as written.
+QString plainToolTip(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
+}
+
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) {
+        v /= 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The warning red on this palette: pure red where it is readable on the window, else drawn toward the
+// palette's text colour (darker on a light window, lighter on a dark one) until it is.
+QColor warningRed(const QPalette &palette)
+{
+    const QColor window = palette.color(QPalette::Window);
+    const QColor text = palette.color(QPalette::WindowText);
+    const QColor red(kRed);
+    for (int step = 0; step <= 20; ++step) {
+        const double t = step / 20.0;
+        const QColor mixed = QColor::fromRgbF(red.redF() + (text.redF() - red.redF()) * t,
+                                              red.greenF() + (text.greenF() - red.greenF()) * t,
+                                              red.blueF() + (text.blueF() - red.blueF()) * t);
+        if (contrast(mixed, window) >= kMinContrast)
+            return mixed;
+    }
+    return text;
+}
+
+const char kWarning[] = "parlomatWarning";
+
+// A label's text in the warning red (true) or in the palette's own text colour (false).
+void setWarning(QWidget *control, bool warning)
+{
+    control->setProperty(kWarning, warning);
+    if (!warning) {
+        control->setPalette(QPalette()); // follows the window's palette again
+        return;
+    }
+    const QColor red = warningRed(control->parentWidget()->palette());
+    QPalette palette;
+    palette.setColor(QPalette::WindowText, red);
+    palette.setColor(QPalette::Text, red);
+    control->setPalette(palette);
+}
+
+// A one-line label that keeps its whole text: wider than its frame, the text takes the free space to
+// the right up to the next control; beyond that it is shortened with "…" and shown whole as tooltip.
+class LineLabel : public QLabel
 {
 public:
     using QLabel::QLabel;
+
+    // Where the label stands by design, and the right end of its free space (0: none).
+    void place(QRect frame, int roomRight)
+    {
+        frame_ = frame;
+        roomRight_ = roomRight;
+        fit();
+    }
+    void setLine(const QString &text)
+    {
+        setText(text);
+        fit();
+    }
+    void fit()
+    {
+        const int natural = fontMetrics().horizontalAdvance(text());
+        const int room = std::max(frame_.width(), roomRight_ - frame_.left());
+        setGeometry(frame_.left(), frame_.top(), std::clamp(natural, frame_.width(), room), frame_.height());
+        setToolTip(natural > width() ? plainToolTip(text()) : QString());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        const QRect area = contentsRect();
+        if (wordWrap() || fontMetrics().horizontalAdvance(text()) <= area.width()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                              isEnabled(), fontMetrics().elidedText(text(), Qt::ElideRight, area.width()),
+                              foregroundRole());
+    }
+
+private:
+    QRect frame_;
+    int roomRight_ = 0;
+};
+
+// A label that passes a mouse press to its handler; the press goes no further either way.
+class PressableLabel : public LineLabel
+{
+public:
+    using LineLabel::LineLabel;
     std::function<bool(int x, int y)> mouseDown;
 
 protected:
@@ -53,18 +186,10 @@ protected:
     }
 };
 
-void setTextColour(QWidget *control, QRgb rgb)
-{
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::WindowText, QColor(rgb));
-    palette.setColor(QPalette::Text, QColor(rgb));
-    control->setPalette(palette);
-}
-
-// A label of this window: plain text (feed text never renders as HTML), one line, not selectable,
-// black, transparent.
-template <class L = QLabel>
-L *makeLabel(QWidget *window, const char *name, const QString &text, QRect frame)
+// A label of this window: plain text (feed text never renders as HTML), one line, not selectable, in
+// the palette's text colour, transparent. roomRight: where its free space to the right ends.
+template <class L = LineLabel>
+L *makeLabel(QWidget *window, const char *name, const QString &text, QRect frame, int roomRight)
 {
     auto *label = new L(window);
     label->setObjectName(QLatin1String(name));
@@ -73,9 +198,13 @@ L *makeLabel(QWidget *window, const char *name, const QString &text, QRect frame
     label->setWordWrap(false);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     label->setAutoFillBackground(false);
-    label->setGeometry(frame);
-    setTextColour(label, kBlack);
+    label->place(frame, roomRight);
     return label;
+}
+
+LineLabel *line(QLabel *label)
+{
+    return static_cast<LineLabel *>(label);
 }
 
 QPushButton *makeButton(QWidget *window, const char *name, const QString &caption, QRect frame, bool isDefault)
@@ -88,14 +217,16 @@ QPushButton *makeButton(QWidget *window, const char *name, const QString &captio
     return button;
 }
 
-// Addresses from the feed are opened only as web addresses; anything else could start a local program.
+// Addresses are opened only as web addresses (http or https with a host); anything else could start a
+// local program. Blanks and braces are common in real download addresses and are encoded, not refused.
+// A refused address is named to the user.
 void openWebAddress(const QString &address)
 {
-    const QUrl url(address, QUrl::StrictMode);
+    const QUrl url(address.trimmed(), QUrl::TolerantMode);
     const QString scheme = url.scheme();
     if (!url.isValid() || url.host().isEmpty()
         || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        qWarning("Update window: not a web address, not opened: %s", qPrintable(address));
+        platform::message(UpdateLanguage::langAddressRefused() + QLatin1Char('\n') + feedLine(address));
         return;
     }
     platform::webOpener().open(url);
@@ -106,6 +237,10 @@ void openWebAddress(const QString &address)
 VersionsCheckWindow::VersionsCheckWindow()
 {
     applyWindowSettings();
+    // Every text of the window at the default size in pixels; the controls take the window's font.
+    QFont font = QApplication::font();
+    font.setPixelSize(kTextPixels);
+    setFont(font);
     createControls();
     // The controls' opening work, in the order of the controls, then the window's own.
     ui::guarded("VersionsCheckWindow.StaticText2", [this] { StaticText2_Opening(); });
@@ -158,22 +293,24 @@ void VersionsCheckWindow::createControls()
     const ui::Edges topLeft = FollowLeft | FollowTop;
     edges_ = new ui::EdgeLayout(this, QSize(kWidth, kHeight));
 
-    staticText2_ = makeLabel(this, "StaticText2", UpdateLanguage::langVinfoCurrent(), {141, 36, 77, 20});
+    staticText2_ = makeLabel(this, "StaticText2", UpdateLanguage::langVinfoCurrent(), {141, 36, 77, 20}, 248 - kGap);
     edges_->follow(staticText2_, topLeft);
 
-    curVersionsText_ = makeLabel(this, "CurVersionsText", QStringLiteral("Version"), {248, 36, 104, 20});
+    curVersionsText_ = makeLabel(this, "CurVersionsText", QStringLiteral("Version"), {248, 36, 104, 20}, 408 - kGap);
     edges_->follow(curVersionsText_, topLeft);
 
     aktuelleVersionText_ =
-        makeLabel(this, "AktuelleVersionText", UpdateLanguage::langVinfoNewVersion(), {141, 61, 100, 20});
+        makeLabel(this, "AktuelleVersionText", UpdateLanguage::langVinfoNewVersion(), {141, 61, 100, 20}, 248 - kGap);
     aktuelleVersionText_->hide();
     edges_->follow(aktuelleVersionText_, topLeft);
 
-    newVersionText_ = makeLabel(this, "NewVersionText", QStringLiteral("Version"), {248, 60, 148, 20});
+    newVersionText_ = makeLabel(this, "NewVersionText", QStringLiteral("Version"), {248, 60, 148, 20}, 430 - kGap);
     newVersionText_->hide();
     edges_->follow(newVersionText_, topLeft);
 
-    infoText_ = makeLabel(this, "InfoText", QStringLiteral("Info:"), {141, 85, 277, 20});
+    // The status line is the user's only word on what went wrong: it wraps onto the free space below it.
+    infoText_ = makeLabel(this, "InfoText", QStringLiteral("Info:"), {141, 85, 277, 20}, 0);
+    infoText_->setWordWrap(true);
     infoText_->hide();
     edges_->follow(infoText_, topLeft);
 
@@ -183,7 +320,7 @@ void VersionsCheckWindow::createControls()
     edges_->follow(checkButton_, topLeft);
 
     auto *link = makeLabel<PressableLabel>(this, "ProduktInfoText", UpdateLanguage::langVinfoProductInfo(),
-                                           {141, 109, 277, 20});
+                                           {141, 109, 277, 20}, 430 - kGap);
     QFont underlined = link->font();
     underlined.setUnderline(true);
     link->setFont(underlined);
@@ -193,7 +330,7 @@ void VersionsCheckWindow::createControls()
     edges_->follow(produktInfoText_, topLeft);
 
     staticText4_ =
-        makeLabel(this, "StaticText4", UpdateLanguage::langVinfoNewVersionsInfo(), {20, 146, 476, 20});
+        makeLabel(this, "StaticText4", UpdateLanguage::langVinfoNewVersionsInfo(), {20, 146, 476, 20}, kRightEdge);
     edges_->follow(staticText4_, topLeft);
 
     informationField_ = new QTextEdit(this);
@@ -203,14 +340,11 @@ void VersionsCheckWindow::createControls()
     informationField_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     informationField_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     informationField_->setLineWrapMode(QTextEdit::WidgetWidth);
+    // With no sideways scrolling, a word longer than the line breaks where the line ends.
+    informationField_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     informationField_->setTabChangesFocus(true);
     informationField_->setFrameShape(QFrame::StyledPanel);
-    {
-        QPalette palette = informationField_->palette();
-        palette.setColor(QPalette::Base, QColor(0xFFFFFF));
-        palette.setColor(QPalette::Text, QColor(kBlack));
-        informationField_->setPalette(palette);
-    }
+    // Its colours are the palette's text field colours: white and black in a light look, dark in a dark one.
     informationField_->setGeometry(20, 168, 586, 220);
     edges_->follow(informationField_, FollowLeft | FollowTop | FollowRight | FollowBottom);
 
@@ -248,17 +382,17 @@ void VersionsCheckWindow::createControls()
             [this] { ui::guarded("VersionsCheckWindow.PushButton1", [this] { PushButton1_Pressed(); }); });
     edges_->follow(pushButton1_, FollowLeft | FollowBottom);
 
-    labelAppname_ = makeLabel(this, "LabelAppname", QStringLiteral("AppName"), {141, 3, 465, 31});
+    labelAppname_ = makeLabel(this, "LabelAppname", QStringLiteral("AppName"), {141, 3, 465, 31}, kRightEdge);
     QFont bold = labelAppname_->font();
     bold.setBold(true);
     labelAppname_->setFont(bold);
     labelAppname_->setAutoFillBackground(true);
     edges_->follow(labelAppname_, topLeft);
 
-    labelReleased_ = makeLabel(this, "LabelReleased", UpdateLanguage::langReleased(), {430, 61, 175, 20});
+    labelReleased_ = makeLabel(this, "LabelReleased", UpdateLanguage::langReleased(), {430, 61, 175, 20}, kRightEdge);
     edges_->follow(labelReleased_, topLeft);
 
-    labelReleasedDate_ = makeLabel(this, "LabelReleasedDate", QStringLiteral("Datum"), {430, 85, 172, 20});
+    labelReleasedDate_ = makeLabel(this, "LabelReleasedDate", QStringLiteral("Datum"), {430, 85, 172, 20}, kRightEdge);
     labelReleasedDate_->hide();
     edges_->follow(labelReleasedDate_, topLeft);
 
@@ -282,29 +416,29 @@ QRect VersionsCheckWindow::placeAt(const QWidget *control, QSize windowSize) con
 
 void VersionsCheckWindow::StaticText2_Opening()
 {
-    staticText2_->setText(UpdateLanguage::langVinfoCurrent());
+    line(staticText2_)->setLine(UpdateLanguage::langVinfoCurrent());
 }
 
 void VersionsCheckWindow::AktuelleVersionText_Opening()
 {
-    aktuelleVersionText_->setText(UpdateLanguage::langVinfoNewVersion());
+    line(aktuelleVersionText_)->setLine(UpdateLanguage::langVinfoNewVersion());
 }
 
 void VersionsCheckWindow::StaticText4_Opening()
 {
-    staticText4_->setText(UpdateLanguage::langVinfoNewVersionsInfo());
+    line(staticText4_)->setLine(UpdateLanguage::langVinfoNewVersionsInfo());
 }
 
 void VersionsCheckWindow::LabelAppname_Opening()
 {
-    labelAppname_->setText(ModuleLanguage::langApptitle());
+    line(labelAppname_)->setLine(ModuleLanguage::langApptitle());
 }
 
 void VersionsCheckWindow::Event_Opening()
 {
     progress_->show();
     ModuleUpdater::InitUpdateValues();
-    curVersionsText_->setText(ModuleUpdater::CurAppVersion);
+    line(curVersionsText_)->setLine(ModuleUpdater::CurAppVersion);
     versionSocket_->CheckVersion(ModuleUpdater::AppUpdateURL, ModuleUpdater::CurAppVersion);
     setWindowTitle(UpdateLanguage::langCheckForUpdate());
     ModuleUpdater::UpdateWindowShown = true;
@@ -323,15 +457,13 @@ void VersionsCheckWindow::VersionSocket_Finished(VersionCheckSocket *sender, int
     const std::shared_ptr<UpdateClass> data = sender ? sender->UClass : nullptr;
     switch (code) {
     case 0:
-        infoText_->setText(UpdateLanguage::langVersionsCheck0());
-        setTextColour(infoText_, kRed);
-        infoText_->show();
+        setStatus(UpdateLanguage::langVersionsCheck0(), true);
         downloadBevelButton_->hide();
         informationField_->clear();
         informationField_->update();
         checkButton_->setDefault(true);
-        newVersionText_->setText(data ? data->pVersion : QString());
-        setTextColour(newVersionText_, kBlack);
+        line(newVersionText_)->setLine(data ? feedLine(data->pVersion) : QString());
+        setWarning(newVersionText_, false);
         newVersionText_->show();
         labelReleased_->show();
         showReleaseDate(sender);
@@ -343,21 +475,18 @@ void VersionsCheckWindow::VersionSocket_Finished(VersionCheckSocket *sender, int
         static QString (*const kTexts[])(const QString &) = {
             UpdateLanguage::langVersionsCheck1, UpdateLanguage::langVersionsCheck2,
             UpdateLanguage::langVersionsCheck3, UpdateLanguage::langVersionsCheck4};
-        // The code's text begins with its own blank.
-        infoText_->setText(UpdateLanguage::langError() + kTexts[code - 1](QString()));
-        infoText_->show();
+        // The code's text begins with its own blank; the colour stays as the last result set it.
+        setStatus(UpdateLanguage::langError() + kTexts[code - 1](QString()), std::nullopt);
         // What an earlier result showed stays.
         return;
     }
     case 5: {
         downloadBevelButton_->show();
         checkButton_->setDefault(false);
-        newVersionText_->setText(data ? data->pVersion : QString());
-        setTextColour(newVersionText_, kRed);
+        line(newVersionText_)->setLine(data ? feedLine(data->pVersion) : QString());
+        setWarning(newVersionText_, true);
         newVersionText_->show();
-        infoText_->setText(UpdateLanguage::langVersionsCheck5());
-        setTextColour(infoText_, kRed);
-        infoText_->show();
+        setStatus(UpdateLanguage::langVersionsCheck5(), true);
         labelReleased_->show();
         showReleaseDate(sender);
         QString notes;
@@ -365,6 +494,8 @@ void VersionsCheckWindow::VersionSocket_Finished(VersionCheckSocket *sender, int
             const bool german = UpdateLanguage::langUpaterLANG().compare(QLatin1String("de"), Qt::CaseInsensitive) == 0;
             notes = german ? data->pReleaseNotesDE : data->pReleaseNotesEN;
         }
+        if (notes.size() > kMaxNotesChars)
+            notes = notes.left(kMaxNotesChars) + QChar(0x2026);
         // Each "•" item on a line of its own; feed text is shown as plain text, never as HTML.
         notes.replace(QStringLiteral("•"), QLatin1String(kNativeLineEnd) + QStringLiteral("•"));
         informationField_->setPlainText(notes);
@@ -375,6 +506,57 @@ void VersionsCheckWindow::VersionSocket_Finished(VersionCheckSocket *sender, int
     }
     produktInfoText_->show();
     aktuelleVersionText_->show();
+    placeStatus();
+}
+
+void VersionsCheckWindow::setStatus(const QString &text, std::optional<bool> warning)
+{
+    infoText_->setText(text);
+    if (warning)
+        setWarning(infoText_, *warning);
+    infoText_->show();
+    placeStatus();
+}
+
+void VersionsCheckWindow::placeStatus()
+{
+    // One line: the frames of the layout. More: the status line takes the space down to the separator
+    // and the product link moves to the free space below the release date.
+    constexpr QRect status(141, 85, 277, 20);
+    const int height = infoText_->heightForWidth(status.width());
+    auto *link = static_cast<LineLabel *>(produktInfoText_);
+    if (height <= status.height()) {
+        infoText_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        infoText_->setGeometry(status);
+        link->place({141, 109, 277, 20}, 430 - kGap);
+        return;
+    }
+    // The first line stays where a single line would stand.
+    const int top = status.top() + std::max(0, (status.height() - infoText_->fontMetrics().height()) / 2);
+    infoText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    infoText_->setGeometry(status.left(), top, status.width(), std::min(height, separator1_->y() - top));
+    link->place({430, 109, kRightEdge - 430, 20}, kRightEdge);
+}
+
+void VersionsCheckWindow::resizeEvent(QResizeEvent *event)
+{
+    ui::Window::resizeEvent(event);
+    if (!infoText_)
+        return;
+    // The edges have put every control back to its frame; labels take their texts' room again.
+    for (QLabel *label : findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        if (label != infoText_)
+            static_cast<LineLabel *>(label)->fit();
+    placeStatus();
+}
+
+void VersionsCheckWindow::changeEvent(QEvent *event)
+{
+    ui::Window::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        for (QLabel *label : {infoText_, newVersionText_})
+            if (label && label->property(kWarning).toBool())
+                setWarning(label, true);
 }
 
 void VersionsCheckWindow::showReleaseDate(const VersionCheckSocket *socket)
@@ -382,7 +564,7 @@ void VersionsCheckWindow::showReleaseDate(const VersionCheckSocket *socket)
     // Without a date the label keeps what it showed.
     if (!socket || !socket->UClass || !socket->UClass->ReleaseDate)
         return;
-    labelReleasedDate_->setText(mediumDate(socket->UClass->ReleaseDate->date(), QLocale()));
+    line(labelReleasedDate_)->setLine(mediumDate(socket->UClass->ReleaseDate->date(), QLocale()));
     labelReleasedDate_->show();
 }
 
@@ -398,7 +580,7 @@ void VersionsCheckWindow::DownloadBevelButton_Pressed()
 
 bool VersionsCheckWindow::ProduktInfoText_MouseDown(int, int)
 {
-    platform::webOpener().open(QUrl(ModuleLanguage::langProductPageURL()));
+    openWebAddress(ModuleLanguage::langProductPageURL());
     return false;
 }
 

@@ -6,6 +6,8 @@
 
 #include "ui/window.h"
 
+#include <optional>
+
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -77,8 +79,13 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // The status line's text, in the warning red (true), the palette's text colour (false) or as it was.
+    void setStatus(const QString &text, std::optional<bool> warning);
+    void placeStatus();
     void applyWindowSettings();
     void createControls();
     void showReleaseDate(const VersionCheckSocket *socket);
