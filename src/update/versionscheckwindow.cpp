@@ -535,7 +535,7 @@ void VersionsCheckWindow::placeStatus()
     const int top = status.top() + std::max(0, (status.height() - infoText_->fontMetrics().height()) / 2);
     infoText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     infoText_->setGeometry(status.left(), top, status.width(), std::min(height, separator1_->y() - top));
-    link->place({430, 109, kRightEdge - 430, 20}, kRightEdge);
+    link->place({430, 109, kRightEdge - 430, 20}, kWidth - 2 * kGap);
 }
 
 void VersionsCheckWindow::resizeEvent(QResizeEvent *event)
