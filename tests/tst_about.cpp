@@ -7,6 +7,8 @@
 #include "texts/modulelanguage.h"
 #include "ui/canvas.h"
 
+#include <qrencode.h>
+
 #include <QDate>
 #include <QLabel>
 #include <QRegularExpression>
@@ -37,32 +39,39 @@ QImage qrImage(wAbout *w)
     return toPixmap(picture, pictureSize(picture), 1.0).toImage();
 }
 
-// Modules across the code of text, border included, as the window's generator makes it.
-int modulesOf(const QString &text)
+// The product page's address, as the maker publishes it.
+const QString kProductPage = QStringLiteral("http://www.kelvado.example/apps/ubrelapp/v");
+
+// The code of text as libqrencode itself makes it (8-bit data, level M, the smallest version), with a
+// border of one light module: true for a dark module.
+QList<QList<bool>> referenceModules(const QString &text)
 {
-    platform::QRCodeGenerator generator;
-    generator.setBorderWidth(1);
-    return generator.encode(text) ? generator.modulesAcross() : 0;
+    const QByteArray bytes = text.toUtf8();
+    QRcode *code = QRcode_encodeString8bit(bytes.constData(), 0, QR_ECLEVEL_M);
+    if (!code)
+        return {};
+    const int n = code->width + 2;
+    QList<QList<bool>> modules(n, QList<bool>(n, false));
+    for (int y = 0; y < code->width; ++y)
+        for (int x = 0; x < code->width; ++x)
+            modules[y + 1][x + 1] = code->data[y * code->width + x] & 1;
+    QRcode_free(code);
+    return modules;
 }
 
-// Colour at the centre of module (mx, my) of a code of n modules drawn over the whole image.
-QColor moduleColor(const QImage &image, int n, int mx, int my)
+// The picture shows exactly the code of text: each module's centre in its colour, and nothing but the
+// two colours anywhere (the modules keep hard edges).
+void verifyShowsCode(const QImage &image, const QString &text, QColor fg, QColor bg)
 {
-    return pixel(image, int((mx + 0.5) * image.width() / n), int((my + 0.5) * image.height() / n));
-}
-
-// The three finder patterns sit in the corners, one module in from the edge (the border), in fg on bg.
-void verifyFinderPatterns(const QImage &image, int n, QColor fg, QColor bg)
-{
-    QVERIFY(n > 0);
-    QCOMPARE(moduleColor(image, n, 0, 0), bg);
-    const QList<QPoint> corners = {{1, 1}, {n - 8, 1}, {1, n - 8}};
-    for (const QPoint &c : corners) {
-        QCOMPARE(moduleColor(image, n, c.x(), c.y()), fg);         // outer ring
-        QCOMPARE(moduleColor(image, n, c.x() + 1, c.y() + 1), bg); // light ring
-        QCOMPARE(moduleColor(image, n, c.x() + 3, c.y() + 3), fg); // centre
-    }
-    // Nothing but the two colours: the modules keep hard edges.
+    const QList<QList<bool>> modules = referenceModules(text);
+    const qsizetype n = modules.size();
+    QVERIFY(n > 21);
+    for (int my = 0; my < n; ++my)
+        for (int mx = 0; mx < n; ++mx) {
+            const QColor c = pixel(image, int((mx + 0.5) * image.width() / n), int((my + 0.5) * image.height() / n));
+            if (c != (modules[my][mx] ? fg : bg))
+                QFAIL(qPrintable(QStringLiteral("module %1,%2 is %3").arg(mx).arg(my).arg(c.name())));
+        }
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = pixel(image, x, y);
@@ -213,11 +222,21 @@ private slots:
             QCOMPARE(found->isVisible(), found != w->taCompleteInfo());
         }
 
-        // Upper labels black, footer labels white, whatever the appearance; only the title is bold.
+        // Upper labels in the palette's text colour (they stand on the window background), footer
+        // labels white on the band; only the title is bold. Sizes are pixels, the system size 13.
         for (QLabel *label : {w->VersionsText(), w->ProgTitel(), w->PlatformLabel(), w->LabelAppInfo(), w->CPULabel()})
-            QCOMPARE(textColor(label), QColor(Qt::black));
+            QCOMPARE(textColor(label), QApplication::palette().color(QPalette::WindowText));
         for (QLabel *label : {w->TervikHomepage(), w->TervikMail(), w->CopyrightText()})
             QCOMPARE(textColor(label), QColor(Qt::white));
+        QCOMPARE(QFontInfo(w->ProgTitel()->font()).pixelSize(), 20);
+        for (QLabel *label : {w->VersionsText(), w->PlatformLabel(), w->CPULabel()})
+            QCOMPARE(QFontInfo(label->font()).pixelSize(), 11);
+        for (QWidget *control : {static_cast<QWidget *>(w->LabelAppInfo()), static_cast<QWidget *>(w->taCompleteInfo())})
+            QCOMPARE(QFontInfo(control->font()).pixelSize(), 13);
+        // Footer lines at the system size, or a little smaller where the text is wider than the label.
+        for (QLabel *label : {w->TervikHomepage(), w->TervikMail(), w->CopyrightText()})
+            QVERIFY2(QFontInfo(label->font()).pixelSize() <= 13 && QFontInfo(label->font()).pixelSize() >= 9,
+                     qPrintable(label->objectName()));
         QVERIFY(w->ProgTitel()->font().bold());
         QVERIFY(!w->VersionsText()->font().bold());
         QCOMPARE(w->ProgTitel()->text(), QStringLiteral("Ubrel Parlomat"));
@@ -247,7 +266,7 @@ private slots:
     // Texts from the tables show as written, never as markup.
     void textsShowAsWritten()
     {
-        const QString markup = QStringLiteral("<b>bold</b> & <a href='x'>link</a>");
+        const QString markup = QStringLiteral("<b>b</b> & <a>x</a>");
         for (const char *key : {"langAppInfoTextString", "langKelvadoURLShort", "langKelvadoEmail", "langAppInfoHT"})
             fx.texts.insert(QStringLiteral("ModuleLanguage.") + QLatin1String(key), markup);
         fx.open();
@@ -266,27 +285,37 @@ private slots:
         wAbout *w = fx.openAbout();
         w->VersionsText_MouseDown(0, 0);
         w->VersionsText_MouseDown(0, 0); // the long line
+        // Whole and inside the label, the long version line too.
+        QCOMPARE(w->VersionsText()->text(), ModuleErrorAndFeature::BuildString);
         for (QLabel *label : {w->VersionsText(), w->PlatformLabel(), w->CPULabel(), w->TervikHomepage(),
                               w->TervikMail(), w->CopyrightText()}) {
-            // Fits, or is drawn as small as the labels go.
-            const int advance = QFontMetrics(label->font()).horizontalAdvance(label->text());
-            QVERIFY2(advance <= label->width() || label->font().pixelSize() == 9,
+            QVERIFY2(QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->width() &&
+                         !label->text().contains(QChar(0x2026)),
                      qPrintable(label->objectName() + QLatin1Char(' ') + label->text()));
         }
-        for (QLabel *label : {w->TervikHomepage(), w->TervikMail(), w->CopyrightText()})
-            QVERIFY(QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->width());
         // The short line goes back to the label's own size.
         const int longSize = QFontInfo(w->VersionsText()->font()).pixelSize();
         w->VersionsText_MouseDown(0, 0);
         QVERIFY(QFontInfo(w->VersionsText()->font()).pixelSize() >= longSize);
         QCOMPARE(w->VersionsText()->font().pixelSize(), 11);
 
-        // A text far too long for any size keeps a readable font and is cut off.
+        // A text far too long for any size keeps a readable font and is shortened with "…"; its tooltip
+        // shows it whole.
         fx.closeAbout();
         fx.system.osVersion = QString(300, QLatin1Char('W'));
         w = fx.openAbout();
-        QCOMPARE(w->PlatformLabel()->font().pixelSize(), 9);
-        QCOMPARE(w->PlatformLabel()->geometry(), QRect(260, 57, 328, 20));
+        QLabel *platform = w->PlatformLabel();
+        QCOMPARE(platform->font().pixelSize(), 9);
+        QCOMPARE(platform->geometry(), QRect(260, 57, 328, 20));
+        QVERIFY2(platform->text().endsWith(QChar(0x2026)), qPrintable(platform->text()));
+        QVERIFY(QFontMetrics(platform->font()).horizontalAdvance(platform->text()) <= platform->width());
+        QCOMPARE(platform->toolTip(), ModuleErrorAndFeature::PlatformString);
+        // A link keeps its own tooltip after the whole text.
+        fx.closeAbout();
+        fx.texts.insert(QStringLiteral("ModuleLanguage.langKelvadoEmail"), QString(80, QLatin1Char('m')));
+        w = fx.openAbout();
+        QVERIFY(w->TervikMail()->text().endsWith(QChar(0x2026)));
+        QCOMPARE(w->TervikMail()->toolTip(), QString(80, QLatin1Char('m')) + QStringLiteral("\nSend e-mail"));
     }
 
     void openingWork()
@@ -499,8 +528,7 @@ private slots:
         fx.open();
         wAbout *w = fx.openAbout();
         QCOMPARE(w->cvApp()->backdrop(), Pictures::KelvadoLogoV3White128());
-        const int n = modulesOf(ModuleLanguage::langProductPageURL());
-        verifyFinderPatterns(qrImage(w), n, Qt::white, Qt::black);
+        verifyShowsCode(qrImage(w), kProductPage, Qt::white, Qt::black);
 
         // Enlarged under the pointer, then the appearance changes: the code comes back small and light.
         w->cvQR_MouseEnter();
@@ -509,7 +537,7 @@ private slots:
         w->UpdateItems();
         QCOMPARE(w->cvApp()->backdrop(), Pictures::KelvadoLogoV3Black128());
         QCOMPARE(w->cvQR()->geometry(), QRect(518, 172, 72, 72));
-        verifyFinderPatterns(qrImage(w), n, Qt::black, Qt::white);
+        verifyShowsCode(qrImage(w), kProductPage, Qt::black, Qt::white);
         // The version line and the panel are no appearance items.
         QCOMPARE(w->VersionsText()->text(), kShortLine);
     }
@@ -522,10 +550,9 @@ private slots:
         QCOMPARE(w->cvQRtop, 172);
         QCOMPARE(w->cvQRwidth, 72);
         QCOMPARE(w->cvQRheight, 72);
-        const int n = modulesOf(ModuleLanguage::langProductPageURL());
         QImage image = qrImage(w);
         QCOMPARE(image.size(), QSize(72, 72));
-        verifyFinderPatterns(image, n, Qt::black, Qt::white);
+        verifyShowsCode(image, kProductPage, Qt::black, Qt::white);
 
         // The real pointer: into the small code, around inside the enlarged one, then out of it.
         QWidget *qr = w->cvQR();
@@ -533,7 +560,7 @@ private slots:
         QTRY_COMPARE(qr->geometry(), QRect(354, 8, 236, 236));
         image = qrImage(w);
         QCOMPARE(image.size(), QSize(236, 236));
-        verifyFinderPatterns(image, n, Qt::black, Qt::white);
+        verifyShowsCode(image, kProductPage, Qt::black, Qt::white);
         // Same lower right corner as the small square.
         QCOMPARE(qr->geometry().bottomRight(), QRect(518, 172, 72, 72).bottomRight());
         QTest::mouseMove(w->windowHandle(), QPoint(380, 30));
@@ -725,10 +752,13 @@ private slots:
         QVERIFY(bare >= 21 && (bare - 21) % 4 == 0); // versions grow by 4 modules
         QCOMPARE(g.picture().size(), QSize(bare, bare) * platform::QRCodeGenerator::kModulePixels);
         g.setBorderWidth(1);
-        QVERIFY(g.encode(QStringLiteral("http://www.kelvado.example/apps/ubrelapp/v")));
+        QVERIFY(g.encode(kProductPage));
         QCOMPARE(g.modulesAcross(), bare + 2);
-        const QImage scaled = platform::scaledPicture(g.picture(), g.modulesAcross(), g.modulesAcross());
-        verifyFinderPatterns(scaled, g.modulesAcross(), QColor(0x12, 0x34, 0x56), QColor(0xFE, 0xDC, 0xBA));
+        verifyShowsCode(g.picture(), kProductPage, QColor(0x12, 0x34, 0x56), QColor(0xFE, 0xDC, 0xBA));
+        // Any text, not only the address: non-ASCII goes in as UTF-8.
+        const QString other = QStringLiteral("Ünïcödé ✓ & more");
+        QVERIFY(g.encode(other));
+        verifyShowsCode(g.picture(), other, QColor(0x12, 0x34, 0x56), QColor(0xFE, 0xDC, 0xBA));
     }
 
     void refuses_data()

@@ -1,6 +1,7 @@
 // The "New in this release" window.
 #include "about/wnewinthisrelease.h"
 #include "support/fakeappearance.h"
+#include "support/looks.h"
 #include "texts/modulelanguage.h"
 #include "texts/textlookup.h"
 
@@ -171,6 +172,7 @@ private slots:
         QCOMPARE(w->PushButton1()->geometry(), QRect(-27, 24, 119, 20));
     }
 
+    // The desktop switches to a dark palette (and the appearance with it) while the window is open.
     void backgroundFollowsAppearanceAtEachPaint()
     {
         wNewInThisRelease *w = wNewInThisRelease::showSingle();
@@ -179,10 +181,16 @@ private slots:
         QCOMPARE(w->grab().toImage().pixelColor(w->width() - 3, w->height() - 3), light);
         QVERIFY(greyRange(w->Label1()->grab().toImage()).first < 80); // black heading
 
+        testsupport::applyLook(testsupport::Look::Dark);
         appearance.setDark(true);
-        QCOMPARE(w->grab().toImage().pixelColor(3, 3), w->palette().color(QPalette::Window));
-        QVERIFY(w->palette().color(QPalette::Window) != light);
-        QVERIFY(greyRange(w->Label1()->grab().toImage()).second > 240); // light heading
+        const QColor window = w->palette().color(QPalette::Window);
+        QCOMPARE(w->grab().toImage().pixelColor(3, 3), window);
+        QVERIFY(qGray(window.rgb()) < 80);
+        // The heading in the palette's text colour on the palette's window.
+        const QImage heading = w->Label1()->grab().toImage();
+        QCOMPARE(testsupport::dominantColor(heading, heading.rect()), window);
+        QVERIFY(testsupport::textContrast(heading, heading.rect()) >= 7);
+        testsupport::applyLook(testsupport::Look::Light);
     }
 
     void notesColourIsChosenWhenOpened()
@@ -190,17 +198,35 @@ private slots:
         wNewInThisRelease *w = wNewInThisRelease::showSingle();
         QCOMPARE(w->TextArea1()->palette().color(QPalette::Text), QColor(Qt::black));
         QCOMPARE(w->TextArea1()->palette().color(QPalette::Base), QColor(Qt::white));
+        testsupport::applyLook(testsupport::Look::Dark);
         appearance.setDark(true);
         QCOMPARE(w->TextArea1()->palette().color(QPalette::Text), QColor(Qt::black));
+        QCOMPARE(w->TextArea1()->palette().color(QPalette::Base), QColor(Qt::white));
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
+        // Opened in the dark: the palette's own text and field colours, kept after a switch back.
         w = wNewInThisRelease::showSingle();
-        const QPalette dark = w->TextArea1()->palette();
-        QCOMPARE(dark.color(QPalette::Text), QColor(Qt::white));
-        QVERIFY(qGray(dark.color(QPalette::Base).rgb()) < 80); // white notes on a dark area
+        const QPalette desktop = QApplication::palette();
+        QCOMPARE(w->TextArea1()->palette().color(QPalette::Text), desktop.color(QPalette::Text));
+        QCOMPARE(w->TextArea1()->palette().color(QPalette::Base), desktop.color(QPalette::Base));
+        QVERIFY(qGray(desktop.color(QPalette::Base).rgb()) < 80);
+        testsupport::applyLook(testsupport::Look::Light);
         appearance.setDark(false);
-        QCOMPARE(w->TextArea1()->palette().color(QPalette::Text), QColor(Qt::white));
+        QCOMPARE(w->TextArea1()->palette().color(QPalette::Text), desktop.color(QPalette::Text));
+        QCOMPARE(w->TextArea1()->palette().color(QPalette::Base), desktop.color(QPalette::Base));
+    }
+
+    // The layout's sizes are pixels: a larger desktop font leaves the window's texts as they were.
+    void textSizesAreFixed()
+    {
+        testsupport::applyLook(testsupport::Look::LargeFont);
+        wNewInThisRelease *w = wNewInThisRelease::showSingle();
+        QCOMPARE(QFontInfo(QApplication::font()).pixelSize(), 16);
+        for (QWidget *control : {static_cast<QWidget *>(w->Label1()), static_cast<QWidget *>(w->TextArea1()),
+                                 static_cast<QWidget *>(w->PushButton1())})
+            QCOMPARE(QFontInfo(control->font()).pixelSize(), 13);
+        testsupport::applyLook(testsupport::Look::Light);
     }
 };
 

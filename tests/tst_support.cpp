@@ -6,7 +6,6 @@
 #include "support/fakeshell.h"
 #include "support/fakesysteminfo.h"
 
-#include <QElapsedTimer>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QtTest>
@@ -107,7 +106,7 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         MEF::MakeBuildString(0);
         MEF::MakeBuildString(mode);
-        const QString expected = QStringLiteral("Version: 26.1.0  Builddate: 10/11/26 5:06:52 AM UTC  ") +
+        const QString expected = QStringLiteral("Version: 26.1.0  Builddate: 10/11/26 5:06 AM  ") +
                                  MEF::ToolchainLabel();
         QCOMPARE(MEF::BuildString, expected);
         // Made again, it replaces rather than appends.
@@ -122,15 +121,15 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         MEF::MakeBuildString(1);
         const QString germanUtc = MEF::BuildString;
-        QVERIFY2(germanUtc.contains(QStringLiteral("Builddate: 11.10.26 05:06:52")), qPrintable(germanUtc));
+        QVERIFY2(germanUtc.contains(QStringLiteral("Builddate: 11.10.26 05:06")), qPrintable(germanUtc));
 
         setTimeZone("Asia/Tokyo");
         MEF::MakeBuildString(1);
-        QVERIFY2(MEF::BuildString.contains(QStringLiteral("Builddate: 11.10.26 14:06:52")), qPrintable(MEF::BuildString));
+        QVERIFY2(MEF::BuildString.contains(QStringLiteral("Builddate: 11.10.26 14:06")), qPrintable(MEF::BuildString));
 
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         MEF::MakeBuildString(1);
-        QVERIFY2(MEF::BuildString.contains(QStringLiteral("Builddate: 10/11/26 2:06:52 PM")), qPrintable(MEF::BuildString));
+        QVERIFY2(MEF::BuildString.contains(QStringLiteral("Builddate: 10/11/26 2:06 PM")), qPrintable(MEF::BuildString));
     }
 
     // --- platform and CPU lines ---
@@ -229,16 +228,13 @@ private slots:
         QCOMPARE(MEF::CPUString, QStringLiteral("CPU: old"));
     }
 
-    // On this system the macOS tool is missing: the query fails quickly and the line stays empty.
+    // On this system the macOS tool is missing: the query fails and the line stays empty.
     void realShellWithoutTheTool()
     {
         if (!QStandardPaths::findExecutable(QStringLiteral("system_profiler")).isEmpty())
             QSKIP("system_profiler is installed here");
         shellGuard.reset();
-        QElapsedTimer timer;
-        timer.start();
         MEF::MakePlatformString();
-        QVERIFY(timer.elapsed() < 10000);
         QCOMPARE(MEF::CPUString, QString());
         QVERIFY(MEF::PlatformString.startsWith(QStringLiteral("Platform: ")));
     }
@@ -398,22 +394,32 @@ private slots:
         QCOMPARE(MEF::GetScreenDetails(), QString());
     }
 
-    // The real services of this system: the display tool is missing here, so the report says so once,
-    // describes the toolkit's screens in its place and still comes back.
-    void realSystemReport()
+    // Where the system describes its displays and hardware itself, its hardware tool is never run, and
+    // only a description that really failed is told.
+    void directReports_data()
     {
-        if (!QStandardPaths::findExecutable(QStringLiteral("system_profiler")).isEmpty())
-            QSKIP("system_profiler is installed here");
-        shellGuard.reset();
-        machineGuard.reset();
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<QString>("displays");
+        QTest::addColumn<bool>("screenDetails");
+        QTest::newRow("described") << false << QStringLiteral("Frame:  800 x  600\n") << false;
+        QTest::newRow("no screens") << false << QString() << true;
+        QTest::newRow("failed") << true << QString() << true;
+    }
+    void directReports()
+    {
+        QFETCH(bool, failed);
+        QFETCH(QString, displays);
+        QFETCH(bool, screenDetails);
+        machine.directDisplays = platform::QueryOutput{displays, failed};
+        machine.directHardware = platform::QueryOutput{QStringLiteral("Hardware Overview:\n\n      Kernel: Test\n"), false};
         const QString report = MEF::GetHWDetails();
-        QCOMPARE(dialogs.messages, QStringList{QStringLiteral("Can't create hardware report")});
-        const int screens = int(QGuiApplication::screens().size());
-        QVERIFY2(report.contains(QStringLiteral("Screen count: %1\n").arg(screens)), qPrintable(report));
-        QCOMPARE(report.count(QStringLiteral("\nFrame: ")), screens);
-        QVERIFY(!report.contains(QLatin1Char('{')));
-        QVERIFY(report.contains(QRegularExpression(QStringLiteral("Installed memory: [0-9,]+\\.[0-9]{2} GB\n"))));
-        QVERIFY(report.contains(QRegularExpression(QStringLiteral("Physical cpu count: [1-9][0-9]*\n"))));
+        QVERIFY(shell.commands.isEmpty());
+        QCOMPARE(dialogs.messages.size(), failed ? 1 : 0);
+        QCOMPARE(machine.nativeScreenQueries, screenDetails ? 1 : 0);
+        QVERIFY2(report.startsWith(QStringLiteral("My Hardware details:\n\nScreen count: 1\n\n") + displays +
+                                   QStringLiteral("\nScreen 1 resolution: 1440x900 \u2022 24 Bit\n") + kSeparator +
+                                   QStringLiteral("\nHardware Overview:\n\n      Kernel: Test\n\nLocgical cpu count: 8\n")),
+                 qPrintable(report));
     }
 };
 

@@ -6,6 +6,11 @@
 #include "support/fakesysteminfo.h"
 #include "texts/textlookup.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -235,6 +240,47 @@ private slots:
         QCOMPARE(opener.opened.first().fragment(), QString());
     }
 
+    // Subject and body are made from their own parts: what the name holds never moves text from one to
+    // the other, whichever mail it stands in.
+    void nameCannotMoveTextBetweenSubjectAndBody_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("subjectName"); // the name as the one-line subject shows it
+        QTest::newRow("line break") << QStringLiteral("Ubrel\nParlomat") << QStringLiteral("Ubrel Parlomat");
+        QTest::newRow("CR LF") << QStringLiteral("Ubrel\r\nParlomat") << QStringLiteral("Ubrel Parlomat");
+        QTest::newRow("body mark") << QStringLiteral("Ubrel&body=Parlomat") << QStringLiteral("Ubrel&body=Parlomat");
+        QTest::newRow("line break and body mark")
+            << QStringLiteral("X\n&body=Y&subject=Z") << QStringLiteral("X &body=Y&subject=Z");
+    }
+    void nameCannotMoveTextBetweenSubjectAndBody()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, subjectName);
+        machine.appName = name;
+        const QString bodyName = QString(name).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const QString head = QStringLiteral("Hello Kelvado,\n\nI use your application:\n\n") + bodyName +
+                             QStringLiteral("\nVersion: 26.1.0  64 Bit\nPlatform: TestOS 14.1 (Build 23B74)\n");
+
+        MEF::SendFeatureRequest();
+        Mail mail = lastMail();
+        QCOMPARE(mail.keys, (QStringList{QStringLiteral("subject"), QStringLiteral("body")}));
+        QCOMPARE(mail.subject, QStringLiteral("Feature Request: ") + subjectName + QStringLiteral(" Version: 26.1.0  64 Bit"));
+        QCOMPARE(mail.body, head + QStringLiteral("\nI would like to have this new feature in «") + bodyName +
+                                QStringLiteral("»\n\n"));
+
+        MEF::SendAppQuestion();
+        mail = lastMail();
+        QCOMPARE(mail.subject, QStringLiteral("Question about: ") + subjectName + QStringLiteral(" Version: 26.1.0  64 Bit"));
+        QVERIFY2(mail.body.startsWith(head), qPrintable(mail.body));
+
+        MEF::SendSupportRequest();
+        mail = lastMail();
+        QCOMPARE(mail.subject, QStringLiteral("Error Report: ") + subjectName + QLatin1Char(' ') + MEF::BuildString);
+        QVERIFY(mail.body.startsWith(QStringLiteral("Hello Kelvado,\n\nI use your application:\n\n") + bodyName +
+                                     QLatin1Char('\n') + MEF::BuildString + QLatin1Char('\n')));
+        QVERIFY(mail.body.endsWith(MEF::ReportString));
+    }
+
     void greetingWithoutBodyMark()
     {
         texts::setSource([](const QString &key, const QString &) -> std::optional<QString> {
@@ -259,6 +305,46 @@ private slots:
         QCOMPARE(MEF::langLocale(), QStringLiteral("Gebietsschema"));
     }
 
+    // The problem report of this machine, with the system's own services: no box, the hardware
+    // section filled, one resolution line per screen (main() gives the test two).
+    void problemReportOfThisMachine()
+    {
+        machineGuard.reset();
+        platform::LinuxSystemInfo real;
+        MEF::MakePlatformString();
+        MEF::SendSupportRequest();
+        QVERIFY(dialogs.messages.isEmpty());
+        QVERIFY(shell.commands.isEmpty());
+        QCOMPARE(opener.opened.size(), 1);
+        const Mail mail = lastMail();
+
+        const QString brand = real.cpuBrand();
+        if (!brand.isEmpty()) {
+            QVERIFY(mail.body.contains(QStringLiteral("\nCPU: ") + brand + QLatin1Char('\n')));
+            QVERIFY(mail.body.contains(QStringLiteral("      Processor Name: ") + brand + QLatin1Char('\n')));
+        }
+        const QRegularExpression memory(QStringLiteral("\nInstalled memory: ([0-9,]+\\.[0-9]{2}) GB\n"));
+        const QRegularExpressionMatch figure = memory.match(mail.body);
+        QVERIFY2(figure.hasMatch(), qPrintable(mail.body));
+        QVERIFY(QString(figure.captured(1)).remove(QLatin1Char(',')).toDouble() > 0);
+        QVERIFY(mail.body.contains(QRegularExpression(QStringLiteral("\nPhysical cpu count: [1-9][0-9]*\n"))));
+
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        QCOMPARE(screens.size(), 2);
+        QCOMPARE(mail.body.count(QRegularExpression(QStringLiteral("\nScreen [0-9]+ resolution: "))), screens.size());
+        for (qsizetype i = 0; i < screens.size(); ++i) {
+            const QRect r = screens.at(i)->geometry();
+            QVERIFY2(mail.body.contains(QStringLiteral("\nScreen %1 resolution: %2x%3 \u2022 %4 Bit\n")
+                                            .arg(i + 1)
+                                            .arg(r.width())
+                                            .arg(r.height())
+                                            .arg(screens.at(i)->depth())),
+                     qPrintable(mail.body));
+        }
+        QCOMPARE(mail.body.count(QStringLiteral("\nVisible Frame: ")), screens.size());
+        QVERIFY(mail.body.endsWith(MEF::ReportString));
+    }
+
     void failureOpensNothing()
     {
         machine.throwOn = QStringLiteral("name");
@@ -269,5 +355,22 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSupportMail)
+int main(int argc, char **argv)
+{
+    // Two screens of different sizes, so the report shows that it lists each one.
+    QTemporaryDir dir;
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && dir.isValid()) {
+        QFile config(dir.filePath(QStringLiteral("screens.json")));
+        if (config.open(QIODevice::WriteOnly)) {
+            config.write(R"({"screens": [
+                {"name": "First", "x": 0, "y": 0, "width": 1440, "height": 900, "logicalDpi": 96, "dpr": 1},
+                {"name": "Second", "x": 1440, "y": 0, "width": 800, "height": 600, "logicalDpi": 96, "dpr": 1}]})");
+            config.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+        }
+    }
+    QApplication app(argc, argv);
+    TestSupportMail test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_support_mail.moc"

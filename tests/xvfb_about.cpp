@@ -1,42 +1,86 @@
-// The About window on a real X server: centred on the main window, the QR code under the real pointer,
-// both looks as the screen shows them. Leaves about-light.png, about-dark.png and about-qr-large.png in
-// the build folder for a look by eye.
+// The About and release-notes windows on a real X server, with the application object and the real
+// appearance (told from the palette): centred on the main window, the QR code and double clicks under
+// the pointer, every text readable and whole in each look, and an appearance change reaching the open
+// About window through the application. Screenshots about-<look>.png, about-panel-<look>.png,
+// about-qr-large.png and release-notes-<look>.png stay in the build folder for a look by eye.
+#include "about/wnewinthisrelease.h"
+#include "app/app.h"
+#include "app/startup.h"
+#include "flags/pictures.h"
 #include "support/aboutfixture.h"
-#include "support/testhome.h"
+#include "support/looks.h"
+#include "support/screenshot.h"
 #include "ui/canvas.h"
 
 #include <QCursor>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
-#include "support/screenshot.h"
-
 #include <QtTest>
 
 using testsupport::AboutFixture;
+using testsupport::Look;
+
+namespace {
+
+QColor at(const QImage &image, QPoint p)
+{
+    return QColor(image.pixel((QPointF(p) * image.devicePixelRatio()).toPoint()));
+}
+
+// The QR code as the canvas shows it, at its own pixels.
+QImage qrImage(wAbout *w)
+{
+    const Picture picture = w->cvQR()->backdrop();
+    return toPixmap(picture, pictureSize(picture), 1.0).toImage();
+}
+
+// inset: a border to leave out (a button's frame is no background of its text).
+void verifyReadable(const QImage &image, const QWidget *control, const QWidget *window, int inset = 0)
+{
+    const QRect rect = testsupport::rectIn(control, window).adjusted(inset, inset, -inset, -inset);
+    const double contrast = testsupport::textContrast(image, rect);
+    QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1: %2:1 on %3")
+                                             .arg(control->objectName())
+                                             .arg(contrast, 0, 'f', 2)
+                                             .arg(testsupport::dominantColor(image, rect).name())));
+}
+
+// The label shows its whole text: not shortened, and as wide as it is drawn.
+void verifyWhole(const QLabel *label, const QString &text)
+{
+    QCOMPARE(label->text(), text);
+    QVERIFY2(QFontMetrics(label->font()).horizontalAdvance(text) <= label->width(),
+             qPrintable(label->objectName() + QLatin1String(": ") + text));
+}
+
+} // namespace
 
 class TestAboutOnScreen : public QObject
 {
     Q_OBJECT
     AboutFixture fx;
 
-    QImage shoot(QWidget *w, const QString &fileName)
-    {
-        return testsupport::screenshot(w, fileName);
-    }
-
-    static QColor at(const QImage &image, QPoint p)
-    {
-        return QColor(image.pixel((QPointF(p) * image.devicePixelRatio()).toPoint()));
-    }
-
 private slots:
-    void init() { fx.resetAll(); }
-    void cleanupTestCase()
+    void init()
+    {
+        fx.resetAll();
+        // The real appearance (dark exactly when the palette is) and the real text tables.
+        platform::Registry<platform::Appearance>::setOverride(nullptr);
+        texts::setSource({});
+        testsupport::applyLook(Look::Light);
+        QCursor::setPos(QPoint(1200, 780));
+    }
+    void cleanup()
     {
         fx.closeAbout();
-        fx.closeWindow();
+        if (auto *notes = ui::existingInstance<wNewInThisRelease>())
+            notes->close();
+        testsupport::applyLook(Look::Light);
     }
+    void cleanupTestCase() { fx.closeWindow(); }
 
     void centredOnTheMainWindow()
     {
@@ -64,7 +108,7 @@ private slots:
         QCursor::setPos(w->mapToGlobal(QPoint(380, 30)));
         QTest::qWait(200);
         QCOMPARE(qr->geometry(), QRect(354, 8, 236, 236));
-        const QImage large = shoot(w, QStringLiteral("about-qr-large.png"));
+        const QImage large = testsupport::screenshot(w, QStringLiteral("about-qr-large.png"));
         QCOMPARE(at(large, QPoint(354 + 1, 8 + 1)), QColor(Qt::white)); // the border
         QCOMPARE(at(large, QPoint(589, 243)), QColor(Qt::white));
 
@@ -72,44 +116,126 @@ private slots:
         QTRY_COMPARE(qr->geometry(), QRect(518, 172, 72, 72));
     }
 
-    void bothLooks_data()
+    // A quick double click is two presses: the version line switches twice, the panel opens and closes.
+    void doubleClicks()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<QColor>("band");
-        QTest::addColumn<QColor>("qrBorder");
-        QTest::newRow("light") << false << QStringLiteral("about-light.png") << QColor(0x3E3E3E) << QColor(Qt::white);
-        QTest::newRow("dark") << true << QStringLiteral("about-dark.png") << QColor(0x2A2A2A) << QColor(Qt::black);
-    }
-    void bothLooks()
-    {
-        QFETCH(bool, dark);
-        QFETCH(QString, file);
-        QFETCH(QColor, band);
-        QFETCH(QColor, qrBorder);
-        QCursor::setPos(QPoint(1200, 780));
-        fx.appearance.dark = dark;
         fx.open();
         wAbout *w = fx.openAbout();
-        const QImage image = shoot(w, file);
+        QWindow *window = w->windowHandle();
+        const QPoint version = testsupport::rectIn(w->VersionsText(), w).center();
+        QTest::mouseDClick(window, Qt::LeftButton, {}, version);
+        QVERIFY(!w->ShowBuildInfo);
+        QVERIFY2(w->VersionsText()->text().contains(QLatin1String("Builddate: ")), qPrintable(w->VersionsText()->text()));
+        QTest::mouseDClick(window, Qt::LeftButton, {}, version);
+        QVERIFY(!w->ShowBuildInfo);
+        QVERIFY(w->VersionsText()->text().contains(QLatin1String("Builddate: ")));
+        QTest::mouseClick(window, Qt::LeftButton, {}, version);
+        QVERIFY(w->ShowBuildInfo);
+        QCOMPARE(w->VersionsText()->text(), QStringLiteral("Version: 26.1.0  64 Bit"));
+
+        QTest::mouseDClick(window, Qt::LeftButton, {}, testsupport::rectIn(w->LabelAppInfo(), w).center());
+        QVERIFY(!w->taCompleteInfo()->isVisible());
+        QTest::mouseClick(window, Qt::LeftButton, {}, testsupport::rectIn(w->LabelAppInfo(), w).center());
+        QVERIFY(w->taCompleteInfo()->isVisible());
+    }
+
+    void aboutInEachLook_data() { testsupport::addLookRows(); }
+    void aboutInEachLook()
+    {
+        QFETCH(Look, look);
+        testsupport::applyLook(look);
+        const bool dark = look == Look::Dark;
+        QCOMPARE(platform::appearance().isDark(), dark);
+        fx.open();
+        wAbout *w = fx.openAbout();
+        const QString name = testsupport::lookName(look);
+        const QImage image = testsupport::screenshot(w, QStringLiteral("about-%1.png").arg(name));
         QVERIFY(!image.isNull());
-        QCOMPARE(at(image, QPoint(5, 295)), band);
-        QCOMPARE(at(image, QPoint(518, 172)), qrBorder);
-        // The footer's white copyright text is on the band.
-        int white = 0;
-        for (int x = 163; x < 435; ++x)
-            for (int y = 265; y < 285; ++y)
-                white += at(image, QPoint(x, y)) == QColor(Qt::white);
-        QVERIFY2(white > 20, qPrintable(QString::number(white)));
+        QCOMPARE(at(image, QPoint(5, 295)), dark ? QColor(0x2A2A2A) : QColor(0x3E3E3E));
+        QCOMPARE(at(image, QPoint(518, 172)), dark ? QColor(Qt::black) : QColor(Qt::white)); // QR border
+
+        for (QLabel *label : {w->ProgTitel(), w->VersionsText(), w->PlatformLabel(), w->CPULabel(), w->LabelAppInfo(),
+                              w->TervikHomepage(), w->CopyrightText(), w->TervikMail()})
+            verifyReadable(image, label, w);
+        // The logo of the look stands out from what is behind it.
+        QCOMPARE(w->cvApp()->backdrop(), dark ? Pictures::KelvadoLogoV3White128() : Pictures::KelvadoLogoV3Black128());
+        verifyReadable(image, w->cvApp(), w);
+
+        verifyWhole(w->VersionsText(), ModuleErrorAndFeature::BuildString);
+        verifyWhole(w->PlatformLabel(), ModuleErrorAndFeature::PlatformString);
+        verifyWhole(w->CPULabel(), ModuleErrorAndFeature::CPUString);
+        for (QLabel *label : {w->ProgTitel(), w->TervikHomepage(), w->CopyrightText(), w->TervikMail()})
+            verifyWhole(label, label->text());
+        // The long version line fits too, and keeps its tooltip-free whole text.
+        w->ToggleBuildString();
+        w->ToggleBuildString();
+        QVERIFY(ModuleErrorAndFeature::BuildString.contains(QLatin1String("Builddate: ")));
+        verifyWhole(w->VersionsText(), ModuleErrorAndFeature::BuildString);
+        QCOMPARE(w->VersionsText()->toolTip(), QString());
+        verifyReadable(testsupport::screenshot(w, QStringLiteral("about-long-%1.png").arg(name)), w->VersionsText(), w);
 
         // The panel over the upper part, then closed by Escape.
         QTest::mouseClick(w->LabelAppInfo(), Qt::LeftButton);
         QTRY_VERIFY(w->taCompleteInfo()->hasFocus());
-        shoot(w, QStringLiteral("about-panel-") + file);
+        const QImage panel = testsupport::screenshot(w, QStringLiteral("about-panel-%1.png").arg(name));
+        verifyReadable(panel, w->taCompleteInfo()->viewport(), w);
         QTest::keyClick(w->taCompleteInfo(), Qt::Key_Escape);
         QVERIFY(!w->taCompleteInfo()->isVisible());
     }
+
+    void releaseNotesInEachLook_data() { testsupport::addLookRows(); }
+    void releaseNotesInEachLook()
+    {
+        QFETCH(Look, look);
+        testsupport::applyLook(look);
+        wNewInThisRelease *w = wNewInThisRelease::showSingle();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const QImage image =
+            testsupport::screenshot(w, QStringLiteral("release-notes-%1.png").arg(testsupport::lookName(look)));
+        QVERIFY(!image.isNull());
+        verifyReadable(image, w->Label1(), w);
+        verifyReadable(image, w->TextArea1()->viewport(), w);
+        verifyReadable(image, w->PushButton1(), w, 3);
+        verifyWhole(w->Label1(), w->windowTitle());
+        QVERIFY(QFontMetrics(w->PushButton1()->font()).horizontalAdvance(w->PushButton1()->text()) <
+                w->PushButton1()->width() - 8);
+    }
+
+    // The desktop turns dark while the About window is open: the application's appearance event
+    // refreshes the window (the logo, and the QR code back at its place in the new colours). Once the
+    // window is closed, a change builds none.
+    void appearanceChangeReachesTheOpenWindow()
+    {
+        fx.open();
+        wAbout *w = fx.openAbout();
+        QCOMPARE(w->cvApp()->backdrop(), Pictures::KelvadoLogoV3Black128());
+        QCOMPARE(qrImage(w).pixelColor(0, 0), QColor(Qt::white));
+        QCursor::setPos(w->mapToGlobal(QPoint(550, 210)));
+        QTRY_COMPARE(w->cvQR()->geometry(), QRect(354, 8, 236, 236));
+        QCursor::setPos(w->mapToGlobal(QPoint(380, 30)));
+        QTest::qWait(100);
+
+        testsupport::applyLook(Look::Dark);
+        QCOMPARE(w->cvApp()->backdrop(), Pictures::KelvadoLogoV3White128());
+        QCOMPARE(w->cvQR()->geometry(), QRect(518, 172, 72, 72));
+        const QImage code = qrImage(w);
+        QCOMPARE(code.size(), QSize(72, 72));
+        QCOMPARE(code.pixelColor(0, 0), QColor(Qt::black)); // the border: white modules on black
+
+        fx.closeAbout();
+        QVERIFY(!Module1::wAboutOpen);
+        testsupport::applyLook(Look::Light);
+        QVERIFY(!ui::existingInstance<wAbout>());
+        QVERIFY(!Module1::wAboutOpen);
+    }
 };
 
-QTEST_MAIN(TestAboutOnScreen)
+int main(int argc, char **argv)
+{
+    // The real application object, wired to the system's appearance as at start-up.
+    std::unique_ptr<App> app = startup::createApplication(argc, argv);
+    TestAboutOnScreen test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "xvfb_about.moc"

@@ -27,42 +27,45 @@ QString versionPart()
     return QStringLiteral("Version: %1.%2.%3").arg(App::MajorVersion).arg(App::MinorVersion).arg(App::BugVersion);
 }
 
-// Build moment in the current locale and time zone: the locale's short date and its long time
-// (with seconds and the zone's abbreviation).
+// Build moment in the current locale and time zone: the locale's short date and short time, so the
+// long version line still fits the About window's label.
 QString buildDateText()
 {
     const QLocale locale;
     const QString format = locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
-                           locale.timeFormat(QLocale::LongFormat);
+                           locale.timeFormat(QLocale::ShortFormat);
     return locale.toString(App::BuildDateTime(), format);
 }
 
-QString fixedBeginning(const char *prefix)
-{
-    return QStringLiteral("mailto:") + QString::fromLatin1(identity::kSupportMail) + QStringLiteral("?subject=") +
-           QString::fromUtf8(prefix);
-}
-
-// Lines 1 to 7, shared by the three mails.
-QString mailHead(const char *prefix)
-{
-    const QString le = kLineEnd;
-    QString text = fixedBeginning(prefix) + platform::systemInfo().applicationName() + QLatin1Char(' ') +
-                   BuildString + langMailBody() + le;
-    text += le;
-    text += langUseApplication() + le;
-    text += le;
-    text += platform::systemInfo().applicationName() + le;
-    text += BuildString + le;
-    text += PlatformString + le;
-    return text;
-}
+const QString kBodyMark = QStringLiteral("&body=");
 
 // Everything outside the unreserved characters is escaped, so nothing in a text can end the subject
 // or the body early or add a header of its own.
 QByteArray encoded(const QString &text)
 {
     return QUrl::toPercentEncoding(text);
+}
+
+// Lines 1 to 7, shared by the three mails. The greeting's body mark is where the subject ends; the
+// name and the version line are text of their own and never split the mail.
+Mail mailHead(const char *prefix)
+{
+    const QString le = kLineEnd;
+    const QString greeting = langMailBody();
+    const qsizetype mark = greeting.indexOf(kBodyMark);
+    Mail mail;
+    mail.subject = QString::fromUtf8(prefix) + platform::systemInfo().applicationName() + QLatin1Char(' ') +
+                   BuildString + (mark < 0 ? greeting : greeting.left(mark));
+    // Line 1 ends in the body only where part of it is there.
+    if (mark >= 0)
+        mail.body = greeting.mid(mark + kBodyMark.size()) + le;
+    mail.body += le;
+    mail.body += langUseApplication() + le;
+    mail.body += le;
+    mail.body += platform::systemInfo().applicationName() + le;
+    mail.body += BuildString + le;
+    mail.body += PlatformString + le;
+    return mail;
 }
 
 } // namespace
@@ -96,13 +99,12 @@ void MakePlatformString()
 QString ToolchainLabel()
 {
 #if defined(__clang__)
-    const QString compiler = QStringLiteral("Clang %1.%2.%3").arg(__clang_major__).arg(__clang_minor__).arg(__clang_patchlevel__);
+    return QStringLiteral("Clang %1.%2.%3").arg(__clang_major__).arg(__clang_minor__).arg(__clang_patchlevel__);
 #elif defined(__GNUC__)
-    const QString compiler = QStringLiteral("GCC %1.%2.%3").arg(__GNUC__).arg(__GNUC_MINOR__).arg(__GNUC_PATCHLEVEL__);
+    return QStringLiteral("GCC %1.%2.%3").arg(__GNUC__).arg(__GNUC_MINOR__).arg(__GNUC_PATCHLEVEL__);
 #else
-    const QString compiler = QStringLiteral("C++");
+    return QStringLiteral("C++");
 #endif
-    return QStringLiteral("Qt %1 / %2").arg(QLatin1String(QT_VERSION_STR), compiler);
 }
 
 QString FormatMemory(double bytes)
@@ -114,31 +116,8 @@ QString FormatMemory(double bytes)
 
 QString GetScreenDetails()
 {
-    const QString le = kLineEnd;
-    QString text;
     const auto screens = platform::systemInfo().nativeScreens();
-    if (screens) {
-        auto fields = [](QString rect) {
-            rect.remove(QLatin1Char('{'));
-            rect.remove(QLatin1Char('}'));
-            return rect.split(QLatin1Char(','));
-        };
-        for (const platform::NativeScreen &screen : *screens) {
-            const QStringList frame = fields(screen.frame);
-            text += QStringLiteral("Frame: ") + frame.value(2) + QStringLiteral(" x ") + frame.value(3) + le;
-            const QStringList visible = fields(screen.visibleFrame);
-            text += QStringLiteral("Visible Frame: ") + visible.value(2) + QStringLiteral(" x ") + visible.value(3) + le;
-            text += QStringLiteral("Dept: ") + QString::number(screen.depth) + le;
-            for (const auto &[key, value] : screen.deviceDescription)
-                text += key + QStringLiteral(": ") + value + le;
-            if (screen.colorSpaceName)
-                text += QStringLiteral("Color space name: ") + *screen.colorSpaceName + le;
-            text += le;
-        }
-    }
-    text.remove(QLatin1Char('{'));
-    text.remove(QLatin1Char('}'));
-    return text;
+    return screens ? platform::screenDetailsText(*screens) : QString();
 }
 
 QString GetHWDetails()
@@ -147,9 +126,16 @@ QString GetHWDetails()
     platform::Shell &shell = platform::shell();
     platform::SystemInfo &info = platform::systemInfo();
 
-    const platform::Shell::Result displays = shell.run(QString::fromLatin1(kDisplaysQuery));
-    QString displayText = QString::fromUtf8(displays.output);
-    if (displays.exitStatus > 0)
+    // Where the system describes its displays itself, its hardware tool is not asked.
+    platform::QueryOutput displays;
+    if (const std::optional<platform::QueryOutput> direct = info.displayReport()) {
+        displays = *direct;
+    } else {
+        const platform::Shell::Result result = shell.run(QString::fromLatin1(kDisplaysQuery));
+        displays = {QString::fromUtf8(result.output), result.exitStatus > 0};
+    }
+    QString displayText = displays.text;
+    if (displays.failed)
         platform::message(QStringLiteral("Can't create hardware report"));
     if (displayText.isEmpty())
         displayText = GetScreenDetails();
@@ -168,7 +154,9 @@ QString GetHWDetails()
     }
     ReportString += kSeparator + le;
 
-    const QString hardwareText = QString::fromUtf8(shell.run(QString::fromLatin1(kHardwareQuery)).output);
+    const std::optional<platform::QueryOutput> overview = info.hardwareReport();
+    const QString hardwareText =
+        overview ? overview->text : QString::fromUtf8(shell.run(QString::fromLatin1(kHardwareQuery)).output);
     QString block = QStringLiteral("Locgical cpu count: ") + QString::number(info.logicalCpuCount()) + le;
     block += QStringLiteral("Physical cpu count: ") + QString::number(info.physicalCpuCount()) + le;
     block += QStringLiteral("Installed memory: ") + FormatMemory(info.installedMemory()) + QStringLiteral(" GB") + le;
@@ -185,11 +173,12 @@ QString LocaleLine()
     return langLocale() + QStringLiteral(": ") + identifier + QStringLiteral("  ") + info.localeDisplayName(identifier);
 }
 
-QString SupportRequestText(const QString &report)
+Mail SupportRequestMail(const QString &report)
 {
     const QString le = kLineEnd;
     const QString localeLine = LocaleLine();
-    QString text = mailHead("Error Report: ");
+    Mail mail = mailHead("Error Report: ");
+    QString &text = mail.body;
     text += CPUString + le;
     text += localeLine + le;
     text += le;
@@ -199,23 +188,25 @@ QString SupportRequestText(const QString &report)
     text += le;
     text += le;
     text += report;
-    return text;
+    return mail;
 }
 
-QString FeatureRequestText()
+Mail FeatureRequestMail()
 {
     const QString le = kLineEnd;
-    QString text = mailHead("Feature Request: ");
+    Mail mail = mailHead("Feature Request: ");
+    QString &text = mail.body;
     text += le;
     text += langNewFeature() + platform::systemInfo().applicationName() + QStringLiteral("\u00bb") + le;
     text += le;
-    return text;
+    return mail;
 }
 
-QString AppQuestionText()
+Mail AppQuestionMail()
 {
     const QString le = kLineEnd;
-    QString text = mailHead("Question about: ");
+    Mail mail = mailHead("Question about: ");
+    QString &text = mail.body;
     text += le;
     text += langAppQuestion() + QStringLiteral(" \u00ab") + platform::systemInfo().applicationName() +
             QStringLiteral("\u00bb") + le;
@@ -224,36 +215,24 @@ QString AppQuestionText()
     text += le;
     text += le;
     text += ReportString;
-    return text;
+    return mail;
 }
 
-QUrl MailtoUrl(const QString &mailText)
+QUrl MailtoUrl(const Mail &mail)
 {
-    // The text reads "mailto:<address>?subject=<subject><greeting>\n<body>", where the greeting text
-    // begins with "&body=". The subject is the first line up to that mark; a greeting without the mark
-    // stays in the subject, and the body still starts on the next line rather than running on in it.
-    static const QString scheme = QStringLiteral("mailto:");
-    static const QString subjectMark = QStringLiteral("?subject=");
-    static const QString bodyMark = QStringLiteral("&body=");
-
-    QString rest = mailText.startsWith(scheme) ? mailText.mid(scheme.size()) : mailText;
-    const qsizetype subjectAt = rest.indexOf(subjectMark);
-    const QString address = subjectAt < 0 ? rest : rest.left(subjectAt);
-    rest = subjectAt < 0 ? QString() : rest.mid(subjectAt + subjectMark.size());
-
-    const qsizetype lineEnd = rest.indexOf(kLineEnd);
-    QString subject = lineEnd < 0 ? rest : rest.left(lineEnd);
-    QString body = lineEnd < 0 ? QString() : rest.mid(lineEnd + 1);
-    const qsizetype bodyAt = subject.indexOf(bodyMark);
-    if (bodyAt >= 0) {
-        body.prepend(subject.mid(bodyAt + bodyMark.size()) + kLineEnd);
-        subject.truncate(bodyAt);
-    }
+    // A subject is one line: a line break inside the name or a text becomes a blank, as mail headers
+    // unfold it.
+    QString subject = mail.subject;
+    subject.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    subject.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    subject.replace(QLatin1Char('\n'), QLatin1Char(' '));
     // Mail wants CR LF between body lines.
+    QString body = mail.body;
     body.replace(QStringLiteral("\r\n"), kLineEnd);
     body.replace(kLineEnd, QStringLiteral("\r\n"));
 
-    QByteArray link = "mailto:" + QUrl::toPercentEncoding(address, "@") + "?subject=" + encoded(subject);
+    QByteArray link = "mailto:" + QUrl::toPercentEncoding(QString::fromLatin1(identity::kSupportMail), "@") +
+                      "?subject=" + encoded(subject);
     if (!body.isEmpty())
         link += "&body=" + encoded(body);
     return QUrl::fromEncoded(link, QUrl::StrictMode);
@@ -263,18 +242,18 @@ void SendSupportRequest()
 {
     const QString report = GetHWDetails();
     MakeBuildString(1);
-    platform::webOpener().open(MailtoUrl(SupportRequestText(report)));
+    platform::webOpener().open(MailtoUrl(SupportRequestMail(report)));
 }
 
 void SendFeatureRequest()
 {
     MakeBuildString(0);
-    platform::webOpener().open(MailtoUrl(FeatureRequestText()));
+    platform::webOpener().open(MailtoUrl(FeatureRequestMail()));
 }
 
 void SendAppQuestion()
 {
-    platform::webOpener().open(MailtoUrl(AppQuestionText()));
+    platform::webOpener().open(MailtoUrl(AppQuestionMail()));
 }
 
 } // namespace ModuleErrorAndFeature

@@ -37,17 +37,26 @@ inline constexpr char kDisplaysQuery[] = "system_profiler SPDisplaysDataType";
 inline constexpr char kHardwareQuery[] =
     "system_profiler SPHardwareDataType | grep -v 'Serial Number' | grep -v 'Hardware UUID:'";
 
-// The release of the tools that built the program ("GCC 12.2.0").
+// The release of the compiler that built the program ("GCC 12.2.0").
 QString ToolchainLabel();
 // Bytes as decimal gigabytes with two decimals, grouped by thousands ("1,099.51").
 QString FormatMemory(double bytes);
 // The locale line of the problem report: "Locale: de_AT  Deutsch (Österreich)".
 QString LocaleLine();
-// The mail as one text, as assembled; and the mailto: address it becomes (subject and body
-// percent-encoded, the greeting's "&body=" marks where the body begins).
-QString SupportRequestText(const QString &report);
-QString FeatureRequestText();
-QString AppQuestionText();
-QUrl MailtoUrl(const QString &mailText);
+
+// A prefilled mail as the user will see it. The subject is the prefix, the name, a blank and the
+// version line, followed by the greeting up to its "&body=" mark (all of it when it has none); the body
+// is the rest of the greeting and the mail's lines, each ending in a line feed.
+struct Mail
+{
+    QString subject;
+    QString body;
+};
+Mail SupportRequestMail(const QString &report);
+Mail FeatureRequestMail();
+Mail AppQuestionMail();
+// The mailto: address of a mail to the support address: subject and body each percent-encoded on its
+// own, so nothing inside either can end it or move text into the other.
+QUrl MailtoUrl(const Mail &mail);
 
 } // namespace ModuleErrorAndFeature

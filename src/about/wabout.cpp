@@ -31,15 +31,21 @@ using namespace ModuleLanguage;
 
 namespace {
 
-constexpr QRgb kLabelText = 0xFF000000;
 constexpr char kCopyrightLead[] = "© 2016-";
+// The system font's size in pixels; every size of the layout is in pixels, so the layout holds
+// whatever the desktop's font size is.
+constexpr int kSystemFontPixels = 13;
+// The smallest size a line text is drawn at before it is shortened.
+constexpr int kSmallestPixels = 9;
+// The window's backdrop picture fills the part left of the labels and above the footer band; the rest
+// shows the window background, which the labels' text colour is made for.
+constexpr int kBackdropWidth = 260;
 
-// "System" at a size in points: the interface font at that many logical pixels; 0 keeps its size.
+// "System" at a size in points, drawn at that many pixels; 0 is the system size.
 QFont systemFont(int points, bool bold = false)
 {
     QFont font = QApplication::font();
-    if (points > 0)
-        font.setPixelSize(points);
+    font.setPixelSize(points > 0 ? points : kSystemFontPixels);
     font.setBold(bold);
     return font;
 }
@@ -61,23 +67,48 @@ QString plainToolTip(const QString &text)
 }
 
 const char kBasePixels[] = "parlomatBasePixels";
+const char kOwnToolTip[] = "parlomatOwnToolTip";
+const char kWholeText[] = "parlomatWholeText"; // the text a shortened label stands for
+
+// A shortened text shows whole in the tooltip, above the label's own tooltip.
+void updateToolTip(QLabel *label)
+{
+    QStringList lines;
+    for (const char *name : {kWholeText, kOwnToolTip})
+        if (const QString line = label->property(name).toString(); !line.isEmpty())
+            lines << line;
+    label->setToolTip(plainToolTip(lines.join(QLatin1Char('\n'))));
+}
+
+void setOwnToolTip(QLabel *label, const QString &text)
+{
+    label->setProperty(kOwnToolTip, text);
+    updateToolTip(label);
+}
 
 // Single-line labels keep their frames; a text wider than its label (fonts are wider here than on the
-// desktop the layout was made for) is drawn a little smaller rather than cut off.
+// desktop the layout was made for) is drawn a little smaller. Only a text that does not fit even at the
+// smallest size is shortened with "…", and its tooltip then shows it whole.
 void setLineText(QLabel *label, const QString &text)
 {
-    constexpr int kSmallestPixels = 9;
-    label->setText(text);
-    if (label->wordWrap())
+    if (label->wordWrap()) {
+        label->setText(text);
         return;
+    }
     QFont font = label->font();
     int pixels = label->property(kBasePixels).toInt();
     font.setPixelSize(pixels);
     while (pixels > kSmallestPixels && QFontMetrics(font).horizontalAdvance(text) > label->width())
         font.setPixelSize(--pixels);
     label->setFont(font);
+    const QFontMetrics metrics(font);
+    const bool fits = metrics.horizontalAdvance(text) <= label->width();
+    label->setText(fits ? text : metrics.elidedText(text, Qt::ElideRight, label->width()));
+    label->setProperty(kWholeText, fits ? QString() : text);
+    updateToolTip(label);
 }
 
+// Labels take the palette's text colour unless a colour is fixed for them.
 QLabel *makeLabel(QWidget *window, const char *name, const QRect &frame, const QString &text, int points,
                   bool bold = false)
 {
@@ -91,7 +122,6 @@ QLabel *makeLabel(QWidget *window, const char *name, const QRect &frame, const Q
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     label->setAutoFillBackground(false); // transparent
     label->setGeometry(frame);
-    setTextColor(label, kLabelText);
     setLineText(label, text);
     return label;
 }
@@ -188,13 +218,13 @@ void wAbout::_CreateControls0()
 
     tervikHomepage_ = makeLabel(this, "TervikHomepage", QRect(12, 265, 130, 20), langKelvadoURLShort(), 0);
     setTextColor(tervikHomepage_, kLinkColor);
-    tervikHomepage_->setToolTip(plainToolTip(langOpenTervikHomepage()));
+    setOwnToolTip(tervikHomepage_, langOpenTervikHomepage());
     tervikHomepage_->installEventFilter(this);
 
     tervikMail_ = makeLabel(this, "TervikMail", QRect(454, 265, 133, 20), langKelvadoEmail(), 0);
     tervikMail_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setTextColor(tervikMail_, kLinkColor);
-    tervikMail_->setToolTip(plainToolTip(langSendEMail()));
+    setOwnToolTip(tervikMail_, langSendEMail());
     tervikMail_->installEventFilter(this);
 
     labelAppInfo_ = makeLabel(this, "LabelAppInfo", QRect(260, 102, 328, 68), QString(), 0);
@@ -202,7 +232,7 @@ void wAbout::_CreateControls0()
     labelAppInfo_->setText(langAppInfoTextString());
     labelAppInfo_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     labelAppInfo_->setAutoFillBackground(true); // not transparent
-    labelAppInfo_->setToolTip(plainToolTip(langAppInfoHT()));
+    setOwnToolTip(labelAppInfo_, langAppInfoHT());
     labelAppInfo_->installEventFilter(this);
 
     cvApp_ = new ui::Canvas(this);
@@ -291,14 +321,12 @@ void wAbout::Event_Opening()
     setLineText(PlatformLabel(), ModuleErrorAndFeature::PlatformString);
     setLineText(CPULabel(), ModuleErrorAndFeature::CPUString);
 
-    // Centred on the main window by its frame alone; no screen is consulted. Without a main window the
-    // platform's placement stays.
-    if (Window1 *main = ui::existingInstance<Window1>()) {
-        const QRect mainFrame = main->geometry();
-        const int left = centredPosition(mainFrame.x(), mainFrame.width(), width());
-        const int top = centredPosition(mainFrame.y(), mainFrame.height(), height());
-        setGeometry(left, top, width(), height());
-    }
+    // Centred on the main window by its frame alone; no screen is consulted.
+    // Both windows are measured by their content area.
+    const QRect mainFrame = Window1::instance()->geometry();
+    const int left = centredPosition(mainFrame.x(), mainFrame.width(), width());
+    const int top = centredPosition(mainFrame.y(), mainFrame.height(), height());
+    setGeometry(left, top, width(), height());
 
     Module1::wAboutOpen = true;
     markedOpen_ = true;
@@ -330,7 +358,10 @@ void wAbout::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const Picture backdrop = Pictures::ParlomatAbout_256();
+    painter.save();
+    painter.setClipRect(QRect(0, 0, kBackdropWidth, height() - kFooterHeight));
     paintPicture(painter, backdrop, QRectF(QPointF(0, 0), QSizeF(pictureSize(backdrop))));
+    painter.restore();
     ui::Graphics g(painter, width(), height());
     ui::guarded("wAbout.Paint", [&] { Event_Paint(g); });
 }
@@ -515,7 +546,8 @@ bool wAbout::eventFilter(QObject *watched, QEvent *event)
     bool handled = false;
     const QEvent::Type type = event->type();
     ui::guarded("wAbout event", [&] {
-        if (type == QEvent::MouseButtonPress) {
+        // Every press counts: the second press of a quick double click arrives as a double-click event.
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
             auto *mouse = static_cast<QMouseEvent *>(event);
             if (mouse->button() != Qt::LeftButton)
                 return;

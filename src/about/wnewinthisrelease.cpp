@@ -5,6 +5,7 @@
 #include "ui/guard.h"
 #include "update/updatelanguage.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -17,10 +18,21 @@ namespace {
 
 constexpr int kLayoutWidth = 600;
 constexpr int kLayoutHeight = 276;
+// The system font's size, in pixels like every size of the layout, so the layout holds whatever the
+// desktop's font size is.
+constexpr int kSystemFontPixels = 13;
 
-// The heading: black over the light background the window paints; in the dark appearance, where the
-// window paints nothing, the window background is dark and black would not be read. Chosen at every
-// paint, like the background.
+QFont systemFont(bool bold = false)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(kSystemFontPixels);
+    font.setBold(bold);
+    return font;
+}
+
+// The heading: black over the light background the window paints; in the dark appearance the window
+// paints nothing and the heading takes the palette's text colour for the window background. Chosen at
+// every paint, like the background.
 class HeadingLabel : public QLabel
 {
 public:
@@ -32,7 +44,7 @@ protected:
         ui::guarded("wNewInThisRelease.Label1", [this] {
             QPainter painter(this);
             painter.setFont(font());
-            painter.setPen(platform::appearance().isDark() ? Qt::white : Qt::black);
+            painter.setPen(platform::appearance().isDark() ? palette().color(QPalette::WindowText) : QColor(Qt::black));
             painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, text());
         });
     }
@@ -80,6 +92,7 @@ void wNewInThisRelease::_CreateControls0()
 {
     auto *button = new QPushButton(UpdateLanguage::langCloseButton(), this);
     button->setObjectName(QStringLiteral("PushButton1"));
+    button->setFont(systemFont());
     button->setGeometry(241, 236, 119, 20);
     button->setDefault(true);
     connect(button, &QPushButton::clicked, this,
@@ -92,15 +105,11 @@ void wNewInThisRelease::_CreateControls0()
     label->setText(ModuleLanguage::langMnuNewInThisRelease());
     label->setWordWrap(false);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    QPalette labelPalette = label->palette();
-    labelPalette.setColor(QPalette::WindowText, Qt::black);
-    label->setPalette(labelPalette);
+    label->setFont(systemFont(true));
 
     auto *notes = new QPlainTextEdit(this);
     notes->setObjectName(QStringLiteral("TextArea1"));
+    notes->setFont(systemFont());
     notes->setGeometry(20, 45, 560, 179);
     notes->setReadOnly(true);
     // Plain text: the notes are shown as they stand, never as markup.
@@ -111,10 +120,6 @@ void wNewInThisRelease::_CreateControls0()
     notes->setFrameShape(QFrame::StyledPanel);
     notes->setTabChangesFocus(true);
     notes->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QPalette notesPalette = notes->palette();
-    notesPalette.setColor(QPalette::Base, Qt::white);
-    notesPalette.setColor(QPalette::Text, Qt::black);
-    notes->setPalette(notesPalette);
 
     setTabOrder(button, notes);
 }
@@ -141,16 +146,15 @@ void wNewInThisRelease::PushButton1_Pressed()
 
 void wNewInThisRelease::TextArea1_Opening()
 {
-    // Picked once: the notes keep this colour until the window is opened anew. The white area that
-    // holds black notes turns dark under white ones, so they can be read.
+    // Picked once: the notes keep these colours until the window is opened anew. Light: black on white;
+    // dark: the palette's own text on its own field colour, so they can be read on any dark desktop.
     QPlainTextEdit *notes = TextArea1();
+    const QPalette current = QApplication::palette(notes);
     QPalette palette = notes->palette();
-    if (platform::appearance().isDark()) {
-        palette.setColor(QPalette::Text, Qt::white);
-        palette.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
-    } else {
-        palette.setColor(QPalette::Text, Qt::black);
-        palette.setColor(QPalette::Base, Qt::white);
+    const bool dark = platform::appearance().isDark();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Text, dark ? current.color(group, QPalette::Text) : QColor(Qt::black));
+        palette.setColor(group, QPalette::Base, dark ? current.color(group, QPalette::Base) : QColor(Qt::white));
     }
     notes->setPalette(palette);
 }

@@ -10,6 +10,7 @@
 #include <QSysInfo>
 #include <QThread>
 
+#include <sys/utsname.h>
 #include <unistd.h>
 
 namespace platform {
@@ -50,6 +51,71 @@ QSizeF geometry(const QScreen *screen)
     return screen->geometry().size();
 }
 
+// What /proc/cpuinfo lists, block by block (one block per logical processor).
+struct CpuinfoCounts
+{
+    int logical = 0;
+    int packages = 0; // distinct physical ids
+    int cores = 0;    // distinct (physical id, core id) pairs
+};
+
+CpuinfoCounts countCpuinfo(const QByteArray &cpuinfo)
+{
+    CpuinfoCounts counts;
+    QSet<QByteArray> packages;
+    QSet<QByteArray> cores;
+    QByteArray physicalId;
+    QByteArray coreId;
+    bool processor = false;
+    auto endBlock = [&] {
+        counts.logical += processor;
+        if (!physicalId.isEmpty())
+            packages.insert(physicalId);
+        if (!coreId.isEmpty())
+            cores.insert(physicalId + '/' + coreId);
+        physicalId.clear();
+        coreId.clear();
+        processor = false;
+    };
+    const QList<QByteArray> lines = cpuinfo.split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.trimmed().isEmpty()) {
+            endBlock();
+            continue;
+        }
+        const auto [key, value] = cpuinfoField(line);
+        if (key == "processor")
+            processor = true;
+        else if (key == "physical id")
+            physicalId = value;
+        else if (key == "core id")
+            coreId = value;
+    }
+    endBlock();
+    counts.packages = int(packages.size());
+    counts.cores = int(cores.size());
+    return counts;
+}
+
+// The first line of a small text file, trimmed; empty when it cannot be read.
+QString firstLine(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(256);
+    return QString::fromUtf8(head.left(head.indexOf('\n'))).trimmed();
+}
+
+QString kernelText()
+{
+    utsname names{};
+    if (uname(&names) != 0)
+        return QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::kernelVersion();
+    return QStringLiteral("%1 %2 (%3)").arg(QString::fromUtf8(names.sysname), QString::fromUtf8(names.release),
+                                          QString::fromUtf8(names.machine));
+}
+
 } // namespace
 
 QString rectText(const QRectF &rect)
@@ -71,29 +137,83 @@ QString cpuBrandFromCpuinfo(const QByteArray &cpuinfo)
 
 int physicalCoresFromCpuinfo(const QByteArray &cpuinfo)
 {
-    QSet<QByteArray> cores;
-    QByteArray physicalId;
-    QByteArray coreId;
-    auto endBlock = [&] {
-        if (!coreId.isEmpty())
-            cores.insert(physicalId + '/' + coreId);
-        physicalId.clear();
-        coreId.clear();
+    return countCpuinfo(cpuinfo).cores;
+}
+
+int packagesFromCpuinfo(const QByteArray &cpuinfo)
+{
+    return countCpuinfo(cpuinfo).packages;
+}
+
+int logicalFromCpuinfo(const QByteArray &cpuinfo)
+{
+    return countCpuinfo(cpuinfo).logical;
+}
+
+QString screenDetailsText(const QList<NativeScreen> &screens)
+{
+    const QString le = QStringLiteral("\n");
+    auto fields = [](QString rect) {
+        rect.remove(QLatin1Char('{'));
+        rect.remove(QLatin1Char('}'));
+        return rect.split(QLatin1Char(','));
     };
-    const QList<QByteArray> lines = cpuinfo.split('\n');
-    for (const QByteArray &line : lines) {
-        if (line.trimmed().isEmpty()) {
-            endBlock();
-            continue;
-        }
-        const auto [key, value] = cpuinfoField(line);
-        if (key == "physical id")
-            physicalId = value;
-        else if (key == "core id")
-            coreId = value;
+    QString text;
+    for (const NativeScreen &screen : screens) {
+        const QStringList frame = fields(screen.frame);
+        text += QStringLiteral("Frame: ") + frame.value(2) + QStringLiteral(" x ") + frame.value(3) + le;
+        const QStringList visible = fields(screen.visibleFrame);
+        text += QStringLiteral("Visible Frame: ") + visible.value(2) + QStringLiteral(" x ") + visible.value(3) + le;
+        text += QStringLiteral("Dept: ") + QString::number(screen.depth) + le;
+        for (const auto &[key, value] : screen.deviceDescription)
+            text += key + QStringLiteral(": ") + value + le;
+        if (screen.colorSpaceName)
+            text += QStringLiteral("Color space name: ") + *screen.colorSpaceName + le;
+        text += le;
     }
-    endBlock();
-    return int(cores.size());
+    text.remove(QLatin1Char('{'));
+    text.remove(QLatin1Char('}'));
+    return text;
+}
+
+QString linuxHardwareOverview(const QByteArray &cpuinfo, const QString &dmiFolder, const QString &kernel,
+                              const QString &distribution)
+{
+    QString text = QStringLiteral("Hardware Overview:\n\n");
+    auto line = [&text](const char *key, const QString &value) {
+        if (!value.isEmpty())
+            text += QStringLiteral("      %1: %2\n").arg(QLatin1String(key), value);
+    };
+    auto number = [](int n) { return n > 0 ? QString::number(n) : QString(); };
+    // Only these files are read; the folder also holds serial numbers, the product UUID and asset tags.
+    auto dmi = [&dmiFolder](const char *name) { return firstLine(dmiFolder + QLatin1Char('/') + QLatin1String(name)); };
+    auto joined = [](const QStringList &parts) {
+        QStringList present;
+        for (const QString &part : parts)
+            if (!part.isEmpty())
+                present << part;
+        return present.join(QLatin1Char(' '));
+    };
+
+    line("Manufacturer", dmi("sys_vendor"));
+    line("Model Name", dmi("product_name"));
+    line("Model Version", dmi("product_version"));
+    line("Model Family", dmi("product_family"));
+    line("Board", joined({dmi("board_vendor"), dmi("board_name"), dmi("board_version")}));
+    const QString firmwareDate = dmi("bios_date");
+    QString firmware = joined({dmi("bios_vendor"), dmi("bios_version")});
+    if (!firmware.isEmpty() && !firmwareDate.isEmpty())
+        firmware += QStringLiteral(" (%1)").arg(firmwareDate);
+    line("Firmware", firmware);
+
+    const CpuinfoCounts counts = countCpuinfo(cpuinfo);
+    line("Processor Name", cpuBrandFromCpuinfo(cpuinfo));
+    line("Number of Processors", number(counts.packages));
+    line("Total Number of Cores", number(counts.cores));
+    line("Logical Processors", number(counts.logical));
+    line("Kernel", kernel);
+    line("Distribution", distribution);
+    return text;
 }
 
 QString LinuxSystemInfo::operatingSystemVersion()
@@ -189,6 +309,21 @@ std::optional<QList<NativeScreen>> LinuxSystemInfo::nativeScreens()
         list << s;
     }
     return list;
+}
+
+std::optional<QueryOutput> LinuxSystemInfo::displayReport()
+{
+    const auto screens = nativeScreens();
+    if (!screens)
+        return QueryOutput{QString(), true};
+    return QueryOutput{screenDetailsText(*screens), false};
+}
+
+std::optional<QueryOutput> LinuxSystemInfo::hardwareReport()
+{
+    return QueryOutput{linuxHardwareOverview(readCpuinfo(), QStringLiteral("/sys/class/dmi/id"), kernelText(),
+                                             QSysInfo::prettyProductName()),
+                       false};
 }
 
 QString LinuxSystemInfo::localeIdentifier()

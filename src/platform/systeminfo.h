@@ -28,6 +28,13 @@ struct NativeScreen
     std::optional<QString> colorSpaceName;                 // none when the system names no colour space
 };
 
+// What one of the system's report queries gave, and whether it failed.
+struct QueryOutput
+{
+    QString text;
+    bool failed = false;
+};
+
 // Facts about the machine and the running program. Every call asks the system afresh.
 class SystemInfo
 {
@@ -56,6 +63,11 @@ public:
     virtual QList<FrameworkScreen> screens() = 0;
     // The system's screens; none when it gives no list.
     virtual std::optional<QList<NativeScreen>> nativeScreens() = 0;
+    // The support report's description of the displays and its hardware overview (no serial numbers,
+    // no unique identifiers), where the system gives them directly; nothing where the system's hardware
+    // tool has to be run instead.
+    virtual std::optional<QueryOutput> displayReport() { return std::nullopt; }
+    virtual std::optional<QueryOutput> hardwareReport() { return std::nullopt; }
 
     // Identifier of the user's current locale ("de_AT").
     virtual QString localeIdentifier() = 0;
@@ -65,7 +77,7 @@ public:
     virtual QString applicationName() = 0;
 };
 
-// Linux: /etc/os-release through Qt, /proc/cpuinfo, sysconf, the Qt screens and locale.
+// Linux: /etc/os-release through Qt, /proc/cpuinfo, /sys/class/dmi/id, sysconf, the Qt screens and locale.
 class LinuxSystemInfo : public SystemInfo
 {
 public:
@@ -81,6 +93,10 @@ public:
     int physicalCpuCount() override;
     QList<FrameworkScreen> screens() override;
     std::optional<QList<NativeScreen>> nativeScreens() override;
+    // The toolkit's screens in the layout of the screen details; fails without a screen list.
+    std::optional<QueryOutput> displayReport() override;
+    // linuxHardwareOverview() of this machine.
+    std::optional<QueryOutput> hardwareReport() override;
     QString localeIdentifier() override;
     QString localeDisplayName(const QString &identifier) override;
     QString applicationName() override;
@@ -94,9 +110,24 @@ inline SystemInfo &systemInfo()
 // A rectangle in the system's text form "{{x, y}, {width, height}}"; whole numbers without decimals.
 QString rectText(const QRectF &rect);
 
+// The screens in the support report's layout, one block each: "Frame: " width " x " height, the same for
+// the visible frame, "Dept: " depth, one "key: value" line per description entry, the colour space's
+// name where there is one, an empty line. Braces are removed.
+QString screenDetailsText(const QList<NativeScreen> &screens);
+
+// An overview of a Linux machine from what every user may read: the processor's name and counts from
+// /proc/cpuinfo text, the machine's vendor, model and firmware from the DMI folder's files where they
+// are present, the kernel and the distribution. Lines "      Key: value" under "Hardware Overview:".
+// Serial numbers, UUIDs and asset tags are never read.
+QString linuxHardwareOverview(const QByteArray &cpuinfo, const QString &dmiFolder, const QString &kernel,
+                              const QString &distribution);
+
 // Pure readers of /proc/cpuinfo text: the first "model name" (empty when none), and the number of
 // distinct (physical id, core id) pairs (0 when the text lists none).
 QString cpuBrandFromCpuinfo(const QByteArray &cpuinfo);
 int physicalCoresFromCpuinfo(const QByteArray &cpuinfo);
+// The number of processor packages (distinct physical ids) and of logical processors listed.
+int packagesFromCpuinfo(const QByteArray &cpuinfo);
+int logicalFromCpuinfo(const QByteArray &cpuinfo);
 
 } // namespace platform

@@ -26,6 +26,9 @@ public:
     int physical = 4;
     QList<platform::FrameworkScreen> frameworkScreens{{1440, 900, 24}};
     std::optional<QList<platform::NativeScreen>> native = QList<platform::NativeScreen>{};
+    // Set: the system describes its displays or its hardware itself and the hardware tool is not run.
+    std::optional<platform::QueryOutput> directDisplays;
+    std::optional<platform::QueryOutput> directHardware;
     QString locale = QStringLiteral("de_AT");
     QString localeName = QStringLiteral("Deutsch (Österreich)");
     QString appName = QStringLiteral("Ubrel Parlomat");
@@ -57,6 +60,8 @@ public:
         ++nativeScreenQueries;
         return native;
     }
+    std::optional<platform::QueryOutput> displayReport() override { return directDisplays; }
+    std::optional<platform::QueryOutput> hardwareReport() override { return directHardware; }
     QString localeIdentifier() override { return locale; }
     QString localeDisplayName(const QString &identifier) override
     {
