@@ -1,8 +1,11 @@
+#include "about/moduleerrorandfeature.h"
+#include "about/wabout.h"
 #include "app/app.h"
 #include "app/singleinstance.h"
 #include "app/startup.h"
 #include "mainwindow/mainmenubar.h"
 #include "mainwindow/window1.h"
+#include "prefs/module1.h"
 #include "prefs/owrecentitems.h"
 #include "support/fakeappearance.h"
 #include "support/fakepreferences.h"
@@ -10,10 +13,53 @@
 
 #include <QtTest>
 #include <ctime>
+#include <optional>
 
 namespace {
-QStringList steps;
-bool windowExistedAtPrefsRead = true;
+
+// What the opening work has done by a given moment, as the rest of the program sees it.
+struct Moment
+{
+    bool platformString = false;
+    bool buildString = false;
+    bool rowColours = false;
+    bool recentMenuAtIndex3 = false;
+    bool mainWindow = false;
+};
+
+const QColor kEven(0x10, 0x20, 0x30);
+const QColor kOdd(0x40, 0x50, 0x60);
+
+Moment now()
+{
+    Moment m;
+    m.platformString = !ModuleErrorAndFeature::PlatformString.isEmpty();
+    m.buildString = !ModuleErrorAndFeature::BuildString.isEmpty();
+    m.rowColours = Module1::RowColorEven == kEven && Module1::RowColorOdd == kOdd;
+    if (App::instance() && App::instance()->MenuBar() && OWRecentItems::myMenu()) {
+        const QList<QAction *> file = ui::menuOf(FileMenu())->actions();
+        m.recentMenuAtIndex3 = file.size() > 3 && file[3]->menu() == OWRecentItems::myMenu();
+    }
+    m.mainWindow = ui::existingInstance<Window1>() != nullptr;
+    return m;
+}
+
+// The first question for the row colours and the first read of the preferences, each with what was
+// done when it came.
+std::optional<Moment> atRowColours;
+std::optional<Moment> atPreferencesRead;
+
+class ObservedAppearance : public testsupport::FakeAppearance
+{
+public:
+    QList<QColor> alternatingContentBackgroundColors() const override
+    {
+        if (!atRowColours)
+            atRowColours = now();
+        return rowColors;
+    }
+};
+
 } // namespace
 
 class TestStartup : public QObject
@@ -23,13 +69,23 @@ public:
     testsupport::FakeAppearance *appearance = nullptr;
 
 private slots:
-    void stepsRunInOrder()
+    void openingWorkRunsInOrder()
     {
-        QCOMPARE(steps, (QStringList{"highdpi", "drop types", "application", "menu handlers", "platform string",
-                                     "build string", "row colours", "recent menu", "quit on last window",
-                                     "preferences read", "opening", "main window"}));
-        QVERIFY(!windowExistedAtPrefsRead);
-        QVERIFY(qApp->quitOnLastWindowClosed());
+        // The row colours are asked for once the platform and build strings stand, before the recent
+        // menu exists.
+        QVERIFY(atRowColours);
+        QVERIFY(atRowColours->platformString);
+        QVERIFY(atRowColours->buildString);
+        QVERIFY(!atRowColours->recentMenuAtIndex3);
+        QVERIFY(!atRowColours->mainWindow);
+        // The preferences are read last, before the main window exists (its search field needs them).
+        QVERIFY(atPreferencesRead);
+        QVERIFY(atPreferencesRead->rowColours);
+        QVERIFY(atPreferencesRead->recentMenuAtIndex3);
+        QVERIFY(!atPreferencesRead->mainWindow);
+        // Then the main window, shown.
+        QVERIFY(now().mainWindow);
+        QVERIFY(ui::existingInstance<Window1>()->isVisible());
     }
 
     void versionData()
@@ -85,20 +141,54 @@ private slots:
         QVERIFY(second != first);
         QVERIFY(second->isVisible());
     }
+
+    // Last: it ends with every window closed.
+    void quitsWhenTheLastWindowCloses()
+    {
+        Window1 *main = Window1::instance();
+        wAbout *about = wAbout::instance();
+        about->show();
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+
+        bool quit = false;
+        const auto connection = QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { quit = true; });
+        bool runningWithAboutAlone = false;
+        bool gaveUp = false;
+        // The main window closes; the About window keeps the program running until it closes too.
+        QTimer::singleShot(0, main, [main] { main->close(); });
+        QTimer::singleShot(200, about, [&, about] {
+            runningWithAboutAlone = !quit && !ui::existingInstance<Window1>() && about->isVisible();
+            about->close();
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            gaveUp = true;
+            QCoreApplication::exit(1);
+        });
+        guard.start(20000);
+        const int status = QCoreApplication::exec();
+        QObject::disconnect(connection);
+        QVERIFY(!gaveUp);
+        QCOMPARE(status, 0);
+        QVERIFY(runningWithAboutAlone);
+        QVERIFY(quit);
+        QVERIFY(!Module1::wAboutOpen);
+    }
 };
 
 int main(int argc, char **argv)
 {
     qputenv("TZ", "XYZ-2");
     tzset();
-    startup::setTrace([](const char *step) { steps << QString::fromLatin1(step); });
     testsupport::MemoryPreferenceStore store;
     store.onRead = [](const QString &key) {
-        if (key == QLatin1String("RecentSearches") && !steps.contains(QLatin1String("preferences read")))
-            windowExistedAtPrefsRead = ui::existingInstance<Window1>() != nullptr;
+        if (key == QLatin1String("RecentSearches") && !atPreferencesRead)
+            atPreferencesRead = now();
     };
     platform::ScopedFake<platform::PreferenceStore> fakeStore(store);
-    testsupport::FakeAppearance appearance;
+    ObservedAppearance appearance;
+    appearance.rowColors = {kEven, kOdd};
     platform::ScopedFake<platform::Appearance> fakeAppearance(appearance);
 
     std::unique_ptr<App> app = startup::createApplication(argc, argv);

@@ -5,7 +5,6 @@
 #include "app/commands.h"
 #include "app/documentopened.h"
 #include "app/identity.h"
-#include "app/startup.h"
 #include "mainwindow/mainmenubar.h"
 #include "mainwindow/window1.h"
 #include "prefs/module1.h"
@@ -45,17 +44,11 @@ QAction *FileMenu()
 void App::Event_Opening()
 {
     ModuleErrorAndFeature::MakePlatformString();
-    startup::trace("platform string");
     ModuleErrorAndFeature::MakeBuildString(0);
-    startup::trace("build string");
     Module1::QueryRowColors();
-    startup::trace("row colours");
     OWRecentItems::InstallRecentMenu(ui::menuOf(FileMenu()), 3);
-    startup::trace("recent menu");
     setQuitOnLastWindowClosed(true);
-    startup::trace("quit on last window");
     Module1::PrefsRead();
-    startup::trace("preferences read");
 }
 
 void App::Event_DocumentOpened(const QString &item)

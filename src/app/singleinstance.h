@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -7,6 +8,7 @@
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
 class QLockFile;
 
 namespace app {
@@ -46,17 +48,29 @@ public:
     QString name() const { return name_; }
     bool isListening() const;
 
+    // What one later start may send, and how many may be heard at once: a start beyond that is turned
+    // away, and one that has not finished its message within kClientTimeoutMs is dropped.
+    static constexpr quint32 kMaxMessage = 1024 * 1024;
+    static constexpr int kMaxClients = 8;
+    static constexpr int kClientTimeoutMs = 5000;
+    // How long a start waits for a lock that a living program holds.
+    static constexpr int kLockWaitMs = 5000;
+
 signals:
     // A later start handed over no paths: the user only started the program again.
     void reopened();
 
 private:
-    void acceptConnection();
+    void acceptConnection(quintptr descriptor);
+    void receive(QLocalSocket *socket, QByteArray &buffer);
+    void deliver(const QByteArray &body);
     bool lock();
 
     QString name_;
     std::unique_ptr<QLockFile> lock_;
+    bool lockTried_ = false;
     QPointer<QLocalServer> server_;
+    QList<QPointer<QLocalSocket>> clients_;
     std::function<void(const QStringList &)> receiver_;
 };
 

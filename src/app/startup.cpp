@@ -14,36 +14,14 @@
 
 namespace startup {
 
-namespace {
-std::function<void(const char *)> &traceHook()
-{
-    static std::function<void(const char *)> hook;
-    return hook;
-}
-} // namespace
-
-void setTrace(std::function<void(const char *)> hook)
-{
-    traceHook() = std::move(hook);
-}
-
-void trace(const char *step)
-{
-    if (traceHook())
-        traceHook()(step);
-}
-
 std::unique_ptr<App> createApplication(int &argc, char **argv)
 {
     // Qt 6 always draws for high-resolution screens; fractional scale factors are passed through.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    trace("highdpi");
     // Windows follow the system appearance on their own: Qt takes the palette from the platform theme.
     FileTypesDrop::_Initialize();
-    trace("drop types");
     auto app = std::make_unique<App>(argc, argv);
     app->setMenuBar(MainMenuBar::instance());
-    trace("application");
     App *a = app.get();
     ui::MenuHandlers::add(a, QStringLiteral("MnuOpenTervikHomepage"), [a] { return a->_MnuOpenTervikHomepage_Action(); });
     ui::MenuHandlers::add(a, QStringLiteral("MnuProductPage"), [a] { return a->_MnuProductPage_Action(); });
@@ -51,14 +29,12 @@ std::unique_ptr<App> createApplication(int &argc, char **argv)
     ui::MenuHandlers::add(a, QStringLiteral("MnuRequestFeature"), [a] { return a->_MnuRequestFeature_Action(); });
     QObject::connect(&platform::appearance(), &platform::Appearance::changed, a,
                      [a] { ui::guarded("appearance changed", [a] { a->Event_AppearanceChanged(); }); });
-    trace("menu handlers");
     return app;
 }
 
 void openMainWindow()
 {
     Window1::instance();
-    trace("main window");
 }
 
 bool openApplication(App &app, app::SingleInstance &single, const QStringList &documents)
@@ -75,10 +51,7 @@ bool openApplication(App &app, app::SingleInstance &single, const QStringList &d
         });
     });
 
-    ui::guarded("opening", [&] {
-        app.Event_Opening();
-        trace("opening");
-    });
+    ui::guarded("opening", [&] { app.Event_Opening(); });
     ui::guarded("main window", [] { openMainWindow(); });
     // Like the desktop's open events, the documents arrive once the event loop runs.
     QTimer::singleShot(0, &app, [documents] { app::openDocuments(documents); });

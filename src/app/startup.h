@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 #include <memory>
 
 #include <QStringList>
@@ -25,9 +24,5 @@ bool openApplication(App &app, app::SingleInstance &single, const QStringList &d
 
 // The whole run, from early start-up to the end of the event loop; returns the exit status.
 int run(int argc, char **argv);
-
-// Tests follow the steps through this hook.
-void setTrace(std::function<void(const char *step)> trace);
-void trace(const char *step);
 
 } // namespace startup

@@ -6,11 +6,14 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHash>
+#include <QLayout>
+#include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <exception>
 
 namespace platform {
@@ -112,6 +115,28 @@ private:
     QRect pending_;
 };
 
+// The part of a window that must stay on a screen: the top edge as far as the menu bar's entries
+// reach, as high as the menu bar; the whole top edge of a window without one.
+QSize reachableBand(const QWidget *window)
+{
+    if (const auto *bar = window->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly))
+        return bar->sizeHint();
+    return QSize(window->width(), 1);
+}
+
+QList<QRect> availableAreas()
+{
+    QList<QRect> areas;
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    if (primary)
+        areas << primary->availableGeometry();
+    const auto screens = QGuiApplication::screens();
+    for (const QScreen *screen : screens)
+        if (screen != primary)
+            areas << screen->availableGeometry();
+    return areas;
+}
+
 QHash<QString, QPointer<QWidget>> &namesInUse()
 {
     static QHash<QString, QPointer<QWidget>> names;
@@ -173,6 +198,25 @@ bool QtNativeWindows::parseFrame(const QString &text, QRect *geometry)
     return true;
 }
 
+QRect QtNativeWindows::placeFrame(const QRect &kept, QSize reach, QSize minimum, const QList<QRect> &areas)
+{
+    if (areas.isEmpty())
+        return QRect(kept.topLeft(), kept.size().expandedTo(minimum));
+    for (const QRect &area : areas) {
+        const QSize size = kept.size().boundedTo(area.size()).expandedTo(minimum);
+        const QRect band(kept.topLeft(), reach.boundedTo(size).expandedTo(QSize(1, 1)));
+        if (area.contains(band))
+            return QRect(kept.topLeft(), size);
+    }
+    // Kept on a screen that is gone, or for other screens (another scale): the primary screen's middle,
+    // with the top-left corner on the screen even when the window is larger.
+    const QRect &primary = areas.first();
+    const QSize size = kept.size().boundedTo(primary.size()).expandedTo(minimum);
+    const int x = primary.x() + std::max(0, (primary.width() - size.width()) / 2);
+    const int y = primary.y() + std::max(0, (primary.height() - size.height()) / 2);
+    return QRect(QPoint(x, y), size);
+}
+
 bool QtNativeWindows::setFrameAutosaveName(QWidget *window, const QString &name)
 {
     auto &names = namesInUse();
@@ -188,16 +232,14 @@ bool QtNativeWindows::setFrameAutosaveName(QWidget *window, const QString &name)
         }
 
     if (const auto text = preferences().text(preferenceKey(name))) {
-        QRect saved;
-        if (parseFrame(*text, &saved)) {
-            window->resize(saved.size());
-            // A frame from a screen that is gone would put the window out of reach: keep only its size.
-            bool onScreen = false;
-            const auto screens = QGuiApplication::screens();
-            for (const QScreen *screen : screens)
-                onScreen = onScreen || screen->availableGeometry().intersects(QRect(saved.topLeft(), window->size()));
-            if (onScreen)
-                window->move(saved.topLeft());
+        QRect kept;
+        if (parseFrame(*text, &kept)) {
+            // The window's own limits (its menu bar included) apply from here on.
+            if (QLayout *layout = window->layout())
+                layout->activate();
+            const QRect placed = placeFrame(kept, reachableBand(window), window->minimumSize(), availableAreas());
+            window->resize(placed.size());
+            window->move(placed.topLeft());
         }
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/registry.h"
 
+#include <QList>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
@@ -43,6 +44,12 @@ public:
     // The key under which a frame is kept, and the reading of its text (false: unreadable).
     static QString preferenceKey(const QString &name);
     static bool parseFrame(const QString &text, QRect *geometry);
+
+    // Where a window with a kept frame goes. Its size is clamped to the available area of the screen it
+    // lands on (never below minimum). It stays where it was kept while its top-left band of size
+    // `reach` (the menu bar's entries) lies on the available area of one screen; otherwise it is
+    // centred on the primary screen. areas: the screens' available areas, the primary one first.
+    static QRect placeFrame(const QRect &kept, QSize reach, QSize minimum, const QList<QRect> &areas);
 
     // Conversions between Qt's screen coordinates (y down from the top of the virtual desktop) and the
     // native ones (y up from the bottom of the primary screen).
