@@ -1,11 +1,14 @@
 #include "support/fakedialogs.h"
 #include "support/feedserver.h"
+#include "support/peakmemory.h"
 #include "update/moduleupdater.h"
 #include "update/versionchecksocket.h"
 
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QtTest>
 
 using testsupport::FakeDialogs;
@@ -22,6 +25,42 @@ QByteArray product(const QByteArray &version, const QByteArray &more = {})
 {
     return "<productData pVersion=\"" + version + "\" " + more + "/>";
 }
+
+// A server on its own thread that answers the first request with an endless chunked body, written as
+// fast as the connection takes it, until the client closes the connection.
+class FloodServer : public QThread
+{
+public:
+    FloodServer()
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        server_.moveToThread(this);
+    }
+    quint16 port() const { return server_.serverPort(); }
+    qint64 sent = 0;
+
+protected:
+    void run() override
+    {
+        if (!server_.waitForNewConnection(10000))
+            return;
+        QTcpSocket *socket = server_.nextPendingConnection();
+        while (!socket->canReadLine() && socket->waitForReadyRead(10000)) {
+        }
+        socket->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+        const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, 'x') + "\r\n";
+        while (socket->state() == QAbstractSocket::ConnectedState && sent < qint64(8) * 1024 * 1024 * 1024) {
+            socket->write(chunk);
+            sent += chunk.size();
+            while (socket->bytesToWrite() > 4 * chunk.size() && socket->waitForBytesWritten(1000)) {
+            }
+        }
+        delete socket;
+    }
+
+private:
+    QTcpServer server_;
+};
 
 // One Finished as the handler saw it.
 struct Result
@@ -473,6 +512,24 @@ private slots:
         // The handler finds the connection closed.
         QVERIFY(!result.runningInHandler);
         QVERIFY(!socket.isRunning());
+    }
+
+    void endlessFastReplyIsCutAtTheCap()
+    {
+        // The bytes arrive faster than the event loop reports progress: the cap counts what is read, and
+        // the client buffers only a little of the rest, so memory stays near what it was.
+        FloodServer server;
+        server.start();
+        const long before = testsupport::peakKiB();
+        VersionCheckSocket socket;
+        QList<Result> *results = record(socket);
+        socket.CheckVersion(QStringLiteral("http://127.0.0.1:%1/feed").arg(server.port()), QStringLiteral("26.1.0"));
+        QTRY_COMPARE_WITH_TIMEOUT(results->size(), 1, 20000);
+        QCOMPARE(results->at(0).code, 2);
+        QCOMPARE(results->at(0).message, QStringLiteral("Reply larger than %1 bytes").arg(VersionCheckSocket::kMaxReplyBytes));
+        QVERIFY(server.wait(20000));
+        const long grown = testsupport::peakKiB() - before;
+        QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("%1 KiB more after %2 bytes sent").arg(grown).arg(server.sent)));
     }
 
     void redirectIsFollowed()
