@@ -146,6 +146,55 @@ class BenchMainWindow : public QObject
 {
     Q_OBJECT
     Window1 *w = nullptr;
+    std::unique_ptr<QTemporaryDir> recentHome;
+    bool dataWasSet = false;
+    QByteArray dataBefore;
+    testsupport::FakeRecentDocuments recent;
+    std::unique_ptr<platform::ScopedFake<platform::RecentDocuments>> recentGuard;
+    std::unique_ptr<QMenu> fileMenu;
+
+    // What a right-click on the drop zone shows: the menu built and drawn; with withSubmenu, its recent
+    // submenu drawn too, as when the pointer rests on it. Answers the number of entries.
+    qsizetype openContextMenu(bool withSubmenu)
+    {
+        QMenu menu(w->Canvas1);
+        w->Canvas1->constructContextualMenu(&menu, QPoint(10, 10));
+        QMenu *recentMenu = menu.actions().at(1)->menu();
+        menu.grab();
+        if (withSubmenu)
+            recentMenu->grab();
+        return OWRecentItems::entries(recentMenu).size();
+    }
+
+    // 3,000 recent applications (real bundle folders) in a data folder of the benchmark's own, never
+    // the user's, and the File menu's copy alive as in the program.
+    void setUpManyRecentApplications()
+    {
+        if (recentHome)
+            return;
+        recentHome = std::make_unique<QTemporaryDir>();
+        dataWasSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+        dataBefore = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(recentHome->filePath(QStringLiteral("share"))));
+        recentGuard = std::make_unique<platform::ScopedFake<platform::RecentDocuments>>(recent);
+        QJsonObject list;
+        for (int i = 0; i < 3000; ++i) {
+            const QString bundle = recentHome->filePath(QStringLiteral("Apps/Application %1.app").arg(i));
+            QDir().mkpath(bundle + QStringLiteral("/Contents"));
+            list.insert(QString::number(i), bundle);
+        }
+        if (!OW_Sandbox_Kit::writeToFile(list, OWRecentItems::recentItemsFile()))
+            qFatal("cannot write the recent list");
+        fileMenu = std::make_unique<QMenu>();
+        OWRecentItems::InstallRecentMenu(fileMenu.get(), 0);
+        // The first opening also looks up the icons of the rows that show.
+        QElapsedTimer first;
+        first.start();
+        if (openContextMenu(true) != 3000)
+            qFatal("the contextual menu does not list the 3,000 applications");
+        std::printf("first contextual menu and recent submenu with 3,000 recent applications: %.1f ms\n",
+                    first.nsecsElapsed() / 1e6);
+    }
 
 private slots:
     void initTestCase()
@@ -153,49 +202,36 @@ private slots:
         w = Window1::instance();
         QVERIFY(QTest::qWaitForWindowExposed(w));
     }
-    void cleanupTestCase() { w->close(); }
-
-    // A right-click on the drop zone with 3,000 recent applications (real bundle folders), the File
-    // menu's copy alive beside it: the menu is built and drawn, then its recent submenu. The first
-    // opening, which looks up the icons of the rows that show, is printed on its own.
-    void contextMenuWithManyRecentApplications()
+    void cleanupTestCase()
     {
-        QTemporaryDir home;
-        const bool dataWasSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");
-        const QByteArray dataBefore = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("share"))));
-        testsupport::FakeRecentDocuments recent;
-        platform::ScopedFake<platform::RecentDocuments> recentGuard(recent);
-        QJsonObject list;
-        for (int i = 0; i < 3000; ++i) {
-            const QString bundle = home.filePath(QStringLiteral("Apps/Application %1.app").arg(i));
-            QDir().mkpath(bundle + QStringLiteral("/Contents"));
-            list.insert(QString::number(i), bundle);
-        }
-        QVERIFY(OW_Sandbox_Kit::writeToFile(list, OWRecentItems::recentItemsFile()));
-        auto fileMenu = std::make_unique<QMenu>();
-        OWRecentItems::InstallRecentMenu(fileMenu.get(), 0);
-
-        const auto open = [this] {
-            QMenu menu(w->Canvas1);
-            w->Canvas1->constructContextualMenu(&menu, QPoint(10, 10));
-            QMenu *recentMenu = menu.actions().at(1)->menu();
-            menu.grab();
-            recentMenu->grab();
-            return OWRecentItems::entries(recentMenu).size();
-        };
-        QElapsedTimer first;
-        first.start();
-        QCOMPARE(open(), 3000);
-        std::printf("first contextual menu with 3,000 recent applications: %.1f ms\n", first.nsecsElapsed() / 1e6);
-        QBENCHMARK {
-            open();
-        }
+        w->close();
         fileMenu.reset();
+        recentGuard.reset();
+        if (!recentHome)
+            return;
         if (dataWasSet)
             qputenv("XDG_DATA_HOME", dataBefore);
         else
             qunsetenv("XDG_DATA_HOME");
+    }
+
+    // A right-click on the drop zone with 3,000 recent applications: the contextual menu opens (goal
+    // under 50 ms).
+    void contextMenuWithManyRecentApplications()
+    {
+        setUpManyRecentApplications();
+        QBENCHMARK {
+            openContextMenu(false);
+        }
+    }
+
+    // The same, and the pointer rests on its recent submenu, which lays out all 3,000 entries.
+    void recentSubmenuWithManyRecentApplications()
+    {
+        setUpManyRecentApplications();
+        QBENCHMARK {
+            openContextMenu(true);
+        }
     }
 
     void fill_data()

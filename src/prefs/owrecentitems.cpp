@@ -185,9 +185,14 @@ public:
     {
         return cachedIcon(path_).pixmap(size, mode, state);
     }
+    // Asked for every row when a menu lays itself out: answered from the sizes looked up (square, at
+    // most 32 pixels) without looking the picture up.
     QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
-        return cachedIcon(path_).actualSize(size, mode, state);
+        if (const auto it = iconCache().constFind(path_); it != iconCache().constEnd())
+            return it->actualSize(size, mode, state);
+        const int side = std::min({size.width(), size.height(), 32});
+        return side > 0 ? QSize(side, side) : QSize();
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
     {
