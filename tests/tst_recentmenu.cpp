@@ -1,6 +1,7 @@
 // The recent applications in the drop zone's contextual menu, through the real roads: a right-click on
 // the zone, the submenu, one of its entries, and the application's open-document road.
 #include "app/app.h"
+#include "app/documents.h"
 #include "mainwindow/chosenapp.h"
 #include "mainwindow/window1.h"
 #include "prefs/owrecentitems.h"
@@ -8,6 +9,9 @@
 #include "support/mainwindowfixture.h"
 #include "ui/canvas.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -86,6 +90,35 @@ private slots:
         // A listed application keeps its place in the list.
         QCOMPARE(OWRecentItems::entries(fileMenu.actions().at(0)->menu()).size(), 2);
         QCOMPARE(OWRecentItems::entries(fileMenu.actions().at(0)->menu()).at(0)->path(), first);
+    }
+
+    // A later start hands several applications over at once: each is taken in turn, the last one stays,
+    // and each recent list is rewritten once.
+    void aHandOverOfManyApplicationsRewritesTheListsOnce()
+    {
+        QMenu fileMenu;
+        OWRecentItems::InstallRecentMenu(&fileMenu, 0);
+        OWRecentItems::clearMenu();
+        fx->recent = testsupport::FakeRecentDocuments();
+        QStringList apps;
+        for (int i = 0; i < 5; ++i)
+            apps << fx->bundle(QStringLiteral("Handed %1.app").arg(i), {"en"});
+        mw.open();
+        const QString file = OWRecentItems::recentItemsFile();
+        QFile::remove(file);
+
+        app::openDocuments(apps + QStringList{fx->document(QStringLiteral("notes.txt"))});
+        QCOMPARE(Module1::DropedApp, apps.constLast());
+        QCOMPARE(fx->recent.updates, 1);
+        QCOMPARE(fx->recent.noted, apps);
+        QStringList newestFirst(apps.crbegin(), apps.crend());
+        QStringList listed;
+        for (const OWRecentItems *entry : OWRecentItems::entries(fileMenu.actions().at(0)->menu()))
+            listed << entry->path();
+        QCOMPARE(listed, newestFirst);
+        QFile saved(file);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(OWRecentItems::pathsFromJson(QJsonDocument::fromJson(saved.readAll()).object()), newestFirst);
     }
 };
 
