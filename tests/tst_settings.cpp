@@ -110,10 +110,16 @@ private slots:
         auto *control = w->findChild<QWidget *>(name);
         QVERIFY(control);
         QVERIFY(control->isVisible() && control->isEnabled());
-        QCOMPARE(inWindow(control), geometry);
-        if (auto *button = qobject_cast<QPushButton *>(control))
+        if (auto *button = qobject_cast<QPushButton *>(control)) {
+            // A button grows around its place when its whole text needs more room.
+            QVERIFY(inWindow(control).contains(geometry));
+            QVERIFY((inWindow(control).center() - geometry.center()).manhattanLength() <= 1);
+            QVERIFY(button->size().expandedTo(button->sizeHint()) == button->size());
             QCOMPARE(button->text(), text);
-        else if (auto *box = qobject_cast<QGroupBox *>(control))
+        } else {
+            QCOMPARE(inWindow(control), geometry);
+        }
+        if (auto *box = qobject_cast<QGroupBox *>(control))
             QCOMPARE(box->title(), text);
         else if (auto *label = qobject_cast<QLabel *>(control))
             QCOMPARE(label->text(), text);
@@ -132,8 +138,9 @@ private slots:
         QVERIFY(w->PushButton1()->isDefault());
         QVERIFY(!w->ButtonRecentSearches()->isDefault());
         QCOMPARE(w->LabelVolume()->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
-        QCOMPARE(w->gbRecentSearches()->font().pointSize(), 11);
-        QCOMPARE(w->LabelVolume()->font().pointSize(), 11);
+        // Sizes in logical pixels, as in the main window, whatever the desktop font.
+        QCOMPARE(w->gbRecentSearches()->font().pixelSize(), 11);
+        QCOMPARE(w->LabelVolume()->font().pixelSize(), 11);
         QCOMPARE(w->TimerLoaded()->interval(), 100);
         QVERIFY(w->TimerLoaded()->isActive());
         QVERIFY(!w->TimerLoaded()->isSingleShot());

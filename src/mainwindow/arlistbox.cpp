@@ -73,3 +73,8 @@ bool ARListBox::paintCellBackground(ui::Graphics &g, int row, int column)
     }
     return false;
 }
+
+QColor ARListBox::cellTextColor(int row, bool selected) const
+{
+    return selected ? QColor(Qt::black) : ui::ListBox::cellTextColor(row, selected);
+}

@@ -33,6 +33,9 @@ protected:
     // The platform's measurement of text in the list's font, in points.
     virtual qreal measureText(const QString &text) const;
     bool paintCellBackground(ui::Graphics &g, int row, int column) override;
+    // Black on the fixed orange of the selected row (about 8:1), whatever the palette's highlighted
+    // text is: its white reads at 2.5:1 there.
+    QColor cellTextColor(int row, bool selected) const override;
     void changeEvent(QEvent *event) override;
 
 private:

@@ -185,7 +185,8 @@ void Window1::buildControls()
     LBRegionen->horizontalHeader()->hide();
     LBRegionen->setShowGrid(false);
     LBRegionen->setFrameShape(QFrame::StyledPanel);
-    LBRegionen->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The name column takes what the flags leave: nothing to scroll sideways to.
+    LBRegionen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     LBRegionen->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     LBRegionen->setDragEnabled(false);
     LBRegionen->setDragDropMode(QAbstractItemView::NoDragDrop);

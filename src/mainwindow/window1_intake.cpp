@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
@@ -27,6 +28,12 @@
 using namespace ModuleLanguage;
 
 namespace {
+
+// The empty zone's inscription: its size, the smallest it may shrink to, and the space it keeps from
+// the dashed border on either side.
+constexpr int kInscriptionSize = 24;
+constexpr int kSmallestInscription = 10;
+constexpr qreal kInscriptionMargin = 6;
 
 bool sameName(const QString &a, const char *b)
 {
@@ -89,13 +96,31 @@ void Window1::Canvas1_Paint(ui::Graphics &g)
     g.setLineDashOffset(1.5);
     g.setLineCap(Qt::FlatCap);
     g.drawRoundRectangle(0, 3, w, h - 6, 25, 25);
-    g.setFontSize(24);
+    g.setFontSize(kInscriptionSize);
     g.setBold(false);
     const QStringList lines = langDropAppHere().toUpper().split(QLatin1Char('\n'));
     if (lines.size() < 3)
         return;
+    // The text's leading blanks would push it off centre: what shows is centred.
+    QStringList shown;
     for (int i = 0; i < 3; ++i)
-        g.drawText(lines.at(i), (w - g.textWidth(lines.at(i))) / 2, 32 + 40 * i);
+        shown << lines.at(i).trimmed();
+    // The longest line stays inside the dashed border; all three share its size. Measured by their ink,
+    // so that the letters themselves sit in the middle.
+    const qreal room = w - 2 * kInscriptionMargin;
+    const auto ink = [&](const QString &line) { return QFontMetricsF(g.font()).tightBoundingRect(line); };
+    const auto widest = [&] {
+        qreal most = 0;
+        for (const QString &line : std::as_const(shown))
+            most = qMax(most, ink(line).width());
+        return most;
+    };
+    for (int size = kInscriptionSize - 1; size >= kSmallestInscription && widest() > room; --size)
+        g.setFontSize(size);
+    for (int i = 0; i < 3; ++i) {
+        const QRectF letters = ink(shown.at(i));
+        g.drawText(shown.at(i), (w - letters.width()) / 2 - letters.left(), 32 + 40 * i);
+    }
 }
 
 void Window1::Canvas1_DropObject(const QStringList &files)

@@ -5,6 +5,7 @@
 #include "texts/modulelanguage.h"
 #include "ui/guard.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,12 +23,21 @@ QRect inBox(const QRect &windowRect, const QWidget *box)
     return windowRect.translated(-box->pos());
 }
 
-QFont systemFont(int pointSize)
+// "System" at a size: the interface font at that many logical pixels, as in the main window, so the
+// layout holds whatever the desktop font is; 0 keeps the desktop's size.
+QFont systemFont(int pixels)
 {
-    QFont font;
-    if (pointSize > 0)
-        font.setPointSize(pointSize);
+    QFont font = QApplication::font();
+    if (pixels > 0)
+        font.setPixelSize(pixels);
     return font;
+}
+
+// A button at its place, grown around its centre where its text needs more room than the place gives.
+void placeButton(QPushButton *button, const QRect &place)
+{
+    const QSize needed = button->sizeHint().expandedTo(place.size());
+    button->setGeometry(QRect(QPoint(0, 0), needed).translated(place.center() - QRect(QPoint(0, 0), needed).center()));
 }
 } // namespace
 
@@ -67,7 +77,8 @@ void wSettings::createControls()
 {
     pushButton1_ = new QPushButton(ModuleLanguage::langClose(), this);
     pushButton1_->setObjectName(QStringLiteral("PushButton1"));
-    pushButton1_->setGeometry(121, 168, 121, 20);
+    pushButton1_->setFont(systemFont(0));
+    placeButton(pushButton1_, QRect(121, 168, 121, 20));
     pushButton1_->setDefault(true);
     connect(pushButton1_, &QPushButton::clicked, this,
             [this] { ui::guarded("wSettings.PushButton1", [this] { PushButton1_Pressed(); }); });
@@ -79,8 +90,8 @@ void wSettings::createControls()
 
     buttonRecentSearches_ = new QPushButton(ModuleLanguage::langDefaultValue(), gbRecentSearches_);
     buttonRecentSearches_->setObjectName(QStringLiteral("ButtonRecentSearches"));
-    buttonRecentSearches_->setGeometry(inBox(QRect(40, 106, 126, 20), gbRecentSearches_));
     buttonRecentSearches_->setFont(systemFont(0));
+    placeButton(buttonRecentSearches_, inBox(QRect(40, 106, 126, 20), gbRecentSearches_));
     connect(buttonRecentSearches_, &QPushButton::clicked, this,
             [this] { ui::guarded("wSettings.ButtonRecentSearches", [this] { ButtonRecentSearches_Pressed(); }); });
 
@@ -92,9 +103,7 @@ void wSettings::createControls()
     labelVolume_->setWordWrap(false);
     labelVolume_->setTextInteractionFlags(Qt::NoTextInteraction);
     labelVolume_->setAutoFillBackground(false);
-    QPalette black = labelVolume_->palette();
-    black.setColor(QPalette::WindowText, Qt::black);
-    labelVolume_->setPalette(black);
+    // Its text colour is the palette's, light on a dark window as dark on a light one.
     labelVolume_->setFont(systemFont(11));
 
     sliderRecentSearches_ = new QSlider(Qt::Horizontal, gbRecentSearches_);

@@ -219,10 +219,10 @@ void ListBox::applyColumnWidths()
         sizes << (ok && w >= 0 ? w : 100);
         total += sizes.last();
     }
-    // The last column reaches to the list's right edge, so its rows are drawn across the whole list.
-    const int spare = viewport()->width() - total;
-    if (spare > 0)
-        sizes.last() += spare;
+    // The last column takes what the others leave of the viewport (beside a vertical scroll bar that
+    // shows): its rows reach the right edge, and a text wider than that is cut short rather than
+    // scrolling the list sideways, which would hide the first column.
+    sizes.last() = qMax(0, viewport()->width() - (total - sizes.last()));
     for (int c = 0; c < columns_; ++c)
         if (horizontalHeader()->sectionSize(c) != sizes.at(c))
             horizontalHeader()->resizeSection(c, sizes.at(c));
@@ -267,6 +267,12 @@ bool ListBox::paintCellBackground(Graphics &, int, int)
     return false;
 }
 
+QColor ListBox::cellTextColor(int, bool selected) const
+{
+    const QPalette::ColorGroup group = isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    return palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+}
+
 void ListBox::paintCell(QPainter *painter, const QRect &rect, int row, int column, bool selected)
 {
     bool handled = false;
@@ -302,7 +308,7 @@ void ListBox::paintCell(QPainter *painter, const QRect &rect, int row, int colum
     const QString text = rows_[std::size_t(row)].cells.at(column);
     if (!text.isEmpty()) {
         painter->setFont(font());
-        painter->setPen(palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setPen(cellTextColor(row, selected));
         const QRect textRect(textLeft, rect.top(), rect.right() - textLeft - 1, rect.height());
         const QString shown = fontMetrics().elidedText(text, Qt::ElideRight, textRect.width());
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
@@ -332,6 +338,15 @@ void ListBox::resizeEvent(QResizeEvent *event)
 {
     QTableView::resizeEvent(event);
     applyColumnWidths();
+}
+
+bool ListBox::viewportEvent(QEvent *event)
+{
+    const bool handled = QTableView::viewportEvent(event);
+    // The viewport narrows without the list resizing when the vertical scroll bar appears.
+    if (event->type() == QEvent::Resize)
+        applyColumnWidths();
+    return handled;
 }
 
 } // namespace ui

@@ -62,7 +62,8 @@ public:
     void setSelectedRowIndex(int row);
     bool rowSelectedAt(int row) const { return row >= 0 && row == selectedRowIndex(); }
 
-    // Widths in points, e.g. "30,250"; the last column also fills what the list shows beyond it.
+    // Widths in points, e.g. "30,250". The last column shows as wide as the others leave of the
+    // viewport, wider or narrower than asked, so the list never scrolls sideways.
     QString columnWidths() const { return widths_; }
     void setColumnWidths(const QString &widths);
 
@@ -85,9 +86,13 @@ protected:
     // the row count for the empty positions below the last row. True: the background is complete,
     // no selection highlight is drawn over it.
     virtual bool paintCellBackground(Graphics &g, int row, int column);
+    // The colour of a cell's text: the palette's text colour, or its highlighted-text colour in the
+    // selected row.
+    virtual QColor cellTextColor(int row, bool selected) const;
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     friend class ListBoxModel;

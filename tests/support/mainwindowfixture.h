@@ -42,6 +42,12 @@ public:
         platform::Registry<platform::Appearance>::setOverride(&appearance);
         platform::Registry<platform::PreferenceStore>::setOverride(&preferences);
         platform::Registry<platform::NativeWindows>::setOverride(&native);
+        useTestTexts();
+    }
+
+    // Texts from the test's table, else the defaults (whatever the interface language).
+    void useTestTexts()
+    {
         texts::setSource([this](const QString &key, const QString &) -> std::optional<QString> {
             const auto it = this->texts.constFind(key);
             if (it == this->texts.constEnd())
@@ -49,6 +55,8 @@ public:
             return *it;
         });
     }
+    // The program's own tables, as in a real run (the German look shows German texts).
+    static void useShippedTexts() { texts::setSource({}); }
     ~MainWindowFixture()
     {
         closeWindow();
