@@ -78,7 +78,6 @@ private slots:
         QTest::newRow("help") << "MnuHelp" << "Help" << QKeySequence() << false;
         QTest::newRow("homepage") << "MnuOpenTervikHomepage" << "Open Kelvado homepage" << QKeySequence() << true;
         QTest::newRow("question") << "MnuAppQuestion" << "Question about the application" << QKeySequence() << true;
-        QTest::newRow("separator") << "EditSeparator1" << "-" << QKeySequence() << false;
     }
     void textsShortcutsAndIcons()
     {
@@ -89,6 +88,35 @@ private slots:
         QTEST(!entry->icon().isNull(), "icon");
         QVERIFY(entry->isVisible());
         QVERIFY(ui::isAutoEnabled(entry));
+    }
+
+    // A separator with a text is drawn as a labelled section ("-" beside a line): ours are plain lines.
+    void separatorsArePlainLines_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"EditSeparator1", "EditSeparator2", "UntitledSeparator0", "UntitledSeparator"})
+            QTest::newRow(name) << name;
+    }
+    void separatorsArePlainLines()
+    {
+        QFETCH(QString, name);
+        QAction *separator = bar->entry(name);
+        QVERIFY(separator->isSeparator());
+        QCOMPARE(separator->text(), QString());
+        QVERIFY(separator->isVisible());
+    }
+
+    void entriesTypedByKind()
+    {
+        QVERIFY(qobject_cast<ui::QuitMenuItem *>(bar->entry("FileQuit")));
+        QVERIFY(qobject_cast<ui::ApplicationMenuItem *>(bar->entry("MnuAboutWindow")));
+        QVERIFY(qobject_cast<ui::ApplicationMenuItem *>(bar->entry("MnuSettings")));
+        QCOMPARE(ui::entryAs<QAction>(bar, "MnuAddApp"), bar->entry("MnuAddApp"));
+        QCOMPARE(ui::menuEntry(bar, "MnuHelp"), ui::menuOf(bar->entry("MnuHelp")));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, ui::entryAs<ui::QuitMenuItem>(bar, "MnuAddApp"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, ui::menuEntry(bar, "MnuAddApp"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, ui::entry(bar, "NoSuchItem"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, ui::entry(nullptr, "MnuAddApp"));
     }
 
     void autoEnablingFollowsTheFrontmostWindow()
@@ -128,6 +156,35 @@ private slots:
         bar->entry("MnuReportProblem")->trigger();
         QCOMPARE(windowCalls, 1);
         QCOMPARE(appCalls, 1);
+    }
+
+    // The application's handler runs only when the window in front has none for the item: a window
+    // handler that reports the item as not handled does not hand it on.
+    void theApplicationServesOnlyItemsTheWindowLacks_data()
+    {
+        QTest::addColumn<bool>("windowHasHandler");
+        QTest::addColumn<bool>("windowResult");
+        QTest::addColumn<int>("appCalls");
+        QTest::addColumn<bool>("handled");
+        QTest::newRow("window handles") << true << true << 0 << true;
+        QTest::newRow("window declines") << true << false << 0 << false;
+        QTest::newRow("window has none") << false << false << 1 << true;
+    }
+    void theApplicationServesOnlyItemsTheWindowLacks()
+    {
+        QFETCH(bool, windowHasHandler);
+        QFETCH(bool, windowResult);
+        QWidget front;
+        int windowCalls = 0, appCalls = 0;
+        if (windowHasHandler)
+            ui::MenuHandlers::add(&front, "MnuProductPage", [&] { ++windowCalls; return windowResult; });
+        auto *app = QCoreApplication::instance();
+        ui::MenuHandlers::add(app, "MnuProductPage", [&] { ++appCalls; return true; });
+        const auto forget = qScopeGuard([app] { ui::MenuHandlers::add(app, "MnuProductPage", [] { return true; }); });
+        ui::MenuHandlers::setFrontmostWindowForTest(&front);
+        QTEST(ui::MenuHandlers::dispatch("MnuProductPage"), "handled");
+        QCOMPARE(windowCalls, windowHasHandler ? 1 : 0);
+        QTEST(appCalls, "appCalls");
     }
 
     void registrationsEndWithTheirWindow()

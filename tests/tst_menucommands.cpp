@@ -19,8 +19,10 @@
 #include "update/versionchecksocket.h"
 #include "update/versionscheckwindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenuBar>
 #include <QTcpServer>
 #include <QTextEdit>
 #include <QtTest>
@@ -237,6 +239,62 @@ private slots:
         main->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), main);
         QVERIFY(bar()->entry("MnuAboutWindow")->isEnabled());
+    }
+
+    // --- the main window's menu-bar entries ---
+
+    void theMainWindowReachesEveryEntryByNameAndKind()
+    {
+        const std::pair<const char *, QAction *> entries[] = {
+            {"FileMenu", main->FileMenu()->menuAction()},
+            {"EditMenu", main->EditMenu()->menuAction()},
+            {"MnuView", main->MnuView()->menuAction()},
+            {"MnuHelp", main->MnuHelp()->menuAction()},
+            {"FileQuit", main->FileQuit()},
+            {"MnuAboutWindow", main->MnuAboutWindow()},
+            {"MnuSettings", main->MnuSettings()},
+            {"MnuAddApp", main->MnuAddApp()},
+            {"EditUndo", main->EditUndo()},
+            {"EditSeparator1", main->EditSeparator1()},
+            {"EditCut", main->EditCut()},
+            {"EditCopy", main->EditCopy()},
+            {"EditPaste", main->EditPaste()},
+            {"EditClear", main->EditClear()},
+            {"EditSeparator2", main->EditSeparator2()},
+            {"EditSelectAll", main->EditSelectAll()},
+            {"MnuNewInThisRelease", main->MnuNewInThisRelease()},
+            {"MnuCheckUpdate", main->MnuCheckUpdate()},
+            {"UntitledSeparator0", main->UntitledSeparator0()},
+            {"MnuOpenTervikHomepage", main->MnuOpenTervikHomepage()},
+            {"MnuPrivacyPolicy", main->MnuPrivacyPolicy()},
+            {"MnuProductPage", main->MnuProductPage()},
+            {"MnuNews", main->MnuNews()},
+            {"UntitledSeparator", main->UntitledSeparator()},
+            {"MnuAppQuestion", main->MnuAppQuestion()},
+            {"MnuRequestFeature", main->MnuRequestFeature()},
+            {"MnuReportProblem", main->MnuReportProblem()},
+        };
+        QCOMPARE(std::size(entries), size_t(27));
+        QCOMPARE(main->MenuBar(), static_cast<QMenuBar *>(bar()));
+        for (const auto &[name, entry] : entries)
+            QVERIFY2(entry == bar()->entry(QString::fromLatin1(name)), name);
+        QVERIFY(main->EditSeparator2()->isSeparator());
+    }
+
+    // Without its menu bar every entry is missing: an error, which the appearance change (an event of
+    // the application) reports while the steps before the menu icons have run.
+    void aMissingEntryIsAnErrorStoppedAtTheEventBoundary()
+    {
+        ui::detachMenuBar(main, bar());
+        const auto reattach = qScopeGuard([this] { ui::attachMenuBar(main, bar()); });
+        QCOMPARE(main->MenuBar(), nullptr);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, main->MnuNews());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, main->FileMenu());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, main->UpdateItems());
+
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^appearance changed: .*MnuOpenTervikHomepage"));
+        f.main.appearance.setDark(true);
+        QVERIFY(main->CheckBoxDarkMode->isVisibleTo(main));
     }
 
     // --- addresses ---

@@ -169,13 +169,17 @@ QMenu *buildMenu(QMenuBar *bar, const QString &name, const QString &text)
 void buildItem(QMenuBar *bar, const QString &menuName, const QString &name, Kind kind, const QString &text,
              const QString &shortcut = QString(), const Picture &icon = Picture())
 {
-    auto *item = new QAction(bar);
+    QAction *item = kind == Kind::Quit              ? new ui::QuitMenuItem(bar)
+                    : kind == Kind::ApplicationMenu ? new ui::ApplicationMenuItem(bar)
+                                                    : new QAction(bar);
     item->setObjectName(name);
     ui::setAutoEnabled(item, true);
-    item->setText(text);
-    item->setVisible(true);
+    // A separator with a text is drawn as a labelled section: ours are plain lines.
     if (kind == Kind::Separator)
         item->setSeparator(true);
+    else
+        item->setText(text);
+    item->setVisible(true);
     item->setShortcut(shortcutFromText(shortcut));
     item->setShortcutContext(Qt::ApplicationShortcut);
     if (icon)
@@ -225,12 +229,12 @@ void MainMenuBar::Untitled1()
     const QString menu = QStringLiteral("EditMenu");
     buildMenu(this, menu, langMnuEdit());
     buildItem(this, menu, QStringLiteral("EditUndo"), Kind::Plain, langMnuUndo(), QStringLiteral("Cmd+Z"));
-    buildItem(this, menu, QStringLiteral("EditSeparator1"), Kind::Separator, QStringLiteral("-"));
+    buildItem(this, menu, QStringLiteral("EditSeparator1"), Kind::Separator, {});
     buildItem(this, menu, QStringLiteral("EditCut"), Kind::Plain, langMnuCut(), QStringLiteral("Cmd+X"));
     buildItem(this, menu, QStringLiteral("EditCopy"), Kind::Plain, langMnuCopy(), QStringLiteral("Cmd+C"));
     buildItem(this, menu, QStringLiteral("EditPaste"), Kind::Plain, langMnuPaste(), QStringLiteral("Cmd+V"));
     buildItem(this, menu, QStringLiteral("EditClear"), Kind::Plain, langMnuDelete());
-    buildItem(this, menu, QStringLiteral("EditSeparator2"), Kind::Separator, QStringLiteral("-"));
+    buildItem(this, menu, QStringLiteral("EditSeparator2"), Kind::Separator, {});
     buildItem(this, menu, QStringLiteral("EditSelectAll"), Kind::Plain, langMnuSelectAll(), QStringLiteral("Cmd+A"));
 }
 
@@ -247,7 +251,7 @@ void MainMenuBar::Untitled3()
     buildItem(this, menu, QStringLiteral("MnuNewInThisRelease"), Kind::Plain, langMnuNewInThisRelease(), {},
             Pictures::Parlomat16());
     buildItem(this, menu, QStringLiteral("MnuCheckUpdate"), Kind::Plain, langCheckUpdate(), {}, Pictures::Parlomat16());
-    buildItem(this, menu, QStringLiteral("UntitledSeparator0"), Kind::Separator, QStringLiteral("-"));
+    buildItem(this, menu, QStringLiteral("UntitledSeparator0"), Kind::Separator, {});
     buildItem(this, menu, QStringLiteral("MnuOpenTervikHomepage"), Kind::Plain, langOpenTervikHomepage(), {},
             Pictures::KelvadoQuadrat_n16());
     buildItem(this, menu, QStringLiteral("MnuPrivacyPolicy"), Kind::Plain, langPrivacyPolicy(), {},
@@ -255,7 +259,7 @@ void MainMenuBar::Untitled3()
     buildItem(this, menu, QStringLiteral("MnuProductPage"), Kind::Plain, langProductPage(), {},
             Pictures::KelvadoQuadrat_n16());
     buildItem(this, menu, QStringLiteral("MnuNews"), Kind::Plain, langNews(), {}, Pictures::KelvadoQuadrat_n16());
-    buildItem(this, menu, QStringLiteral("UntitledSeparator"), Kind::Separator, QStringLiteral("-"));
+    buildItem(this, menu, QStringLiteral("UntitledSeparator"), Kind::Separator, {});
     buildItem(this, menu, QStringLiteral("MnuAppQuestion"), Kind::Plain, ModuleErrorAndFeature::langAppQuestion(), {},
             Pictures::EMail_sw16());
     buildItem(this, menu, QStringLiteral("MnuRequestFeature"), Kind::Plain, langMnuRequestFeature(), {},

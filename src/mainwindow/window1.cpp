@@ -343,8 +343,6 @@ void Window1::UpdateItems()
     const Picture logo =
         platform::appearance().isDark() ? Pictures::KelvadoQuadrat_nw16() : Pictures::KelvadoQuadrat_n16();
     const QIcon icon = toIcon(logo);
-    MainMenuBar *bar = MainMenuBar::instance();
-    for (const char *name : {"MnuOpenTervikHomepage", "MnuPrivacyPolicy", "MnuProductPage", "MnuNews"})
-        if (QAction *item = ui::findEntry(bar, QLatin1String(name)))
-            item->setIcon(icon);
+    for (QAction *item : {MnuOpenTervikHomepage(), MnuPrivacyPolicy(), MnuProductPage(), MnuNews()})
+        item->setIcon(icon);
 }

@@ -14,15 +14,18 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QMenuBar;
 class QTimer;
 class ARListBox;
 class VersionCheckSocket;
 
 namespace ui {
+class ApplicationMenuItem;
 class Canvas;
 class EdgeLayout;
 class Graphics;
 class ListBox;
+class QuitMenuItem;
 class SearchField;
 } // namespace ui
 
@@ -130,6 +133,37 @@ public:
     void Canvas1_ContextualMenuItemSelected(QAction *item);
     void Canvas1_DoublePressed(int x, int y);
     // End of intake, languages and launcher
+
+    // Entries of the window's menu bar by name, typed by kind (bodies in window1_menuentries.cpp). Each
+    // raises std::runtime_error when the window has no menu bar or the bar lacks the entry.
+    QMenuBar *MenuBar() const;
+    QMenu *FileMenu() const;
+    QMenu *EditMenu() const;
+    QMenu *MnuView() const;
+    QMenu *MnuHelp() const;
+    ui::QuitMenuItem *FileQuit() const;
+    ui::ApplicationMenuItem *MnuAboutWindow() const;
+    ui::ApplicationMenuItem *MnuSettings() const;
+    QAction *MnuAddApp() const;
+    QAction *EditUndo() const;
+    QAction *EditSeparator1() const;
+    QAction *EditCut() const;
+    QAction *EditCopy() const;
+    QAction *EditPaste() const;
+    QAction *EditClear() const;
+    QAction *EditSeparator2() const;
+    QAction *EditSelectAll() const;
+    QAction *MnuNewInThisRelease() const;
+    QAction *MnuCheckUpdate() const;
+    QAction *UntitledSeparator0() const;
+    QAction *MnuOpenTervikHomepage() const;
+    QAction *MnuPrivacyPolicy() const;
+    QAction *MnuProductPage() const;
+    QAction *MnuNews() const;
+    QAction *UntitledSeparator() const;
+    QAction *MnuAppQuestion() const;
+    QAction *MnuRequestFeature() const;
+    QAction *MnuReportProblem() const;
 
     // Menu commands (bodies in window1_menus.cpp)
     // Registers the window's twelve menu handlers; once per window, when it is created.

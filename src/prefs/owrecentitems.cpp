@@ -398,7 +398,6 @@ void OWRecentItems::InstallRecentMenu(QMenu *parent, int index)
         items << newEntry(menu, path);
 
     auto *separator = new QAction(menu);
-    separator->setText(QStringLiteral("-"));
     separator->setSeparator(true);
     items << separator;
 

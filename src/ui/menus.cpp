@@ -64,23 +64,19 @@ bool MenuHandlers::reachable(const QString &itemName)
 bool MenuHandlers::dispatch(const QString &itemName)
 {
     // Copies: a handler may close its window, which ends the registrations it ran from.
-    QWidget *front = frontmostWindow();
-    if (front) {
-        const auto &r = registrations();
-        const auto it = r.byOwner.constFind(front->window());
-        if (it != r.byOwner.cend() && it->contains(itemName)) {
-            const MenuHandler handler = it->value(itemName);
-            if (handler())
-                return true;
-        }
-    }
+    MenuHandler handler;
     const auto &r = registrations();
-    const auto app = r.byOwner.constFind(QCoreApplication::instance());
-    if (app != r.byOwner.cend() && app->contains(itemName)) {
-        const MenuHandler handler = app->value(itemName);
-        return handler();
+    const QWidget *front = frontmostWindow();
+    const auto window = front ? r.byOwner.constFind(front->window()) : r.byOwner.cend();
+    if (window != r.byOwner.cend() && window->contains(itemName)) {
+        handler = window->value(itemName);
+    } else {
+        const auto app = r.byOwner.constFind(QCoreApplication::instance());
+        if (app == r.byOwner.cend() || !app->contains(itemName))
+            return false;
+        handler = app->value(itemName);
     }
-    return false;
+    return handler();
 }
 
 void setAutoEnabled(QAction *entry, bool on)
@@ -136,9 +132,25 @@ QAction *findEntry(const QMenuBar *bar, const QString &name)
 
 QAction *entry(const QMenuBar *bar, const QString &name)
 {
+    if (!bar)
+        throw std::runtime_error("no menu bar to look up " + name.toStdString());
     if (QAction *found = findEntry(bar, name))
         return found;
     throw std::runtime_error("menu bar has no entry named " + name.toStdString());
+}
+
+QMenu *menuEntry(const QMenuBar *bar, const QString &name)
+{
+    if (QMenu *menu = entry(bar, name)->menu())
+        return menu;
+    throw std::runtime_error("menu entry " + name.toStdString() + " is not a menu");
+}
+
+QString literalMenuText(const QString &text)
+{
+    QString shown = text;
+    shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+    return shown;
 }
 
 void attachMenuBar(QWidget *window, QMenuBar *bar)
