@@ -127,13 +127,11 @@ void Window1::SearchField1_Pressed()
 
 void Window1::SearchField1_Opening()
 {
-    const QStringList terms = Module1::RecentSearches.isEmpty()
-        ? QStringList()
-        : Module1::RecentSearches.split(QLatin1Char(','));
     const qint64 maximum = Module1::MaximumRecentSearchItems;
     SearchField1->setMaximumRecentItems(
         int(qBound(qint64(std::numeric_limits<int>::min()), maximum, qint64(std::numeric_limits<int>::max()))));
-    SearchField1->addRecentItems(terms);
+    // The stored terms, split at every ",", only as far as the field's maximum reaches.
+    SearchField1->addRecentItems(Module1::RecentSearches, QLatin1Char(','));
 }
 
 void Window1::SearchField1_FocusLost()

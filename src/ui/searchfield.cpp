@@ -1,5 +1,7 @@
 #include "ui/searchfield.h"
 
+#include "ui/menus.h"
+
 #include <QAction>
 #include <QFocusEvent>
 #include <QIcon>
@@ -7,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QSet>
 
 namespace ui {
 
@@ -29,6 +32,16 @@ QIcon magnifierIcon(const QPalette &palette)
     p.drawEllipse(QRectF(2.5, 2.5, 8, 8));
     p.drawLine(QPointF(9.5, 9.5), QPointF(13.5, 13.5));
     return QIcon(pixmap);
+}
+
+QString ownedCopy(const QString &text)
+{
+    return text;
+}
+
+QString ownedCopy(QStringView text)
+{
+    return text.toString();
 }
 
 } // namespace
@@ -59,12 +72,35 @@ void SearchField::trim()
         recent_.resize(maximum_);
 }
 
+template <class Terms>
+void SearchField::append(const Terms &terms)
+{
+    if (maximum_ >= 0 && recent_.size() >= maximum_)
+        return;
+    QSet<QStringView> listed;
+    listed.reserve(recent_.size());
+    for (const QString &term : std::as_const(recent_))
+        listed.insert(term);
+    for (const auto &term : terms) {
+        if (term.isEmpty() || listed.contains(term))
+            continue;
+        recent_.append(ownedCopy(term));
+        // The set views the list's own copy, which stays put while the list grows (implicit sharing).
+        listed.insert(recent_.constLast());
+        if (maximum_ >= 0 && recent_.size() >= maximum_)
+            break;
+    }
+}
+
 void SearchField::addRecentItems(const QStringList &terms)
 {
-    for (const QString &term : terms)
-        if (!term.isEmpty() && !recent_.contains(term))
-            recent_.append(term);
-    trim();
+    append(terms);
+}
+
+void SearchField::addRecentItems(QStringView joined, QChar separator)
+{
+    if (!joined.isEmpty())
+        append(joined.tokenize(separator));
 }
 
 void SearchField::record(const QString &term)
@@ -88,7 +124,7 @@ void SearchField::buildRecentMenu(QMenu *menu)
     heading->setObjectName(QStringLiteral("recentSearchesHeading"));
     heading->setEnabled(false);
     for (const QString &term : std::as_const(recent_)) {
-        QAction *item = menu->addAction(term);
+        QAction *item = menu->addAction(literalMenuText(term));
         item->setObjectName(QStringLiteral("recentSearch"));
         connect(item, &QAction::triggered, this, [this, term] {
             setText(term);

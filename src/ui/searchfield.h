@@ -17,8 +17,10 @@ public:
 
     QStringList recentItems() const { return recent_; }
     // Appends the terms that are not listed yet, in their order, up to the maximum; empty terms are
-    // skipped.
+    // skipped. Reading stops once the list is full, and each term costs the same however many are listed.
     void addRecentItems(const QStringList &terms);
+    // The same for terms joined by separator: a long stored history is split only as far as needed.
+    void addRecentItems(QStringView joined, QChar separator);
     void clearRecentItems() { recent_.clear(); }
     int maximumRecentItems() const { return maximum_; }
     // A smaller maximum drops the oldest terms beyond it.
@@ -44,6 +46,8 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    template <class Terms>
+    void append(const Terms &terms);
     void record(const QString &term);
     void trim();
     void showRecentMenu();

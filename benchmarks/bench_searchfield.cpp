@@ -1,0 +1,49 @@
+#include "ui/searchfield.h"
+
+#include <QApplication>
+#include <QTest>
+
+// The stored search history is read into the search field at every start; its cost must not follow
+// how many terms have piled up in the preferences.
+class BenchSearchField : public QObject
+{
+    Q_OBJECT
+
+    // Term i of a history with many repeats, as a year of searches leaves it.
+    static QString history(int terms)
+    {
+        QStringList list;
+        list.reserve(terms);
+        for (int i = 0; i < terms; ++i)
+            list << QStringLiteral("term %1").arg(i % (terms / 2 + 1));
+        return list.join(QLatin1Char(','));
+    }
+
+private slots:
+    void storedHistory_data()
+    {
+        QTest::addColumn<int>("terms");
+        QTest::addColumn<int>("maximum");
+        QTest::newRow("100 terms, maximum 20") << 100 << 20;
+        QTest::newRow("100,000 terms, maximum 20") << 100000 << 20;
+        QTest::newRow("100,000 terms, maximum 1,000") << 100000 << 1000;
+        QTest::newRow("100,000 terms, no maximum") << 100000 << -1;
+    }
+    void storedHistory()
+    {
+        QFETCH(int, terms);
+        QFETCH(int, maximum);
+        const QString stored = history(terms);
+        int kept = 0;
+        QBENCHMARK {
+            ui::SearchField field;
+            field.setMaximumRecentItems(maximum);
+            field.addRecentItems(stored, QLatin1Char(','));
+            kept = field.recentItems().size();
+        }
+        QCOMPARE(kept, maximum < 0 ? terms / 2 + 1 : maximum);
+    }
+};
+
+QTEST_MAIN(BenchSearchField)
+#include "bench_searchfield.moc"
