@@ -7,6 +7,7 @@ packages=(
     libglib2.0-dev libqrencode-dev iso-flags-svg
     xvfb xauth x11-apps imagemagick
     qt6-qpa-plugins
+    qt6-translations-l10n
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,14 +1,21 @@
 #include "about/moduleerrorandfeature_texts.h"
 #include "app/identity.h"
+#include "mainwindow/mainmenubar.h"
 #include "texts/modulelanguage.h"
+#include "texts/qttranslations.h"
 #include "texts/textlookup.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QSet>
 #include <QTest>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -18,26 +25,78 @@ struct Text
 {
     const char *key;
     TextFn fn;
+    // The default as the program fixes it; null for the release notes, whose prose is ours (their
+    // shape is checked on its own).
+    QString expected;
 };
 
-#define ML(name) Text{"ModuleLanguage." #name, &ModuleLanguage::name}
+const QString kHost = QString::fromLatin1(identity::kMakerHost);
 
-// Every interface text with its key, in the module's order.
+#define ML(name, expected) Text{"ModuleLanguage." #name, &ModuleLanguage::name, expected}
+
+// Every interface text with its key and literal default, in the module's order.
 const Text kTexts[] = {
-    ML(langStartApp), ML(langAppName), ML(langDetectedLanguages), ML(langAvailableRegions),
-    ML(langDropAppHere), ML(langDoubleClick), ML(langSystemLocale), ML(langAbout), ML(langMnuCopy),
-    ML(langMnuEdit), ML(langMnuHilfe), ML(langMnuNewInThisRelease), ML(langMnuReportProblem),
-    ML(langMnuRequestFeature), ML(langOpenTervikHomepage), ML(langProductPage), ML(langProductPageURL),
-    ML(langAppInfoTextString), ML(langDropAppsOnly), ML(langMnuUndo), ML(langMnuCut), ML(langMnuPaste),
-    ML(langMnuDelete), ML(langMnuSelectAll), ML(langMnuFile), ML(langMnuOpenApp), ML(langSelectApplication),
-    ML(langCheckUpdate), ML(langMnuClearApp), ML(langOpenRecent), ML(langKelvadoEmail),
-    ML(langKelvadoURLShort), ML(langNoDarkMode), ML(LANG), ML(langSearchRegion),
-    ML(langNewInThisReleaseText), ML(langApptitle), ML(langClearMenu), ML(langUnableToOpenFile), ML(langView),
-    ML(langAppInfoHT), ML(langClickToClose), ML(langSendEMail), ML(langPrivacyPolicyURL), ML(langPrivacyPolicy),
-    ML(langNewsURL), ML(langNews), ML(langAnzahlRegionen), ML(langAppNotExists), ML(langShowAppInFinder),
-    ML(langStart), ML(langRecentSearches), ML(langRecentSearchesCount), ML(langDefaultValue), ML(langClose),
-    ML(langSettings), ML(langClear),
-    Text{"ModuleErrorAndFeature.langAppQuestion", &ModuleErrorAndFeature::langAppQuestion},
+    ML(langStartApp, "Start Application"),
+    ML(langAppName, "Ubrel Parlomat"),
+    ML(langDetectedLanguages, "Detected Languages"),
+    ML(langAvailableRegions, "Available Regions"),
+    ML(langDropAppHere, "  Drop\n  App\n  here"),
+    ML(langDoubleClick, "Double click to start application\nor adds an application\n\nContext menu "),
+    ML(langSystemLocale, "System locale"),
+    ML(langAbout, "About"),
+    ML(langMnuCopy, "&Copy"),
+    ML(langMnuEdit, "&Edit"),
+    ML(langMnuHilfe, "Help"),
+    ML(langMnuNewInThisRelease, "New in this release"),
+    ML(langMnuReportProblem, "Report Problem"),
+    ML(langMnuRequestFeature, "Feature Request"),
+    ML(langOpenTervikHomepage, "Open Kelvado homepage"),
+    ML(langProductPage, "Product information"),
+    ML(langProductPageURL, "http://" + kHost + "/apps/ubrelapp/v"),
+    ML(langAppInfoTextString,
+       QString::fromUtf8("With \u00abUbrel Parlomat\u00bb you can start your app in different Languages and "
+                         "different locale")),
+    ML(langDropAppsOnly, "You can only drop applications"),
+    ML(langMnuUndo, "&Undo"),
+    ML(langMnuCut, "&Cut"),
+    ML(langMnuPaste, "&Paste"),
+    ML(langMnuDelete, "&Delete"),
+    ML(langMnuSelectAll, "Select &All"),
+    ML(langMnuFile, "&File"),
+    ML(langMnuOpenApp, "Add Application"),
+    ML(langSelectApplication, "Select an Application"),
+    ML(langCheckUpdate, "Check for update"),
+    ML(langMnuClearApp, "Clear Application"),
+    ML(langOpenRecent, "Open Recent Apps"),
+    ML(langKelvadoEmail, QString::fromLatin1(identity::kSupportMail)),
+    ML(langKelvadoURLShort, kHost),
+    ML(langNoDarkMode, "No Dark Mode"),
+    ML(LANG, "en"),
+    ML(langSearchRegion, "Search Region"),
+    ML(langNewInThisReleaseText, QString()),
+    ML(langApptitle, "Ubrel Parlomat"),
+    ML(langClearMenu, "Clear Menu"),
+    ML(langUnableToOpenFile, QString::fromUtf8("Unable to open the file \u00ab##\u00bb")),
+    ML(langView, "View"),
+    ML(langAppInfoHT, "Click for more information"),
+    ML(langClickToClose, "Press ESC or click to close window"),
+    ML(langSendEMail, "Send e-mail"),
+    ML(langPrivacyPolicyURL, "https://" + kHost + "/security/"),
+    ML(langPrivacyPolicy, "Privacy Policy"),
+    ML(langNewsURL, "https://" + kHost + "/news/"),
+    ML(langNews, "Kelvado News"),
+    ML(langAnzahlRegionen, "Number of regions"),
+    ML(langAppNotExists, "The application is not available"),
+    ML(langShowAppInFinder, "Show application in Finder"),
+    ML(langStart, "Start"),
+    ML(langRecentSearches, "Recent searches"),
+    ML(langRecentSearchesCount, "Count of recent searches"),
+    ML(langDefaultValue, "Default value"),
+    ML(langClose, "Close"),
+    ML(langSettings, "Einstellungen"),
+    ML(langClear, "Clear"),
+    Text{"ModuleErrorAndFeature.langAppQuestion", &ModuleErrorAndFeature::langAppQuestion,
+         "Question about the application"},
 };
 #undef ML
 
@@ -95,24 +154,27 @@ private slots:
         QCOMPARE(asked, (QStringList{"de:K.known", "de:K.other", "de:K.empty", "de:K.known"}));
     }
 
-    void everyTextHasItsKey_data()
+    // One row per text: its literal default, and its key as the one thing that changes it.
+    void everyText_data()
     {
         QTest::addColumn<QString>("key");
         for (const Text &t : kTexts)
             QTest::newRow(t.key) << QString::fromLatin1(t.key);
     }
-    void everyTextHasItsKey()
+    void everyText()
     {
         QFETCH(QString, key);
         const Text &t = textByKey(key);
+        const QString fallback = defaultOf(t);
+        if (!t.expected.isNull())
+            QCOMPARE(fallback, t.expected);
         // A value for another key, or none at all, leaves this text at its default.
         texts::setSource([](const QString &k, const QString &) -> std::optional<QString> {
             if (k == QLatin1String("ModuleLanguage.other"))
                 return QStringLiteral("other");
             return std::nullopt;
         });
-        const QString fallback = t.fn(QString());
-        QVERIFY(!fallback.isEmpty());
+        QCOMPARE(t.fn(QString()), fallback);
         QString askedLanguage;
         texts::setSource([&](const QString &k, const QString &language) -> std::optional<QString> {
             askedLanguage = language;
@@ -122,34 +184,6 @@ private slots:
         });
         QCOMPARE(t.fn("de"), QStringLiteral("localized ") + key);
         QCOMPARE(askedLanguage, QStringLiteral("de"));
-    }
-
-    void exactDefaults_data()
-    {
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("drop here") << "ModuleLanguage.langDropAppHere" << "  Drop\n  App\n  here";
-        QTest::newRow("double click")
-            << "ModuleLanguage.langDoubleClick"
-            << "Double click to start application\nor adds an application\n\nContext menu ";
-        QTest::newRow("settings") << "ModuleLanguage.langSettings" << "Einstellungen";
-        QTest::newRow("LANG") << "ModuleLanguage.LANG" << "en";
-        QTest::newRow("menu access letter") << "ModuleLanguage.langMnuSelectAll" << "Select &All";
-        QTest::newRow("guillemets") << "ModuleLanguage.langUnableToOpenFile"
-                                    << QString::fromUtf8("Unable to open the file \u00ab##\u00bb");
-        QTest::newRow("product page") << "ModuleLanguage.langProductPageURL"
-                                      << "http://www.kelvado.example/apps/ubrelapp/v";
-        QTest::newRow("privacy") << "ModuleLanguage.langPrivacyPolicyURL" << "https://www.kelvado.example/security/";
-        QTest::newRow("news") << "ModuleLanguage.langNewsURL" << "https://www.kelvado.example/news/";
-        QTest::newRow("host") << "ModuleLanguage.langKelvadoURLShort" << QString::fromLatin1(identity::kMakerHost);
-        QTest::newRow("mail") << "ModuleLanguage.langKelvadoEmail" << QString::fromLatin1(identity::kSupportMail);
-        QTest::newRow("question") << "ModuleErrorAndFeature.langAppQuestion" << "Question about the application";
-    }
-    void exactDefaults()
-    {
-        QFETCH(QString, key);
-        QFETCH(QString, expected);
-        QCOMPARE(defaultOf(textByKey(key)), expected);
     }
 
     void releaseNotesDefault()
@@ -181,25 +215,32 @@ private slots:
         QCOMPARE(texts::currentLanguage(), QStringLiteral("de"));
         QCOMPARE(ModuleLanguage::LANG(), QStringLiteral("de"));
         QCOMPARE(ModuleErrorAndFeature::langAppQuestion(), QStringLiteral("Frage zum Programm"));
-        // A language without a table shows the defaults.
-        texts::forceCurrentLanguage("fr-FR");
-        QCOMPARE(texts::currentLanguage(), QString());
-        QCOMPARE(ModuleLanguage::LANG(), QStringLiteral("en"));
-        QCOMPARE(ModuleLanguage::langSettings(), QStringLiteral("Einstellungen"));
-        QCOMPARE(ModuleLanguage::langStartApp("fr"), QStringLiteral("Start Application"));
     }
 
-    void tableIsComplete_data()
+    // A language without a table reads the English one, as a bundle falls back to its development
+    // language: English throughout, "Settings" included, never the German default among English texts.
+    void languageWithoutTableFallsBackToEnglish_data()
     {
         QTest::addColumn<QString>("language");
-        QTest::newRow("en") << "en";
-        QTest::newRow("de") << "de";
+        QTest::newRow("French") << "fr-FR";
+        QTest::newRow("C locale") << "C";
+        QTest::newRow("none") << "";
     }
-    void tableIsComplete()
+    void languageWithoutTableFallsBackToEnglish()
     {
         QFETCH(QString, language);
-        QVERIFY(texts::availableLanguages().contains(language));
-        const QHash<QString, QString> table = texts::table(language);
+        texts::forceCurrentLanguage(language);
+        QCOMPARE(texts::currentLanguage(), QStringLiteral("en"));
+        QCOMPARE(ModuleLanguage::LANG(), QStringLiteral("en"));
+        QCOMPARE(ModuleLanguage::langSettings(), QStringLiteral("Settings"));
+        QCOMPARE(ModuleLanguage::langStartApp(), QStringLiteral("Start Application"));
+        QCOMPARE(ModuleLanguage::langSettings("it"), QStringLiteral("Settings"));
+    }
+
+    void germanTableIsComplete()
+    {
+        QVERIFY(texts::availableLanguages().contains("de"));
+        const QHash<QString, QString> table = texts::table("de");
         QSet<QString> known;
         for (const Text &t : kTexts) {
             const QString key = QString::fromLatin1(t.key);
@@ -225,19 +266,21 @@ private slots:
         const QStringList dbl = table.value("ModuleLanguage.langDoubleClick").split(QLatin1Char('\n'));
         QVERIFY(dbl.at(2).isEmpty());
         QVERIFY(dbl.at(3).endsWith(QLatin1Char(' ')));
-        QCOMPARE(table.value("ModuleLanguage.LANG"), language);
+        QCOMPARE(table.value("ModuleLanguage.LANG"), QStringLiteral("de"));
     }
 
-    void englishTableMatchesDefaults()
+    // The defaults are English: the English table holds only what differs from them, so there is no
+    // second copy to keep in step.
+    void englishTableHoldsOnlyWhatDiffers()
     {
+        QVERIFY(texts::availableLanguages().contains("en"));
         const QHash<QString, QString> table = texts::table("en");
-        for (const Text &t : kTexts) {
-            const QString key = QString::fromLatin1(t.key);
-            // The one German default gets its English word in the English table.
-            const QString expected =
-                key == QLatin1String("ModuleLanguage.langSettings") ? QStringLiteral("Settings") : defaultOf(t);
-            QCOMPARE(table.value(key), expected);
+        for (auto it = table.cbegin(); it != table.cend(); ++it) {
+            QVERIFY2(it.key().startsWith(QLatin1String("ModuleLanguage.")), qPrintable(it.key()));
+            const Text &t = textByKey(it.key());
+            QVERIFY2(it.value() != defaultOf(t), qPrintable("repeats its default: " + it.key()));
         }
+        QCOMPARE(table.value("ModuleLanguage.langSettings"), QStringLiteral("Settings"));
     }
 
     void languageFromUiLanguages_data()
@@ -249,9 +292,9 @@ private slots:
         QTest::newRow("upper case") << QStringList{"DE"} << "de";
         QTest::newRow("first with table") << QStringList{"fr-FR", "de-CH", "en"} << "de";
         QTest::newRow("english first") << QStringList{"en-GB", "de"} << "en";
-        QTest::newRow("no table") << QStringList{"fr", "it-IT"} << QString();
-        QTest::newRow("none") << QStringList{} << QString();
-        QTest::newRow("garbage") << QStringList{"", "-", "d"} << QString();
+        QTest::newRow("no table") << QStringList{"fr", "it-IT"} << "en";
+        QTest::newRow("none") << QStringList{} << "en";
+        QTest::newRow("garbage") << QStringList{"", "-", "d"} << "en";
     }
     void languageFromUiLanguages()
     {
@@ -260,17 +303,23 @@ private slots:
         QCOMPARE(texts::languageFor(uiLanguages), expected);
     }
 
-    // The real system settings, read by a fresh process of this test.
+    // The real system settings, read by a fresh process of this test: the interface language, its
+    // texts, and Qt's own texts (a text field's context menu, the open dialog) loaded for it. The
+    // quit item's fixed English text stays as it is.
     void systemLanguage_data()
     {
         QTest::addColumn<QString>("variable");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("LANGUAGE de_DE") << "LANGUAGE" << "de_DE:en" << "de|de|Programm starten";
-        QTest::newRow("LANGUAGE fr then de") << "LANGUAGE" << "fr:de" << "de|de|Programm starten";
-        QTest::newRow("LANGUAGE en") << "LANGUAGE" << "en_US" << "en|en|Start Application";
-        QTest::newRow("LC_ALL de_AT") << "LC_ALL" << "de_AT.UTF-8" << "de|de|Programm starten";
-        QTest::newRow("LANGUAGE fr") << "LANGUAGE" << "fr_FR" << "|en|Start Application";
+        const QString german = QString::fromUtf8("de|de|Programm starten|Einstellungen|&R\u00fcckg\u00e4ngig|"
+                                                 "Suchen in:|&Quit");
+        const QString english = "en|en|Start Application|Settings|&Undo|Look in:|&Quit";
+        QTest::newRow("LANGUAGE de_DE") << "LANGUAGE" << "de_DE:en" << german;
+        QTest::newRow("LANGUAGE fr then de") << "LANGUAGE" << "fr:de" << german;
+        QTest::newRow("LC_ALL de_AT") << "LC_ALL" << "de_AT.UTF-8" << german;
+        QTest::newRow("LANGUAGE en") << "LANGUAGE" << "en_US" << english;
+        QTest::newRow("LANGUAGE fr") << "LANGUAGE" << "fr_FR" << english;
+        QTest::newRow("LC_ALL C") << "LC_ALL" << "C" << english;
     }
     void systemLanguage()
     {
@@ -281,6 +330,7 @@ private slots:
         for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
             env.remove(QString::fromLatin1(name));
         env.insert(variable, value);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
         QProcess child;
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {"--print-current-texts"});
@@ -290,15 +340,31 @@ private slots:
     }
 };
 
+// The texts a user of this system sees, on one line.
+int printCurrentTexts(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    texts::installQtTranslations();
+    QLineEdit field;
+    std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto *lookIn = dialog.findChild<QLabel *>(QStringLiteral("lookInLabel"));
+    const QStringList line{texts::currentLanguage(),
+                           ModuleLanguage::LANG(),
+                           ModuleLanguage::langStartApp(),
+                           ModuleLanguage::langSettings(),
+                           menu->actions().value(0)->text().section(QLatin1Char('\t'), 0, 0),
+                           lookIn ? lookIn->text() : QStringLiteral("(no label)"),
+                           MainMenuBar::instance()->entry(QStringLiteral("FileQuit"))->text()};
+    std::printf("%s\n", line.join(QLatin1Char('|')).toUtf8().constData());
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
-    if (argc > 1 && qstrcmp(argv[1], "--print-current-texts") == 0) {
-        QCoreApplication app(argc, argv);
-        const QString line = texts::currentLanguage() + QLatin1Char('|') + ModuleLanguage::LANG() + QLatin1Char('|') +
-                             ModuleLanguage::langStartApp();
-        std::printf("%s\n", line.toUtf8().constData());
-        return 0;
-    }
+    if (argc > 1 && qstrcmp(argv[1], "--print-current-texts") == 0)
+        return printCurrentTexts(argc, argv);
     QCoreApplication app(argc, argv);
     TstTexts test;
     return QTest::qExec(&test, argc, argv);

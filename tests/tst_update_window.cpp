@@ -623,8 +623,8 @@ private slots:
     {
         texts::setSource({});
         const auto restore = qScopeGuard([this] { initTestCase(); });
-        // The English table says what the defaults say; the German one is complete and keeps the
-        // leading blank of the error texts.
+        // The defaults are English, so the English table repeats none of them; the German one is
+        // complete and keeps the leading blank of the error texts.
         const QHash<QString, QString> en = texts::table(QStringLiteral("en"));
         const QHash<QString, QString> de = texts::table(QStringLiteral("de"));
         const QStringList keys = {"langVinfoNewVersionsInfo", "langVinfoCurrent", "langVinfoDownload",
@@ -639,7 +639,7 @@ private slots:
         for (const QString &name : keys) {
             const QString key = QStringLiteral("UpdateLanguage.") + name;
             QVERIFY2(de.contains(key) && !de.value(key).trimmed().isEmpty(), qPrintable(key));
-            QVERIFY2(en.contains(key), qPrintable(key));
+            QVERIFY2(!en.contains(key), qPrintable(key));
             const bool blank = name.startsWith(QLatin1String("langVersionsCheck")) && name.back() >= QLatin1Char('1')
                 && name.back() <= QLatin1Char('4');
             QCOMPARE(de.value(key).startsWith(QLatin1Char(' ')), blank);

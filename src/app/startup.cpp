@@ -7,6 +7,7 @@
 #include "mainwindow/mainmenubar.h"
 #include "mainwindow/window1.h"
 #include "platform/appearance.h"
+#include "texts/qttranslations.h"
 #include "ui/guard.h"
 #include "ui/menus.h"
 
@@ -21,6 +22,7 @@ std::unique_ptr<App> createApplication(int &argc, char **argv)
     // Windows follow the system appearance on their own: Qt takes the palette from the platform theme.
     FileTypesDrop::_Initialize();
     auto app = std::make_unique<App>(argc, argv);
+    texts::installQtTranslations();
     app->setMenuBar(MainMenuBar::instance());
     App *a = app.get();
     ui::MenuHandlers::add(a, QStringLiteral("MnuOpenTervikHomepage"), [a] { return a->_MnuOpenTervikHomepage_Action(); });

@@ -15,6 +15,8 @@ namespace texts {
 namespace {
 
 constexpr char kRoot[] = ":/texts";
+// The language the program is written in: its table stands in for a language without one.
+constexpr char kDevelopmentLanguage[] = "en";
 
 struct State
 {
@@ -68,7 +70,7 @@ QString languageForLocked(State &s, const QStringList &uiLanguages)
         if (!name.isEmpty())
             return name;
     }
-    return {};
+    return resolveLocked(s, QString::fromLatin1(kDevelopmentLanguage));
 }
 
 const QHash<QString, QString> &tableLocked(State &s, const QString &language)
@@ -120,11 +122,7 @@ QString lookup(const QString &key, const QString &defaultText, const QString &la
     QString resolved;
     {
         QMutexLocker lock(&s.mutex);
-        if (language.isEmpty()) {
-            resolved = currentLocked(s);
-        } else {
-            resolved = resolveLocked(s, language);
-        }
+        resolved = language.isEmpty() ? currentLocked(s) : languageForLocked(s, {language});
         if (!s.source) {
             if (resolved.isEmpty())
                 return defaultText;

@@ -17,9 +17,10 @@
 namespace texts {
 
 // The value stored under key in the table of language, as stored (an empty value too), or the default
-// when that table lacks the key or there is no table for the language. Empty language: the current interface
-// language. A language with a region ("de-DE", "de_AT") uses the table of its own name if there is
-// one, else the table of its language ("de").
+// when that table lacks the key. Empty language: the current interface language. A language with a
+// region ("de-DE", "de_AT") uses the table of its own name if there is one, else the table of its
+// language ("de"); a language without a table uses the English one, the program's own language, which
+// holds only the texts whose default is not English.
 QString lookup(const QString &key, const QString &defaultText, const QString &language = QString());
 
 // The text of a text module: the key is the module's name, a point and the text's name
@@ -27,7 +28,7 @@ QString lookup(const QString &key, const QString &defaultText, const QString &la
 QString moduleText(const char *module, const char *name, const QString &defaultText, const QString &language);
 
 // The current interface language: the first of the system's UI languages (as Qt reports them) that
-// has a table, as the table's name ("de"); empty when none has one, and every text shows its default.
+// has a table, as the table's name ("de"); "en" when none has one (a French or a C locale).
 QString currentLanguage();
 
 // Pure form of the choice above, for a given list of UI languages.
@@ -43,13 +44,13 @@ QHash<QString, QString> table(const QString &language);
 // --- seams for tests ---
 
 // A replacement for the resource tables: asked with the key and the resolved language (the table name,
-// or the language as passed when no table matches; empty when the current language has no table).
+// as chosen above; the language as passed, or empty, only when not even the English table exists).
 // std::nullopt means "no value", and the default is used. An empty function restores the tables.
 using Source = std::function<std::optional<QString>(const QString &key, const QString &language)>;
 void setSource(Source source);
 
 // Forces the current interface language, chosen as if the system reported only this one ("de-AT" gives
-// "de"; an empty string or a language without table gives the defaults).
+// "de"; an empty string or a language without table gives "en").
 void forceCurrentLanguage(const QString &language);
 // Undoes forceCurrentLanguage: the current language follows the system again.
 void followSystemLanguage();
