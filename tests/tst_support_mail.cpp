@@ -359,7 +359,8 @@ int main(int argc, char **argv)
 {
     // Two screens of different sizes, so the report shows that it lists each one.
     QTemporaryDir dir;
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && dir.isValid()) {
+    const QByteArray platformName = qgetenv("QT_QPA_PLATFORM");
+    if ((platformName.isEmpty() || platformName == "offscreen") && dir.isValid()) {
         QFile config(dir.filePath(QStringLiteral("screens.json")));
         if (config.open(QIODevice::WriteOnly)) {
             config.write(R"({"screens": [
