@@ -56,7 +56,8 @@ public:
     // drop zone's contextual menu installs a new copy each time it opens. When no other copy is shown,
     // the list is read from the file first.
     static void InstallRecentMenu(QMenu *parent, int index);
-    // Empties every installed submenu and the file and takes the program's items off the desktop list.
+    // Empties every installed submenu and the file (see saveMenu) and takes the program's items off the
+    // desktop list.
     static void clearMenu();
     // Shows the extension on every entry of the shared submenu whose name reads like another entry's
     // (letter case ignored).
@@ -66,8 +67,8 @@ public:
     static bool saveMenu();
 
     // While a batch lives, additions and clearing change the menus at once, but the file is rewritten
-    // and the desktop's list told only when the outermost batch ends: a hand-over of many applications
-    // costs one rewrite of each.
+    // and the desktop's list told of additions only when the outermost batch ends: a hand-over of many
+    // applications costs one rewrite of each.
     class Batch
     {
     public:
