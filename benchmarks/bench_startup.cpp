@@ -3,7 +3,7 @@
 // window as the floor. Each sample is a fresh process (this program in a child mode, with its own
 // HOME); the parent reports medians, the ratios and the children's peak memory.
 #include "app/app.h"
-#include "app/identity.h"
+#include "identity.h"
 #include "app/singleinstance.h"
 #include "app/startup.h"
 #include "mainwindow/window1.h"

@@ -3,7 +3,7 @@
 #include "about/wabout.h"
 #include "about/wnewinthisrelease.h"
 #include "app/app.h"
-#include "app/identity.h"
+#include "identity.h"
 #include "app/startup.h"
 #include "mainwindow/mainmenubar.h"
 #include "mainwindow/window1.h"
@@ -171,11 +171,11 @@ private slots:
         QFETCH(QString, front);
         QWidget *window = main;
         if (front == QLatin1String("about"))
-            window = wAbout::showSingle();
+            window = ui::showSingle<wAbout>();
         else if (front == QLatin1String("settings"))
-            window = wSettings::showSingle();
+            window = ui::showSingle<wSettings>();
         else if (front == QLatin1String("notes"))
-            window = wNewInThisRelease::showSingle();
+            window = ui::showSingle<wNewInThisRelease>();
         ui::MenuHandlers::setFrontmostWindowForTest(window);
         ui::updateAutoEnabling(bar());
         for (const QString &name : kWindowItems)
@@ -197,7 +197,7 @@ private slots:
         // One result: the application's handler did not run besides the window's.
         QCOMPARE(f.web.opened.size(), 1);
 
-        wAbout *about = wAbout::showSingle();
+        wAbout *about = ui::showSingle<wAbout>();
         QVERIFY(choose(item, about));
         QCOMPARE(f.web.opened.size(), 2);
         QCOMPARE(f.web.opened.at(1), f.web.opened.at(0));
@@ -207,7 +207,7 @@ private slots:
     void itemsWithoutAnApplicationHandlerDoNothingFromAnotherWindow()
     {
         f.intake.dialogs.setNextFileName(f.intake.bundle("Chosen.app", {"en"}));
-        wAbout *about = wAbout::showSingle();
+        wAbout *about = ui::showSingle<wAbout>();
         server->hangUp();
         QVERIFY(!choose("MnuAboutWindow", about));
         QVERIFY(!choose("MnuAddApp", about));
@@ -228,7 +228,7 @@ private slots:
         QTest::keyClick(main, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(f.intake.dialogs.openRequests.size(), 1);
 
-        wAbout *about = wAbout::showSingle();
+        wAbout *about = ui::showSingle<wAbout>();
         QTRY_COMPARE(QApplication::activeWindow(), about);
         for (const QString &name : kWindowItems)
             QVERIFY2(bar()->entry(name)->isEnabled() == kAppItems.contains(name), qPrintable(name));

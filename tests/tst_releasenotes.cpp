@@ -70,7 +70,7 @@ private slots:
 
     void showsTheNotes()
     {
-        wNewInThisRelease *w = wNewInThisRelease::showSingle();
+        wNewInThisRelease *w = ui::showSingle<wNewInThisRelease>();
         QVERIFY(w->isVisible());
         QCOMPARE(w->windowTitle(), QStringLiteral("New in this release"));
         QCOMPARE(w->Label1()->text(), w->windowTitle());
@@ -102,7 +102,7 @@ private slots:
                 return markup;
             return std::nullopt;
         });
-        wNewInThisRelease *w = wNewInThisRelease::showSingle();
+        wNewInThisRelease *w = ui::showSingle<wNewInThisRelease>();
         QCOMPARE(w->TextArea1()->toPlainText(), markup);
         // Typing changes nothing.
         QTest::keyClicks(w->TextArea1(), QStringLiteral("abc"));
@@ -112,7 +112,7 @@ private slots:
     void germanTexts()
     {
         texts::forceCurrentLanguage(QStringLiteral("de"));
-        wNewInThisRelease *w = wNewInThisRelease::showSingle();
+        wNewInThisRelease *w = ui::showSingle<wNewInThisRelease>();
         QCOMPARE(w->windowTitle(), QStringLiteral("Neu in dieser Version"));
         QCOMPARE(w->Label1()->text(), w->windowTitle());
         QCOMPARE(w->PushButton1()->text(), QStringLiteral("Schließen"));
@@ -121,8 +121,8 @@ private slots:
 
     void singleInstance()
     {
-        wNewInThisRelease *first = wNewInThisRelease::showSingle();
-        QCOMPARE(wNewInThisRelease::showSingle(), first);
+        wNewInThisRelease *first = ui::showSingle<wNewInThisRelease>();
+        QCOMPARE(ui::showSingle<wNewInThisRelease>(), first);
         QCOMPARE(openWindows(), 1);
 
         QPointer<wNewInThisRelease> gone = first;
@@ -131,7 +131,7 @@ private slots:
         QVERIFY(gone.isNull());
         QCOMPARE(openWindows(), 0);
 
-        wNewInThisRelease *second = wNewInThisRelease::showSingle();
+        wNewInThisRelease *second = ui::showSingle<wNewInThisRelease>();
         QVERIFY(second->isVisible());
         QCOMPARE(openWindows(), 1);
         QTest::keyClick(second->TextArea1(), Qt::Key_Return);
@@ -151,7 +151,7 @@ private slots:
     {
         QFETCH(int, width);
         QFETCH(int, left);
-        wNewInThisRelease *w = wNewInThisRelease::showSingle();
+        wNewInThisRelease *w = ui::showSingle<wNewInThisRelease>();
         QCOMPARE(w->PushButton1()->x(), 241);
         w->resize(width, 300);
         QCOMPARE(w->PushButton1()->x(), left);
@@ -160,7 +160,7 @@ private slots:
 
     void controlsKeepTheirEdges()
     {
-        wNewInThisRelease *w = wNewInThisRelease::showSingle();
+        wNewInThisRelease *w = ui::showSingle<wNewInThisRelease>();
         w->resize(800, 400);
         QCOMPARE(w->Label1()->geometry(), QRect(20, 20, 760, 20));
         QCOMPARE(w->TextArea1()->geometry(), QRect(20, 45, 760, 303));
@@ -175,7 +175,7 @@ private slots:
     // The desktop switches to a dark palette (and the appearance with it) while the window is open.
     void backgroundFollowsAppearanceAtEachPaint()
     {
-        wNewInThisRelease *w = wNewInThisRelease::showSingle();
+        wNewInThisRelease *w = ui::showSingle<wNewInThisRelease>();
         const QColor light(0xEB, 0xEB, 0xEB);
         QCOMPARE(w->grab().toImage().pixelColor(3, 3), light);
         QCOMPARE(w->grab().toImage().pixelColor(w->width() - 3, w->height() - 3), light);
@@ -195,7 +195,7 @@ private slots:
 
     void notesColourIsChosenWhenOpened()
     {
-        wNewInThisRelease *w = wNewInThisRelease::showSingle();
+        wNewInThisRelease *w = ui::showSingle<wNewInThisRelease>();
         QCOMPARE(w->TextArea1()->palette().color(QPalette::Text), QColor(Qt::black));
         QCOMPARE(w->TextArea1()->palette().color(QPalette::Base), QColor(Qt::white));
         testsupport::applyLook(testsupport::Look::Dark);
@@ -206,7 +206,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         // Opened in the dark: the palette's own text and field colours, kept after a switch back.
-        w = wNewInThisRelease::showSingle();
+        w = ui::showSingle<wNewInThisRelease>();
         const QPalette desktop = QApplication::palette();
         QCOMPARE(w->TextArea1()->palette().color(QPalette::Text), desktop.color(QPalette::Text));
         QCOMPARE(w->TextArea1()->palette().color(QPalette::Base), desktop.color(QPalette::Base));
@@ -221,7 +221,7 @@ private slots:
     void textSizesAreFixed()
     {
         testsupport::applyLook(testsupport::Look::LargeFont);
-        wNewInThisRelease *w = wNewInThisRelease::showSingle();
+        wNewInThisRelease *w = ui::showSingle<wNewInThisRelease>();
         QCOMPARE(QFontInfo(QApplication::font()).pixelSize(), 16);
         for (QWidget *control : {static_cast<QWidget *>(w->Label1()), static_cast<QWidget *>(w->TextArea1()),
                                  static_cast<QWidget *>(w->PushButton1())})

@@ -99,7 +99,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QRect, geometry);
         QFETCH(QString, text);
-        wSettings *w = wSettings::showSingle();
+        wSettings *w = ui::showSingle<wSettings>();
         QVERIFY(w->isVisible());
         QCOMPARE(w->size(), QSize(363, 208));
         QCOMPARE(w->minimumSize(), QSize(363, 208));
@@ -127,7 +127,7 @@ private slots:
 
     void controlSettings()
     {
-        wSettings *w = wSettings::showSingle();
+        wSettings *w = ui::showSingle<wSettings>();
         QSlider *slider = w->SliderRecentSearches();
         QCOMPARE(slider->minimum(), 0);
         QCOMPARE(slider->maximum(), 50);
@@ -170,7 +170,7 @@ private slots:
         Module1::PrefsRead();
         store.writes.clear();
 
-        wSettings *w = wSettings::showSingle();
+        wSettings *w = ui::showSingle<wSettings>();
         QVERIFY(!w->SettingsLoaded);
         QCOMPARE(w->SliderRecentSearches()->value(), shown);
         QCOMPARE(w->LabelVolume()->text(), QString::number(shown));
@@ -183,7 +183,7 @@ private slots:
     void changesAreStoredOnceLoaded()
     {
         Module1::MaximumRecentSearchItems = 35;
-        wSettings *w = wSettings::showSingle();
+        wSettings *w = ui::showSingle<wSettings>();
         // A change in the loading phase is held but not stored.
         w->SliderRecentSearches()->setValue(30);
         QCOMPARE(Module1::MaximumRecentSearchItems, 30);
@@ -208,7 +208,7 @@ private slots:
     void defaultValueButton()
     {
         Module1::MaximumRecentSearchItems = 35;
-        wSettings *w = wSettings::showSingle();
+        wSettings *w = ui::showSingle<wSettings>();
         waitUntilLoaded(w);
         QTest::mouseClick(w->ButtonRecentSearches(), Qt::LeftButton);
         QCOMPARE(w->SliderRecentSearches()->value(), 20);
@@ -224,12 +224,12 @@ private slots:
 
     void oneInstanceAndAFreshOneAfterClosing()
     {
-        wSettings *first = wSettings::showSingle();
+        wSettings *first = ui::showSingle<wSettings>();
         waitUntilLoaded(first);
         first->SliderRecentSearches()->setValue(12);
         // Asking again while it is open shows the same window as it stands.
         Module1::MaximumRecentSearchItems = 44;
-        QCOMPARE(wSettings::showSingle(), first);
+        QCOMPARE(ui::showSingle<wSettings>(), first);
         QVERIFY(first->SettingsLoaded);
         QCOMPARE(first->SliderRecentSearches()->value(), 12);
         Module1::MaximumRecentSearchItems = 12;
@@ -241,7 +241,7 @@ private slots:
         QVERIFY(!gone);
 
         store.writes.clear();
-        wSettings *second = wSettings::showSingle();
+        wSettings *second = ui::showSingle<wSettings>();
         QVERIFY(!second->SettingsLoaded);
         QCOMPARE(second->SliderRecentSearches()->value(), 12);
         QCOMPARE(second->LabelVolume()->text(), QStringLiteral("12"));
@@ -250,7 +250,7 @@ private slots:
 
     void returnClosesTheWindow()
     {
-        wSettings *w = wSettings::showSingle();
+        wSettings *w = ui::showSingle<wSettings>();
         waitUntilLoaded(w);
         w->SliderRecentSearches()->setValue(30);
         // Even with the focus on the other button, Return presses Close.
@@ -262,7 +262,7 @@ private slots:
 
     void backgroundFollowsTheAppearance()
     {
-        wSettings *w = wSettings::showSingle();
+        wSettings *w = ui::showSingle<wSettings>();
         QPalette palette = w->palette();
         palette.setColor(QPalette::Window, QColor(0x20, 0x30, 0x40));
         w->setPalette(palette);
@@ -277,7 +277,7 @@ private slots:
     {
         FailingStore failing;
         platform::ScopedFake<platform::PreferenceStore> guard(failing);
-        wSettings *w = wSettings::showSingle();
+        wSettings *w = ui::showSingle<wSettings>();
         waitUntilLoaded(w);
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("disk full"));
         w->SliderRecentSearches()->setValue(7);

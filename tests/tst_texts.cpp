@@ -1,5 +1,5 @@
 #include "about/moduleerrorandfeature_texts.h"
-#include "app/identity.h"
+#include "identity.h"
 #include "mainwindow/mainmenubar.h"
 #include "texts/modulelanguage.h"
 #include "texts/qttranslations.h"

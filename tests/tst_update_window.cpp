@@ -557,7 +557,7 @@ private slots:
     void singleInstanceAndANewCheckAfterClosing()
     {
         VersionsCheckWindow *w = openWithResult(feed(kCurrent));
-        QCOMPARE(VersionsCheckWindow::showSingle(), w);
+        QCOMPARE(ui::showSingle<VersionsCheckWindow>(), w);
         QCOMPARE(VersionsCheckWindow::instance(), w);
         QTest::qWait(100);
         QCOMPARE(server->requests.size(), 1);
@@ -568,7 +568,7 @@ private slots:
         QVERIFY(!gone);
 
         server->hangUp();
-        VersionsCheckWindow *again = VersionsCheckWindow::showSingle();
+        VersionsCheckWindow *again = ui::showSingle<VersionsCheckWindow>();
         QVERIFY(again);
         QCOMPARE(again->CurVersionsText()->text(), QStringLiteral("26.1.0"));
         QVERIFY(!again->Progress()->isHidden());

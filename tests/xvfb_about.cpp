@@ -188,7 +188,7 @@ private slots:
     {
         QFETCH(Look, look);
         testsupport::applyLook(look);
-        wNewInThisRelease *w = wNewInThisRelease::showSingle();
+        wNewInThisRelease *w = ui::showSingle<wNewInThisRelease>();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         const QImage image =
             testsupport::screenshot(w, QStringLiteral("release-notes-%1.png").arg(testsupport::lookName(look)));

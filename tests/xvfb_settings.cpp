@@ -56,7 +56,7 @@ private slots:
         QFETCH(Look, look);
         testsupport::applyLook(look);
         Module1::MaximumRecentSearchItems = 35;
-        wSettings *w = wSettings::showSingle();
+        wSettings *w = ui::showSingle<wSettings>();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QCOMPARE(platform::appearance().isDark(), look == Look::Dark);
         const QImage image = testsupport::screenshot(w, QStringLiteral("settings-%1.png").arg(testsupport::lookName(look)));

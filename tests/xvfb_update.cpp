@@ -46,7 +46,7 @@ class TestUpdateOnScreen : public QObject
     VersionsCheckWindow *openWithResult(const QByteArray &raw)
     {
         server->setFallback(raw);
-        VersionsCheckWindow *w = VersionsCheckWindow::showSingle();
+        VersionsCheckWindow *w = ui::showSingle<VersionsCheckWindow>();
         [&] { QTRY_VERIFY(w->Progress()->isHidden()); }();
         return w;
     }

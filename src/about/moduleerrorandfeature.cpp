@@ -1,7 +1,7 @@
 #include "about/moduleerrorandfeature.h"
 
 #include "app/app.h"
-#include "app/identity.h"
+#include "identity.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 #include "platform/systeminfo.h"

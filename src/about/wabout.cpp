@@ -1,7 +1,7 @@
 #include "about/wabout.h"
 
 #include "about/moduleerrorandfeature.h"
-#include "app/identity.h"
+#include "identity.h"
 #include "flags/pictures.h"
 #include "mainwindow/window1.h"
 #include "platform/appearance.h"
@@ -155,15 +155,6 @@ wAbout::~wAbout()
 wAbout *wAbout::instance()
 {
     return ui::implicitInstance<wAbout>();
-}
-
-wAbout *wAbout::showSingle()
-{
-    wAbout *window = instance();
-    window->show();
-    window->raise();
-    window->activateWindow();
-    return window;
 }
 
 int wAbout::centredPosition(int mainPosition, int mainSize, int ownSize)

@@ -66,15 +66,6 @@ wNewInThisRelease *wNewInThisRelease::instance()
     return ui::implicitInstance<wNewInThisRelease>();
 }
 
-wNewInThisRelease *wNewInThisRelease::showSingle()
-{
-    wNewInThisRelease *window = instance();
-    window->show();
-    window->raise();
-    window->activateWindow();
-    return window;
-}
-
 void wNewInThisRelease::_Layout()
 {
     setObjectName(QStringLiteral("wNewInThisRelease"));

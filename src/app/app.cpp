@@ -4,7 +4,7 @@
 #include "about/wabout.h"
 #include "app/commands.h"
 #include "app/documentopened.h"
-#include "app/identity.h"
+#include "identity.h"
 #include "mainwindow/mainmenubar.h"
 #include "mainwindow/window1.h"
 #include "prefs/module1.h"

@@ -1,6 +1,6 @@
 #include "app/commands.h"
 
-#include "app/identity.h"
+#include "identity.h"
 #include "platform/webopener.h"
 #include "texts/modulelanguage.h"
 

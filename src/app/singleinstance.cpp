@@ -1,6 +1,6 @@
 #include "app/singleinstance.h"
 
-#include "app/identity.h"
+#include "identity.h"
 #include "platform/sleep.h"
 
 #include <QDir>

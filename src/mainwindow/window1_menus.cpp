@@ -66,7 +66,7 @@ bool Window1::_MnuProductPage_Action()
 
 bool Window1::_MnuAboutWindow_Action()
 {
-    wAbout::showSingle();
+    ui::showSingle<wAbout>();
     return true;
 }
 
@@ -80,13 +80,13 @@ bool Window1::_MnuCheckUpdate_Action()
 {
     ModuleUpdater::InitUpdateValues();
     AppVersionsCheck->CheckVersion(ModuleUpdater::AppUpdateURL, ModuleUpdater::CurAppVersion);
-    VersionsCheckWindow::showSingle();
+    ui::showSingle<VersionsCheckWindow>();
     return true;
 }
 
 bool Window1::_MnuNewInThisRelease_Action()
 {
-    wNewInThisRelease::showSingle();
+    ui::showSingle<wNewInThisRelease>();
     return true;
 }
 
@@ -110,7 +110,7 @@ bool Window1::_MnuAppQuestion_Action()
 
 bool Window1::_MnuSettings_Action()
 {
-    wSettings::showSingle();
+    ui::showSingle<wSettings>();
     return true;
 }
 
@@ -118,5 +118,5 @@ void Window1::AppVersionsCheck_Finished(VersionCheckSocket *, int code)
 {
     // Only a newer version brings the update window forward; it reports every outcome of its own check.
     if (code == kNewVersionFound)
-        VersionsCheckWindow::showSingle();
+        ui::showSingle<VersionsCheckWindow>();
 }

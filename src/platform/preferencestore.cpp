@@ -1,6 +1,6 @@
 #include "platform/preferencestore.h"
 
-#include "app/identity.h"
+#include "identity.h"
 #include "platform/errors.h"
 #include "platform/safewrite.h"
 

@@ -1,6 +1,6 @@
 #include "platform/recentdocuments.h"
 
-#include "app/identity.h"
+#include "identity.h"
 #include "platform/safewrite.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "platform/systeminfo.h"
 
-#include "app/identity.h"
+#include "identity.h"
 
 #include <QFile>
 #include <QGuiApplication>

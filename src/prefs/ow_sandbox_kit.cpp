@@ -1,6 +1,6 @@
 #include "prefs/ow_sandbox_kit.h"
 
-#include "app/identity.h"
+#include "identity.h"
 #include "platform/safewrite.h"
 #include "texts/textlookup.h"
 

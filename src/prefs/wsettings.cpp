@@ -53,15 +53,6 @@ wSettings *wSettings::instance()
     return ui::implicitInstance<wSettings>();
 }
 
-wSettings *wSettings::showSingle()
-{
-    wSettings *window = instance();
-    window->show();
-    window->raise();
-    window->activateWindow();
-    return window;
-}
-
 void wSettings::applyWindowSettings()
 {
     setObjectName(QStringLiteral("wSettings"));

@@ -1,6 +1,6 @@
 #include "texts/modulelanguage.h"
 
-#include "app/identity.h"
+#include "identity.h"
 #include "texts/releasenotes.h"
 #include "texts/textlookup.h"
 

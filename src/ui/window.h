@@ -46,6 +46,17 @@ W *implicitInstance()
     return instance;
 }
 
+// Brings the single instance of W to the front, creating it when there is none.
+template <class W>
+W *showSingle()
+{
+    W *window = implicitInstance<W>();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
 // The instance if one is open, without creating it.
 template <class W>
 W *existingInstance()

@@ -1,7 +1,7 @@
 #include "update/moduleupdater.h"
 
 #include "app/app.h"
-#include "app/identity.h"
+#include "identity.h"
 
 namespace ModuleUpdater {
 

@@ -256,15 +256,6 @@ VersionsCheckWindow *VersionsCheckWindow::instance()
     return ui::implicitInstance<VersionsCheckWindow>();
 }
 
-VersionsCheckWindow *VersionsCheckWindow::showSingle()
-{
-    VersionsCheckWindow *window = instance();
-    window->show();
-    window->raise();
-    window->activateWindow();
-    return window;
-}
-
 void VersionsCheckWindow::applyWindowSettings()
 {
     setObjectName(QStringLiteral("VersionsCheckWindow"));

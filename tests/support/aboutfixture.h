@@ -106,7 +106,7 @@ public:
     // The About menu command, as the main window runs it.
     static wAbout *openAbout()
     {
-        wAbout *w = wAbout::showSingle();
+        wAbout *w = ui::showSingle<wAbout>();
         if (!QTest::qWaitForWindowExposed(w))
             qWarning("About window not exposed");
         return w;
