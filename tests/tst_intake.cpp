@@ -1,6 +1,7 @@
 // Taking an application in: the bundle services on real folders, the accepted drop types, the
 // hand-over between two starts of the program, and every road into the main window.
 #include "app/singleinstance.h"
+#include "support/handoff.h"
 #include "mainwindow/filetypesdrop.h"
 #include "platform/bundles.h"
 #include "platform/dialogs.h"
@@ -78,18 +79,6 @@ class TestIntake : public QObject
 
     QString socketName(const char *tag) const { return tmp_.filePath(QString::fromLatin1(tag)); }
 
-    // handOff from another thread, as a second start of the program would, while this thread serves.
-    bool handOffFromAnotherStart(const QString &name, const QStringList &paths)
-    {
-        bool taken = false;
-        QThread *thread = QThread::create([&] { taken = app::SingleInstance(name).handOff(paths, 3000); });
-        thread->start();
-        while (!thread->isFinished())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        thread->wait();
-        delete thread;
-        return taken;
-    }
 
 private slots:
     void initTestCase() { QVERIFY(tmp_.isValid()); }
@@ -331,7 +320,7 @@ private slots:
 
         const QStringList paths{QStringLiteral("/Apps/One.app"), QStringLiteral("/Apps/it's \"two\"\n$(x).app"),
                                 QStringLiteral("/Apps/Ünï 日本.app"), QStringLiteral("relative/Three.app")};
-        QVERIFY(handOffFromAnotherStart(name, paths));
+        QVERIFY(testsupport::handOffFromAnotherStart(name, paths));
         QTRY_COMPARE(received.size(), 4);
         QCOMPARE(received.mid(0, 3), paths.mid(0, 3));
         QCOMPARE(received.at(3), QDir::current().absoluteFilePath(QStringLiteral("relative/Three.app")));
@@ -339,7 +328,7 @@ private slots:
         QCOMPARE(calls, 1);
 
         // A start without paths is taken too and delivers nothing.
-        QVERIFY(handOffFromAnotherStart(name, {}));
+        QVERIFY(testsupport::handOffFromAnotherStart(name, {}));
         QTest::qWait(50);
         QCOMPARE(received.size(), 4);
     }
@@ -361,7 +350,7 @@ private slots:
         app::SingleInstance running(name);
         QStringList received;
         QVERIFY(running.listen([&](const QStringList &p) { received << p; }));
-        QVERIFY(handOffFromAnotherStart(name, {QStringLiteral("/x/B.app")}));
+        QVERIFY(testsupport::handOffFromAnotherStart(name, {QStringLiteral("/x/B.app")}));
         QTRY_COMPARE(received, QStringList{QStringLiteral("/x/B.app")});
     }
 
@@ -373,7 +362,7 @@ private slots:
         QVERIFY(first.listen([&](const QStringList &p) { received << p; }));
         app::SingleInstance second(name);
         QVERIFY(!second.listen([](const QStringList &) {}));
-        QVERIFY(handOffFromAnotherStart(name, {QStringLiteral("/x/C.app")}));
+        QVERIFY(testsupport::handOffFromAnotherStart(name, {QStringLiteral("/x/C.app")}));
         QTRY_COMPARE(received, QStringList{QStringLiteral("/x/C.app")});
     }
 
@@ -396,7 +385,7 @@ private slots:
         QTest::qWait(50);
         QVERIFY(received.isEmpty());
         // The server still serves.
-        QVERIFY(handOffFromAnotherStart(name, {QStringLiteral("/x/D.app")}));
+        QVERIFY(testsupport::handOffFromAnotherStart(name, {QStringLiteral("/x/D.app")}));
         QTRY_COMPARE(received, QStringList{QStringLiteral("/x/D.app")});
     }
 

@@ -1,4 +1,6 @@
 #include "app/singleinstance.h"
+#include "support/handoff.h"
+#include "support/peakmemory.h"
 #include "support/fakeshell.h"
 
 #include <QFile>
@@ -17,17 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
 
 // A client that connects and writes without waiting, as a hostile or stuck caller would; the socket is
 // its own, so nothing it sends is held by this process.
@@ -103,18 +94,6 @@ class TestSingleInstance : public QObject
 
     QString socketName(const QString &tag) const { return tmp_.filePath(tag); }
 
-    // handOff from another thread, as a second start of the program would, while this thread serves.
-    static bool handOffFromAnotherStart(const QString &name, const QStringList &paths)
-    {
-        bool taken = false;
-        QThread *thread = QThread::create([&] { taken = app::SingleInstance(name).handOff(paths, 3000); });
-        thread->start();
-        while (!thread->isFinished())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        thread->wait();
-        delete thread;
-        return taken;
-    }
 
 private slots:
     void initTestCase() { QVERIFY(tmp_.isValid()); }
@@ -135,7 +114,7 @@ private slots:
         std::vector<RawClient> clients(kClients);
         std::vector<qsizetype> sent(kClients, 0);
         std::vector<bool> done(kClients, false);
-        const long before = residentKiB();
+        const long before = testsupport::residentKiB();
 
         QDeadlineTimer guard(60000);
         for (int finished = 0; finished < kClients && !guard.hasExpired();) {
@@ -155,7 +134,7 @@ private slots:
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 
         // Without a bound this held the 200 partial messages: 200 MiB and more.
-        const long grownMiB = (residentKiB() - before) / 1024;
+        const long grownMiB = (testsupport::residentKiB() - before) / 1024;
         QVERIFY2(grownMiB < 64, qPrintable(QStringLiteral("grew by %1 MiB").arg(grownMiB)));
         int heard = 0;
         for (const RawClient &client : clients)
@@ -167,7 +146,7 @@ private slots:
         for (RawClient &client : clients)
             client.close();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QVERIFY(handOffFromAnotherStart(name, {QStringLiteral("/x/A.app")}));
+        QVERIFY(testsupport::handOffFromAnotherStart(name, {QStringLiteral("/x/A.app")}));
         QTRY_COMPARE(received, QStringList{QStringLiteral("/x/A.app")});
     }
 
@@ -208,7 +187,7 @@ private slots:
         QStringList paths;
         for (int i = 0; i < 2000; ++i)
             paths << QStringLiteral("/Apps/%1/%2.app").arg(QString(1000, QLatin1Char('d'))).arg(i);
-        QVERIFY(handOffFromAnotherStart(name, paths));
+        QVERIFY(testsupport::handOffFromAnotherStart(name, paths));
         QTRY_VERIFY(!received.isEmpty());
         QTest::qWait(50);
         QVERIFY(received.size() > 500);

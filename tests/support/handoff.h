@@ -1,0 +1,9 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace testsupport {
+// Hands paths over from another thread, as a second start of the program would, while this thread's
+// event loop serves the running instance. True when the running instance took them.
+bool handOffFromAnotherStart(const QString &name, const QStringList &paths);
+} // namespace testsupport
