@@ -623,6 +623,32 @@ private slots:
         QCOMPARE(recent.noted, (QStringList{a, b, c, d}));
     }
 
+    // A copy gets its entries when it opens: what was added or cleared before then shows once, in order.
+    void aCopyOpenedLateShowsTheListAsItStands()
+    {
+        writeFile(R"({"0":"/a.app","1":"/b.app"})");
+        QMenu *fileCopy = installIntoFileMenu();
+        openContextMenu();
+        OWRecentItems::addToRecentMenu(QStringLiteral("/c.app"));
+        OWRecentItems::addToRecentMenu(QStringLiteral("/A.app"));
+        emit fileCopy->aboutToShow();
+        checkShape(fileCopy);
+        QStringList shown;
+        for (const QAction *action : fileCopy->actions())
+            if (OWRecentItems::isEntry(action))
+                shown << static_cast<const OWRecentItems *>(action)->path();
+        QCOMPARE(shown, (QStringList{"/c.app", "/a.app", "/b.app"}));
+
+        QMenu *contextCopy = openContextMenu();
+        emit contextMenu->aboutToShow();
+        QVERIFY(clearItemOf(contextCopy)->isEnabled());
+        clearItemOf(fileCopy)->trigger();
+        emit contextCopy->aboutToShow();
+        checkShape(contextCopy);
+        QCOMPARE(contextCopy->actions().size(), 2);
+        QVERIFY(!clearItemOf(contextCopy)->isEnabled());
+    }
+
     void aFailedWriteLeavesTheOldListWhole()
     {
         installIntoFileMenu();

@@ -212,6 +212,15 @@ QIcon entryIcon(const QString &path)
     return QIcon(new EntryIconEngine(path));
 }
 
+// An installed copy gets its entries only when it is about to show or is asked for them: a start with
+// thousands of recent applications builds no menu line it does not show.
+const char kUnbuilt[] = "parlomatRecentUnbuilt";
+
+bool isUnbuilt(const QMenu *menu)
+{
+    return menu && menu->property(kUnbuilt).toBool();
+}
+
 QAction *separatorOf(const QMenu *menu)
 {
     const auto actions = menu->actions();
@@ -296,6 +305,7 @@ QList<OWRecentItems *> OWRecentItems::entries(const QMenu *menu)
     QList<OWRecentItems *> list;
     if (!menu)
         return list;
+    build(const_cast<QMenu *>(menu));
     const auto actions = menu->actions();
     for (QAction *action : actions)
         if (isEntry(action))
@@ -348,10 +358,33 @@ OWRecentItems *OWRecentItems::newEntry(QMenu *menu, const QString &path)
     return entry;
 }
 
+bool OWRecentItems::listsEntries(const QMenu *menu)
+{
+    if (isUnbuilt(menu))
+        return !live().paths.isEmpty();
+    const auto actions = menu->actions();
+    return std::any_of(actions.cbegin(), actions.cend(), [](const QAction *action) { return isEntry(action); });
+}
+
+void OWRecentItems::build(QMenu *menu)
+{
+    if (!isUnbuilt(menu))
+        return;
+    menu->setProperty(kUnbuilt, false);
+    QList<QAction *> items;
+    items.reserve(live().paths.size());
+    for (const QString &path : std::as_const(live().paths))
+        items << newEntry(menu, path);
+    // In one go: added one by one, each action would announce itself to the menu.
+    menu->insertActions(separatorOf(menu), items);
+    showExtensions(menu);
+    updateSeparator(menu);
+}
+
 void OWRecentItems::updateSeparator(QMenu *menu)
 {
     if (QAction *separator = separatorOf(menu))
-        separator->setVisible(!entries(menu).isEmpty());
+        separator->setVisible(listsEntries(menu));
 }
 
 void OWRecentItems::refreshEnabling(QMenu *menu)
@@ -392,28 +425,26 @@ void OWRecentItems::InstallRecentMenu(QMenu *parent, int index)
     parent->insertMenu(index < siblings.size() ? siblings.at(std::max(index, 0)) : nullptr, menu);
     installed().append(menu);
 
-    QList<QAction *> items;
-    items.reserve(live().paths.size() + 2);
-    for (const QString &path : std::as_const(live().paths))
-        items << newEntry(menu, path);
-
     auto *separator = new QAction(menu);
     separator->setSeparator(true);
-    items << separator;
-
     auto *clear = new OWRecentItems(ModuleLanguage::langClearMenu(), menu);
     clear->setIcon(toIcon(Pictures::Delete16()));
-    items << clear;
-    // In one go: added one by one, each action would announce itself to the menu.
-    menu->addActions(items);
+    menu->addActions({separator, clear});
+    // An empty list leaves nothing to put off.
+    menu->setProperty(kUnbuilt, !live().paths.isEmpty());
 
     updateSeparator(menu);
-    displayExtensions();
 
-    // The moment before the menu shows stands for the menu bar's selection.
-    const auto refresh = [menu] { ui::guarded("recent applications", [menu] { refreshEnabling(menu); }); };
-    connect(menu, &QMenu::aboutToShow, menu, refresh);
-    connect(parent, &QMenu::aboutToShow, menu, refresh);
+    // The moment before the menu shows stands for the menu bar's selection. The parent showing only
+    // refreshes: the entries wait until the submenu itself opens.
+    connect(menu, &QMenu::aboutToShow, menu, [menu] {
+        ui::guarded("recent applications", [menu] {
+            build(menu);
+            refreshEnabling(menu);
+        });
+    });
+    connect(parent, &QMenu::aboutToShow, menu,
+            [menu] { ui::guarded("recent applications", [menu] { refreshEnabling(menu); }); });
     refreshEnabling(menu);
 }
 
@@ -442,8 +473,11 @@ void OWRecentItems::addToRecentMenu(const QStringList &files)
         // Every installed copy shows the same list, so the file menu never lags behind the contextual one.
         const auto copies = liveCopies();
         for (QMenu *menu : copies) {
-            const auto actions = menu->actions();
-            menu->insertAction(actions.isEmpty() ? nullptr : actions.constFirst(), newEntry(menu, path));
+            // A copy not built yet takes the entry from the list when it is.
+            if (!isUnbuilt(menu)) {
+                const auto actions = menu->actions();
+                menu->insertAction(actions.isEmpty() ? nullptr : actions.constFirst(), newEntry(menu, path));
+            }
             updateSeparator(menu);
             refreshEnabling(menu);
         }
@@ -462,7 +496,8 @@ void OWRecentItems::clearMenu()
     iconCache().clear();
     const auto copies = liveCopies();
     for (QMenu *menu : copies) {
-        const auto listed = entries(menu);
+        // An unbuilt copy has no entries to take off; the empty list leaves it none.
+        const auto listed = isUnbuilt(menu) ? QList<OWRecentItems *>() : entries(menu);
         for (OWRecentItems *entry : listed) {
             menu->removeAction(entry);
             // Later: the clear item's own activation may still be on the stack.
@@ -516,8 +551,14 @@ OWRecentItems::Batch::~Batch()
 
 void OWRecentItems::displayExtensions()
 {
-    QMenu *menu = myMenu();
-    if (!menu)
+    if (QMenu *menu = myMenu())
+        showExtensions(menu);
+}
+
+void OWRecentItems::showExtensions(QMenu *menu)
+{
+    // Building applies it.
+    if (isUnbuilt(menu))
         return;
     // Only entries take part: the separator and "Clear Menu" never change their text.
     QHash<QString, OWRecentItems *> byText;
@@ -535,10 +576,12 @@ void OWRecentItems::displayExtensions()
 
 void OWRecentItems::Event_MenuBarSelected()
 {
-    if (isClearItem(this))
-        setEnabled(!entries(qobject_cast<QMenu *>(parent())).isEmpty());
-    else
+    if (isClearItem(this)) {
+        const auto *menu = qobject_cast<QMenu *>(parent());
+        setEnabled(menu && listsEntries(menu));
+    } else {
         setEnabled(true);
+    }
 }
 
 bool OWRecentItems::Event_MenuItemSelected()

@@ -103,4 +103,10 @@ private:
     static OWRecentItems *newEntry(QMenu *menu, const QString &path);
     static void refreshEnabling(QMenu *menu);
     static void updateSeparator(QMenu *menu);
+    // Gives a copy that was installed without them its entries from the live list.
+    static void build(QMenu *menu);
+    // Whether the copy lists an entry, built or not.
+    static bool listsEntries(const QMenu *menu);
+    // Shows the extension where entries of the copy read alike.
+    static void showExtensions(QMenu *menu);
 };
