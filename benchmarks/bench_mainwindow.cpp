@@ -161,8 +161,11 @@ class BenchMainWindow : public QObject
         w->Canvas1->constructContextualMenu(&menu, QPoint(10, 10));
         QMenu *recentMenu = menu.actions().at(1)->menu();
         menu.grab();
-        if (withSubmenu)
+        if (withSubmenu) {
+            // As when it pops up: the submenu gets its entries as it is about to show.
+            emit recentMenu->aboutToShow();
             recentMenu->grab();
+        }
         return OWRecentItems::entries(recentMenu).size();
     }
 
