@@ -34,7 +34,11 @@ std::optional<QJsonValue> JSONItemFromFile(const QString &file, bool *refused)
         *refused = read.state == platform::FileRead::Refused;
     if (read.state != platform::FileRead::Read)
         return std::nullopt;
-    const QByteArray &text = read.content;
+    return JSONItemFromText(read.content);
+}
+
+std::optional<QJsonValue> JSONItemFromText(const QByteArray &text)
+{
     if (std::all_of(text.cbegin(), text.cend(), isJsonSpace))
         return QJsonValue(QJsonObject());
     QJsonParseError error{};

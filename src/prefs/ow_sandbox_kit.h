@@ -23,6 +23,8 @@ QString appSupport();
 // file is missing, a folder, unreadable, too large or not valid JSON. refused, when given, tells
 // whether something stands at the path that could not be read whole (see platform::readWholeFile).
 std::optional<QJsonValue> JSONItemFromFile(const QString &file, bool *refused = nullptr);
+// The same for a file's content already read.
+std::optional<QJsonValue> JSONItemFromText(const QByteArray &text);
 
 // Writes the object's compact text, without a line end, as the whole file through
 // platform::writeWholeFile (never in place of anything but a regular file). False on any failure.

@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/documentopener.h"
 #include "platform/recentdocuments.h"
+#include "platform/safewrite.h"
 #include "prefs/ow_sandbox_kit.h"
 #include "texts/modulelanguage.h"
 #include "ui/guard.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -42,11 +44,31 @@ struct LiveList
     // The file is there but could not be read whole: it is never replaced, the additions of this run
     // stay in memory only.
     bool refused = false;
+    bool loaded = false;
+    // The file as read when the first copy was installed, taken apart at the list's first use.
+    std::optional<QByteArray> content;
 };
 
-LiveList &live()
+LiveList &storedList()
 {
     static LiveList list;
+    return list;
+}
+
+// The list, taken from the file's content at its first use after forgetList().
+LiveList &live()
+{
+    LiveList &list = storedList();
+    if (list.loaded)
+        return list;
+    list.loaded = true;
+    if (const auto content = std::exchange(list.content, std::nullopt)) {
+        if (const auto json = OW_Sandbox_Kit::JSONItemFromText(*content))
+            list.paths = OWRecentItems::pathsFromJson(*json);
+    }
+    list.folded.reserve(list.paths.size());
+    for (const QString &path : std::as_const(list.paths))
+        list.folded.insert(path.toCaseFolded());
     return list;
 }
 
@@ -397,27 +419,26 @@ void OWRecentItems::refreshEnabling(QMenu *menu)
             item->Event_MenuBarSelected();
 }
 
-void OWRecentItems::loadList()
+void OWRecentItems::readList()
 {
-    LiveList &list = live();
+    LiveList &list = storedList();
     list = LiveList();
     iconCache().clear();
-    bool refused = false;
-    if (const auto content = OW_Sandbox_Kit::JSONItemFromFile(recentItemsFile(), &refused))
-        list.paths = pathsFromJson(*content);
-    list.refused = refused;
-    list.folded.reserve(list.paths.size());
-    for (const QString &path : std::as_const(list.paths))
-        list.folded.insert(path.toCaseFolded());
+    const QString file = recentItemsFile();
+    const platform::FileRead read = platform::readWholeFile(file, OW_Sandbox_Kit::kMaxJsonFileSize);
+    list.refused = read.state == platform::FileRead::Refused;
+    if (read.state == platform::FileRead::Read)
+        list.content = read.content;
 }
 
 void OWRecentItems::InstallRecentMenu(QMenu *parent, int index)
 {
     if (!parent)
         return;
-    // The first copy of a run reads the file; every later one shows the list as it stands.
+    // The first copy of a run reads the file, taken apart when the list is first needed; every later one
+    // shows the list as it stands.
     if (liveCopies().isEmpty())
-        loadList();
+        readList();
 
     auto *menu = new QMenu(ModuleLanguage::langOpenRecent(), parent);
     menu->setIcon(toIcon(Pictures::Apps16()));
@@ -430,10 +451,11 @@ void OWRecentItems::InstallRecentMenu(QMenu *parent, int index)
     auto *clear = new OWRecentItems(ModuleLanguage::langClearMenu(), menu);
     clear->setIcon(toIcon(Pictures::Delete16()));
     menu->addActions({separator, clear});
-    // An empty list leaves nothing to put off.
-    menu->setProperty(kUnbuilt, !live().paths.isEmpty());
-
-    updateSeparator(menu);
+    // An empty list leaves nothing to put off; one not taken apart yet waits until the copy opens.
+    const LiveList &list = storedList();
+    menu->setProperty(kUnbuilt, !list.loaded || !list.paths.isEmpty());
+    if (list.loaded)
+        updateSeparator(menu);
 
     // The moment before the menu shows stands for the menu bar's selection. The parent showing only
     // refreshes: the entries wait until the submenu itself opens.
@@ -445,7 +467,8 @@ void OWRecentItems::InstallRecentMenu(QMenu *parent, int index)
     });
     connect(parent, &QMenu::aboutToShow, menu,
             [menu] { ui::guarded("recent applications", [menu] { refreshEnabling(menu); }); });
-    refreshEnabling(menu);
+    if (list.loaded)
+        refreshEnabling(menu);
 }
 
 void OWRecentItems::addToRecentMenu(const QString &file)
@@ -467,6 +490,10 @@ void OWRecentItems::addToRecentMenu(const QStringList &files)
         const QString folded = path.toCaseFolded();
         if (list.folded.contains(folded))
             continue;
+        // Copies put off while the list was empty would get nothing: they are built now.
+        if (list.paths.isEmpty())
+            for (QMenu *menu : liveCopies())
+                build(menu);
         list.paths.prepend(path);
         list.folded.insert(folded);
         pending().noted << path;

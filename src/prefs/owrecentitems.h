@@ -51,10 +51,10 @@ public:
     static void addToRecentMenu(const QString &path);
     // The same for several applications in one go, the last one on top: one rewrite of each file.
     static void addToRecentMenu(const QStringList &paths);
-    // Builds a submenu from the list and inserts it into parent at index (appended when index is past
-    // the end). It becomes the shared submenu. The file menu's copy is installed once at start-up; the
-    // drop zone's contextual menu installs a new copy each time it opens. When no other copy is shown,
-    // the list is read from the file first.
+    // Inserts a submenu of the list into parent at index (appended when index is past the end); its
+    // entries are made when it is about to show or asked for. It becomes the shared submenu. The file
+    // menu's copy is installed once at start-up; the drop zone's contextual menu installs a new copy each
+    // time it opens. When no other copy is shown, the list is read from the file first.
     static void InstallRecentMenu(QMenu *parent, int index);
     // Empties every installed submenu and the file (see saveMenu) and takes the program's items off the
     // desktop list.
@@ -99,7 +99,8 @@ public:
     static QList<OWRecentItems *> entries(const QMenu *menu);
 
 private:
-    static void loadList();
+    // Reads the file afresh; its content becomes the list at the list's first use.
+    static void readList();
     static OWRecentItems *newEntry(QMenu *menu, const QString &path);
     static void refreshEnabling(QMenu *menu);
     static void updateSeparator(QMenu *menu);
