@@ -3,28 +3,18 @@
 #include "platform/safewrite.h"
 #include "prefs/module1.h"
 #include "support/fakeappearance.h"
+#include "support/filekinds.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/stat.h>
-
 using platform::JsonPreferenceStore;
+using testsupport::isPipe;
+using testsupport::makePipe;
 
 namespace {
-
-bool isPipe(const QString &path)
-{
-    struct stat info = {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISFIFO(info.st_mode);
-}
-
-void makePipe(const QString &path)
-{
-    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-}
 
 QByteArray contentOf(const QString &path)
 {
@@ -127,11 +117,8 @@ private slots:
         QFETCH(QByteArray, content);
         if (content.startsWith("<pipe>") || content.startsWith("<link to a pipe>")) {
             QDir().mkpath(dir.filePath(QStringLiteral("conf")));
-            const QString pipe = content == "<pipe>" ? file() : dir.filePath(QStringLiteral("conf/pipe"));
-            QFile::remove(pipe);
-            QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-            if (pipe != file())
-                QVERIFY(QFile::link(pipe, file()));
+            const QString kind = content == "<pipe>" ? QStringLiteral("pipe") : QStringLiteral("link to a pipe");
+            QVERIFY(testsupport::plantInPlace(kind, file(), dir.filePath(QStringLiteral("conf/pipe")), {}));
         } else if (!content.isNull()) {
             writeFile(content);
         }
@@ -217,9 +204,9 @@ private slots:
             link(QStringLiteral("target"), place.filePath(QStringLiteral("middle")));
             link(QStringLiteral("middle"), path);
         } else if (kind == QLatin1String("pipe"))
-            makePipe(path);
+            QVERIFY(makePipe(path));
         else if (kind == QLatin1String("link to a pipe")) {
-            makePipe(target);
+            QVERIFY(makePipe(target));
             link(target, path);
         } else if (kind == QLatin1String("folder"))
             QVERIFY(QDir().mkpath(path));
@@ -268,24 +255,11 @@ private slots:
         const QString target = dir.filePath(QStringLiteral("conf/target.json"));
         QFile::remove(target);
         QByteArray before = R"({"RecentSearches":"kept"})";
-        if (kind == QLatin1String("link to a pipe")) {
-            makePipe(target);
-            QVERIFY(QFile::link(target, file()));
-        } else if (kind == QLatin1String("over the size limit")) {
+        if (kind == QLatin1String("over the size limit"))
             before = QJsonDocument(QJsonObject{{"RecentSearches", "kept"},
                                                {"Padding", QString(16 * 1024 * 1024, QLatin1Char('x'))}})
                          .toJson(QJsonDocument::Compact);
-            writeFile(before);
-        } else if (kind == QLatin1String("no permission to read")) {
-            writeFile(before);
-            QVERIFY(QFile::setPermissions(file(), QFileDevice::WriteOwner));
-        } else {
-            QFile f(target);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(before);
-            f.close();
-            QVERIFY(QFile::link(target, file()));
-        }
+        QVERIFY(testsupport::plantInPlace(kind, file(), target, before));
 
         JsonPreferenceStore store(file());
         bool thrown = false;

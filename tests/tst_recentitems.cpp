@@ -6,6 +6,7 @@
 #include "support/fakedialogs.h"
 #include "support/fakedocumentopener.h"
 #include "support/fakerecentdocuments.h"
+#include "support/filekinds.h"
 #include "texts/textlookup.h"
 
 #include <QDir>
@@ -21,11 +22,12 @@
 #include <glib.h>
 #include <csignal>
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 using testsupport::FakeDialogs;
 using testsupport::FakeDocumentOpener;
 using testsupport::FakeRecentDocuments;
+using testsupport::isPipe;
+using testsupport::makePipe;
 
 namespace {
 
@@ -49,13 +51,6 @@ void writeFile(const QByteArray &content)
     QCOMPARE(f.write(content), content.size());
 }
 
-// A named pipe at path: opening it for reading waits until a writer comes.
-void makePipe(const QString &path)
-{
-    QFile::remove(path);
-    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-}
-
 // A listed bundle whose Info.plist is a pipe: its icon is looked up when the menu is built.
 QString pipedBundle()
 {
@@ -73,12 +68,6 @@ public:
         return DesktopBundles::fileIcon(path, pixels);
     }
 };
-
-bool isPipe(const QString &path)
-{
-    struct stat info = {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISFIFO(info.st_mode);
-}
 
 QByteArray readFile()
 {
@@ -285,26 +274,19 @@ private slots:
             break;
         case Setup::PipeAtFile:
             QVERIFY(QDir().mkpath(folder()));
-            makePipe(file());
+            QVERIFY(testsupport::plantInPlace(QStringLiteral("pipe"), file(), {}, {}));
             break;
         case Setup::LinkToPipe:
             QVERIFY(QDir().mkpath(folder()));
-            makePipe(folder() + QStringLiteral("/pipe"));
-            QVERIFY(QFile::link(QStringLiteral("pipe"), file()));
+            QVERIFY(testsupport::plantInPlace(QStringLiteral("link to a pipe"), file(), QStringLiteral("pipe"), {}));
             break;
-        case Setup::LinkToFile: {
+        case Setup::LinkToFile:
             QVERIFY(QDir().mkpath(folder()));
-            const QString target = folder() + QStringLiteral("/saved.json");
-            QFile f(target);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(content);
-            f.close();
-            QVERIFY(QFile::link(target, file()));
+            QVERIFY(testsupport::plantInPlace(QStringLiteral("link to a file"), file(), folder() + QStringLiteral("/saved.json"), content));
             break;
-        }
         case Setup::PipedBundle:
             QVERIFY(QDir().mkpath(pipedBundle() + QStringLiteral("/Contents")));
-            makePipe(pipedBundle() + QStringLiteral("/Contents/Info.plist"));
+            QVERIFY(makePipe(pipedBundle() + QStringLiteral("/Contents/Info.plist")));
             writeFile(QJsonDocument(QJsonObject{{"0", pipedBundle()}}).toJson());
             break;
         }
@@ -691,27 +673,13 @@ private slots:
         const QString target = folder() + QStringLiteral("/target.json");
         QByteArray before = QJsonDocument(QJsonObject{{"0", kept}}).toJson(QJsonDocument::Compact);
         QVERIFY(QDir().mkpath(folder()));
-        if (kind == QLatin1String("pipe")) {
-            makePipe(file());
-        } else if (kind == QLatin1String("link to a pipe")) {
-            makePipe(target);
-            QVERIFY(QFile::link(QStringLiteral("target.json"), file()));
-        } else if (kind == QLatin1String("over the size limit")) {
+        if (kind == QLatin1String("over the size limit")) {
             // A valid list, only long.
             QJsonObject object{{"0", kept}};
             object.insert(QStringLiteral("1"), QStringLiteral("/") + QString(OW_Sandbox_Kit::kMaxJsonFileSize, QLatin1Char('x')));
             before = QJsonDocument(object).toJson(QJsonDocument::Compact);
-            writeFile(before);
-        } else if (kind == QLatin1String("no permission to read")) {
-            writeFile(before);
-            QVERIFY(QFile::setPermissions(file(), QFileDevice::WriteOwner));
-        } else {
-            QFile f(target);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(before);
-            f.close();
-            QVERIFY(QFile::link(QStringLiteral("target.json"), file()));
         }
+        QVERIFY(testsupport::plantInPlace(kind, file(), QStringLiteral("target.json"), before));
 
         QMenu *menu = installIntoFileMenu();
         const QString app = makeApp(QStringLiteral("New.app"));
@@ -744,7 +712,7 @@ private slots:
         writeFile(QJsonDocument(QJsonObject{{"0", a}}).toJson());
         QMenu *fileCopy = installIntoFileMenu();
         // From now on the file cannot be written: a pipe stands in its place.
-        makePipe(file());
+        QVERIFY(makePipe(file()));
         OWRecentItems::addToRecentMenu(b);
         QVERIFY(!OWRecentItems::saveMenu());
         QCOMPARE(pathsOf(fileCopy), (QStringList{b, a}));
@@ -936,11 +904,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(cut);
         } else {
-            const QString pipe = kind == QLatin1String("pipe") ? xbel() : folder + QStringLiteral("/pipe");
-            QFile::remove(pipe);
-            QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-            if (pipe != xbel())
-                QVERIFY(QFile::link(pipe, xbel()));
+            QVERIFY(testsupport::plantInPlace(kind, xbel(), folder + QStringLiteral("/pipe"), {}));
         }
         platform::XbelRecentDocuments list(xbel(), QStringLiteral("Ubrel Parlomat"), QStringLiteral("x %u"));
         QVERIFY(!list.noteNewRecentDocument(QStringLiteral("/Apps/A.app")));
