@@ -47,6 +47,21 @@ Overrun firstOverrun(const QByteArray &document)
     const auto opensWith = [&](qsizetype at, QByteArrayView text) {
         return QByteArrayView(d + at, qMin(text.size(), n - at)) == text;
     };
+    // Steps through a tag from `from` on, over quoted texts; every other byte goes to ends, and the scan
+    // stops past the first one for which it says so.
+    const auto scanTag = [&](qsizetype from, auto &&ends) {
+        char quote = 0;
+        for (qsizetype at = from; at < n; ++at) {
+            const char c = d[at];
+            if (quote)
+                quote = c == quote ? 0 : quote;
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else if (ends(c))
+                return at + 1;
+        }
+        return n;
+    };
     int elements = 0;
     qsizetype i = 0;
     while (i < n) {
@@ -66,43 +81,22 @@ Overrun firstOverrun(const QByteArray &document)
             }
             // A declaration may hold an internal subset in brackets and quoted texts.
             int depth = 0;
-            char quote = 0;
-            for (++i; i < n; ++i) {
-                const char c = d[i];
-                if (quote) {
-                    quote = c == quote ? 0 : quote;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '[') {
-                    ++depth;
-                } else if (c == ']') {
-                    --depth;
-                } else if (c == '>' && depth <= 0) {
-                    ++i;
-                    break;
-                }
-            }
+            i = scanTag(i + 1, [&](char c) {
+                depth += (c == '[') - (c == ']');
+                return c == '>' && depth <= 0;
+            });
             continue;
         }
         if (++elements > VersionCheckSocket::kMaxElements)
             return {tag, QStringLiteral("more than %1 elements").arg(VersionCheckSocket::kMaxElements)};
         int attributes = 0;
-        char quote = 0;
-        for (++i; i < n; ++i) {
-            const char c = d[i];
-            if (quote) {
-                quote = c == quote ? 0 : quote;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '=') {
-                if (++attributes > VersionCheckSocket::kMaxAttributes)
-                    return {tag, QStringLiteral("more than %1 attributes in one element")
-                                     .arg(VersionCheckSocket::kMaxAttributes)};
-            } else if (c == '>') {
-                ++i;
-                break;
-            }
-        }
+        i = scanTag(i + 1, [&](char c) {
+            attributes += c == '=';
+            return c == '>' || attributes > VersionCheckSocket::kMaxAttributes;
+        });
+        if (attributes > VersionCheckSocket::kMaxAttributes)
+            return {tag, QStringLiteral("more than %1 attributes in one element")
+                             .arg(VersionCheckSocket::kMaxAttributes)};
     }
     return {};
 }
