@@ -2,6 +2,7 @@
 #include "platform/webopener.h"
 #include "support/fakedialogs.h"
 #include "support/feedserver.h"
+#include "support/looks.h"
 #include "texts/modulelanguage.h"
 #include "texts/textlookup.h"
 #include "ui/canvas.h"
@@ -17,8 +18,6 @@
 #include <QTcpServer>
 #include <QTextEdit>
 #include <QtTest>
-
-#include <cmath>
 
 using testsupport::FakeDialogs;
 using testsupport::FeedServer;
@@ -73,12 +72,6 @@ QColor textColour(const QLabel *label)
     return label->palette().color(QPalette::WindowText);
 }
 
-double luminance(const QColor &c)
-{
-    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
 // The label's text is in the window's own text colour.
 bool plainColour(const QLabel *label)
 {
@@ -89,8 +82,7 @@ bool plainColour(const QLabel *label)
 bool warningColour(const QLabel *label)
 {
     const QColor c = textColour(label);
-    const double a = luminance(c), b = luminance(label->window()->palette().color(QPalette::Window));
-    const double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    const double ratio = testsupport::contrastRatio(c, label->window()->palette().color(QPalette::Window));
     return c.red() >= 0xC0 && c.green() < c.red() / 2 && c.blue() < c.red() / 2 && ratio >= 4.5;
 }
 

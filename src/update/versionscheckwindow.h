@@ -35,7 +35,6 @@ public:
 
     // The open update window, or a new one (visible, its check started) when none is open.
     static VersionsCheckWindow *instance();
-    // Shows the single instance, not modal, and brings it to the front; an open window starts no check.
 
     // --- controls, in creation order ---
     QLabel *StaticText2() const { return staticText2_; }
