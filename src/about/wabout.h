@@ -44,7 +44,6 @@ public:
 
     // The open About window, or a new one (built, opened and shown) when none is open.
     static wAbout *instance();
-    // The About menu command: the single instance, shown and brought to the front, not modal.
 
     // Where a window of ownSize goes to be centred on a main window at mainPosition of mainSize:
     // (mainSize - ownSize) / 2 + mainPosition, truncated toward zero.

@@ -15,7 +15,6 @@ public:
 
     // The open release-notes window, or a new one (visible) when none is open.
     static wNewInThisRelease *instance();
-    // The menu command: the single instance, shown and brought to the front, not modal.
 
     QPushButton *PushButton1() const;
     QLabel *Label1() const;

@@ -113,8 +113,6 @@ public:
     // Contents/Resources cannot be listed the user is told, and the previous choice stays whole.
     void UpdateApp(const QString &app);
     void ImportApp();
-    // Fills the language popup from the bundle; throws platform::Error when its Resources cannot be listed.
-    void DetectLanguages(const QString &bundlePath);
     void RunApp();
     // A drop on the window's background outside the controls; files: the drag's local files.
     void Event_DropObject(const QStringList &files);

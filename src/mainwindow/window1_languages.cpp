@@ -12,11 +12,6 @@
 
 #include <cstdio>
 
-void Window1::DetectLanguages(const QString &bundlePath)
-{
-    showLanguages(languages::detect(bundlePath));
-}
-
 bool Window1::readLanguages(const QString &bundlePath, std::optional<QStringList> &rows)
 {
     try {

@@ -22,7 +22,6 @@ public:
 
     // The open settings window, or a new one (visible) when none is open.
     static wSettings *instance();
-    // The menu command: the single instance, shown and brought to the front, not modal.
 
     // False until the timer's first firing; only then are slider changes stored.
     bool SettingsLoaded = false;
