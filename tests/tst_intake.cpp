@@ -306,7 +306,8 @@ private slots:
 
     void nobodyRunningTakesNothing()
     {
-        QVERIFY(!app::SingleInstance(socketName("none")).handOff({QStringLiteral("/x/A.app")}, 500));
+        QCOMPARE(app::SingleInstance(socketName("none")).handOff({QStringLiteral("/x/A.app")}, 500),
+                 app::SingleInstance::HandOff::NoneRunning);
     }
 
     void secondStartHandsItsPathsOver()
@@ -346,7 +347,8 @@ private slots:
         ::close(fd);
         QVERIFY(QFileInfo::exists(name));
 
-        QVERIFY(!app::SingleInstance(name).handOff({QStringLiteral("/x/A.app")}, 500));
+        QCOMPARE(app::SingleInstance(name).handOff({QStringLiteral("/x/A.app")}, 500),
+                 app::SingleInstance::HandOff::NoneRunning);
         app::SingleInstance running(name);
         QStringList received;
         QVERIFY(running.listen([&](const QStringList &p) { received << p; }));
@@ -456,7 +458,8 @@ private slots:
             QCOMPARE(info.st_mode & 0777, mode_t(0700));
         }
         // No name means no hand-over and no server, without touching the shared folder.
-        QVERIFY(!app::SingleInstance(QString()).handOff({QStringLiteral("/x/A.app")}, 100));
+        QCOMPARE(app::SingleInstance(QString()).handOff({QStringLiteral("/x/A.app")}, 100),
+                 app::SingleInstance::HandOff::NoneRunning);
         QVERIFY(!app::SingleInstance(QString()).listen([](const QStringList &) {}));
     }
 };
