@@ -1,6 +1,7 @@
 // The single running program: what a hand-over of 2,000 applications costs the running window (taken
 // one at a time as before, and as a batch), and what a start costs when something was left at the
-// lock's place, beside a clean start. Prints medians and ratios; runs in a home folder of its own.
+// lock's place, beside a clean start (--locks-only: that alone). Prints medians and ratios; runs in a
+// home folder of its own.
 #include "app/app.h"
 #include "app/documents.h"
 #include "app/singleinstance.h"
@@ -99,7 +100,7 @@ void staleLockFigures(const QString &folder)
     double clean = 0;
     for (const auto &[label, plant] : kinds) {
         std::vector<double> samples;
-        for (int run = 0; run < 41; ++run) {
+        for (int run = 0; run < 201; ++run) {
             plant();
             samples.push_back(timeMs([&] { start(name); }));
             QFile::remove(lock);
@@ -133,8 +134,12 @@ int main(int argc, char **argv)
         emit recentMenu->aboutToShow();
     QCoreApplication::processEvents();
 
-    QDir().mkpath(home.filePath(QStringLiteral("apps")));
-    handOverFigures(home.filePath(QStringLiteral("apps")));
+    // The offscreen platform says at each raise that it cannot.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    if (!application->arguments().contains(QStringLiteral("--locks-only"))) {
+        QDir().mkpath(home.filePath(QStringLiteral("apps")));
+        handOverFigures(home.filePath(QStringLiteral("apps")));
+    }
     QDir().mkpath(home.filePath(QStringLiteral("locks")));
     staleLockFigures(home.filePath(QStringLiteral("locks")));
     return 0;

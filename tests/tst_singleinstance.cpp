@@ -103,6 +103,21 @@ QByteArray exchange(const QString &name, const QByteArray &bytes)
     return socket.readAll();
 }
 
+// A socket bound and listening at name that never accepts: connections wait in its backlog.
+int muteListener(const QString &name)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(name);
+    std::memcpy(address.sun_path, path.constData(), path.size());
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 64) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 constexpr uid_t kNobody = 65534;
 
 struct Child
@@ -399,7 +414,6 @@ private slots:
         const QString name = socketName(QStringLiteral("unreachable-") + QString(kind).replace(QLatin1Char(' '), QLatin1Char('-')));
         Instance running(name);
         QVERIFY(running.ready());
-        const QByteArray native = QFile::encodeName(name);
         int mute = -1;
         std::vector<RawClient> flood(app::SingleInstance::kMaxClients + 4);
         if (kind == QLatin1String("stopped")) {
@@ -409,12 +423,8 @@ private slots:
             QVERIFY(QDir().mkdir(name));
         } else if (kind == QLatin1String("mute listener")) {
             QVERIFY(QFile::remove(name));
-            mute = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path, native.constData(), native.size());
-            QCOMPARE(::bind(mute, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-            QCOMPARE(::listen(mute, 64), 0);
+            mute = muteListener(name);
+            QVERIFY(mute >= 0);
         } else if (kind == QLatin1String("flood")) {
             for (RawClient &client : flood) {
                 QVERIFY(client.connectTo(name));
@@ -437,6 +447,22 @@ private slots:
                      app::SingleInstance::HandOff::Taken);
             QCOMPARE(running.nextLine(), QByteArray("took /x/Next.app"));
         }
+    }
+
+    // A listener that answers nothing while no program holds the lock is no running program of ours:
+    // a start takes its name over, and the starts after it are heard.
+    void aMuteListenerWithoutTheLockIsReplaced()
+    {
+        const QString name = socketName(QStringLiteral("squatted"));
+        const int mute = muteListener(name);
+        QVERIFY(mute >= 0);
+        app::SingleInstance start(name);
+        QCOMPARE(start.handOff({QStringLiteral("/x/A.app")}, 60000), app::SingleInstance::HandOff::NoneRunning);
+        QStringList received;
+        QVERIFY(start.listen([&](const QStringList &p) { received << p; }));
+        ::close(mute);
+        QVERIFY(testsupport::handOffFromAnotherStart(name, {QStringLiteral("/x/B.app")}));
+        QTRY_COMPARE(received, QStringList{QStringLiteral("/x/B.app")});
     }
 
     // The whole start: told that the program does not answer, the user sees why nothing opened, and no

@@ -293,8 +293,10 @@ SingleInstance::HandOff SingleInstance::handOff(const QStringList &paths, int ti
         if (state != LockState::Held) {
             // No living program holds the lock: a program listening all the same holds none (an older
             // version, or a stranger). It gets a short chance; then this start takes the name over.
-            // Without a lock to go by, the socket alone decides, as the only way left.
-            const int wait = state == LockState::Ours ? kUnlockedAnswerMs : timeoutMs;
+            // Without a lock to go by, the socket alone decides: one that listens but does not answer
+            // may be the running program, busy.
+            const bool locked = state == LockState::Ours;
+            const int wait = locked ? kUnlockedAnswerMs : timeoutMs;
             QLocalSocket probe;
             probe.connectToServer(name_);
             if (!probe.waitForConnected(std::min(wait, 1000)))
@@ -304,10 +306,11 @@ SingleInstance::HandOff SingleInstance::handOff(const QStringList &paths, int ti
             bool taken = probe.waitForBytesWritten(int(answer.remainingTime()));
             while (taken && probe.bytesAvailable() < 1)
                 taken = probe.waitForReadyRead(int(answer.remainingTime()));
-            if (!taken || probe.read(1) != QByteArray(1, kAck))
-                return HandOff::NoneRunning;
-            lock_.reset();
-            return HandOff::Taken;
+            if (taken && probe.read(1) == QByteArray(1, kAck)) {
+                lock_.reset();
+                return HandOff::Taken;
+            }
+            return locked ? HandOff::NoneRunning : HandOff::Unanswered;
         }
         // A living program holds it: it is starting, busy or idle. Keep at the hand-over while it lives.
         if (socket.state() != QLocalSocket::ConnectedState) {
