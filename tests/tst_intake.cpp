@@ -16,6 +16,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QPainter>
 #include <QSignalSpy>
@@ -409,6 +410,10 @@ private slots:
         qputenv("TMPDIR", QFile::encodeName(shared.path()));
         qunsetenv("XDG_RUNTIME_DIR");
         const QString fallback = app::SingleInstance::defaultName();
+        // Another user took the private folder there too: the user's own cache folder.
+        const QString taken = app::SingleInstance::privateFolder(shared.path());
+        const bool gaveAway = !taken.isEmpty() && ::chown(QFile::encodeName(taken).constData(), ::getuid() + 1, ::getgid()) == 0;
+        const QString last = app::SingleInstance::defaultName();
         qputenv("XDG_RUNTIME_DIR", runtime);
         if (tmpdir.isNull())
             qunsetenv("TMPDIR");
@@ -416,8 +421,11 @@ private slots:
             qputenv("TMPDIR", tmpdir);
         if (!fallback.startsWith(shared.path() + QLatin1Char('/')))
             QSKIP("the runtime folder of Qt's own fallback was taken");
-        QCOMPARE(QFileInfo(fallback).absolutePath(), app::SingleInstance::privateFolder(shared.path()));
+        QCOMPARE(QFileInfo(fallback).absolutePath(), taken);
         QCOMPARE(QFileInfo(QFileInfo(fallback).absolutePath()).permissions() & 0x0077, QFileDevice::Permissions());
+        QVERIFY(gaveAway);
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        QCOMPARE(QFileInfo(last).absolutePath(), app::SingleInstance::privateFolder(cache));
     }
 
     void privateFolderIsOursAlone_data()
