@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHash>
@@ -286,10 +287,25 @@ QString fitKey(const QMenu *menu)
     return menu->font().key() + QLatin1Char('/') + QString::number(textBudget(menu));
 }
 
+// Shortened texts by whole text, for the fit they were made for: each opening of the contextual menu
+// builds its copy anew, and measuring thousands of texts every time would show.
+struct FittedTexts
+{
+    QFont font;
+    int budget = -1;
+    QHash<QString, QString> byText;
+};
+
+FittedTexts &fittedTexts()
+{
+    static FittedTexts texts;
+    return texts;
+}
+
 // The whole path, shown as it stands: a path may hold what a tooltip would take for markup.
 QString pathToolTip(const QString &path)
 {
-    return QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(path.toHtmlEscaped());
+    return QLatin1String("<p style='white-space:pre-wrap'>") + path.toHtmlEscaped() + QLatin1String("</p>");
 }
 
 QAction *separatorOf(const QMenu *menu)
@@ -369,9 +385,23 @@ QString OWRecentItems::displayName() const
 void OWRecentItems::fitText()
 {
     const auto *menu = qobject_cast<const QMenu *>(parent());
-    const QString whole = shownText(displayName_);
-    const QString fitted = menu ? menu->fontMetrics().elidedText(whole, Qt::ElideMiddle, textBudget(menu)) : whole;
-    setText(fitted == whole ? displayName_ : ui::literalMenuText(fitted));
+    if (!menu) {
+        setText(displayName_);
+        return;
+    }
+    FittedTexts &fitted = fittedTexts();
+    if (const int budget = textBudget(menu); budget != fitted.budget || menu->font() != fitted.font) {
+        fitted.budget = budget;
+        fitted.font = menu->font();
+        fitted.byText.clear();
+    }
+    auto it = fitted.byText.constFind(displayName_);
+    if (it == fitted.byText.constEnd()) {
+        const QString whole = shownText(displayName_);
+        const QString shortened = menu->fontMetrics().elidedText(whole, Qt::ElideMiddle, fitted.budget);
+        it = fitted.byText.insert(displayName_, shortened == whole ? displayName_ : ui::literalMenuText(shortened));
+    }
+    setText(*it);
 }
 
 void OWRecentItems::fitTexts(QMenu *menu)
@@ -601,6 +631,7 @@ void OWRecentItems::clearMenu()
     live().paths.clear();
     live().folded.clear();
     iconCache().clear();
+    fittedTexts().byText.clear();
     const auto copies = liveCopies();
     for (QMenu *menu : copies) {
         // An unbuilt copy has no entries to take off; the empty list leaves it none.
