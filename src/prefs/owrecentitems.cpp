@@ -13,7 +13,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHash>
@@ -291,8 +290,7 @@ QString fitKey(const QMenu *menu)
 // builds its copy anew, and measuring thousands of texts every time would show.
 struct FittedTexts
 {
-    QFont font;
-    int budget = -1;
+    QString key; // see fitKey
     QHash<QString, QString> byText;
 };
 
@@ -390,15 +388,14 @@ void OWRecentItems::fitText()
         return;
     }
     FittedTexts &fitted = fittedTexts();
-    if (const int budget = textBudget(menu); budget != fitted.budget || menu->font() != fitted.font) {
-        fitted.budget = budget;
-        fitted.font = menu->font();
+    if (const QString key = fitKey(menu); key != fitted.key) {
+        fitted.key = key;
         fitted.byText.clear();
     }
     auto it = fitted.byText.constFind(displayName_);
     if (it == fitted.byText.constEnd()) {
         const QString whole = shownText(displayName_);
-        const QString shortened = menu->fontMetrics().elidedText(whole, Qt::ElideMiddle, fitted.budget);
+        const QString shortened = menu->fontMetrics().elidedText(whole, Qt::ElideMiddle, textBudget(menu));
         it = fitted.byText.insert(displayName_, shortened == whole ? displayName_ : ui::literalMenuText(shortened));
     }
     setText(*it);
