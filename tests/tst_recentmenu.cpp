@@ -170,25 +170,28 @@ private slots:
                 QVERIFY2(copy->fontMetrics().horizontalAdvance(text) <= budget, qPrintable(text));
                 QCOMPARE(QTextDocumentFragment::fromHtml(entries.at(i)->toolTip()).toPlainText(), paths.at(i));
             }
+            // Shortened between the given beginning and end.
+            const auto shortened = [](const QString &text, const char *start, const char *end) {
+                return text.startsWith(QLatin1String(start)) && text.endsWith(QLatin1String(end))
+                    && text.contains(QChar(0x2026));
+            };
             QCOMPARE(shown.at(0), QStringLiteral("Calendar"));
             QCOMPARE(entries.at(0)->text(), QStringLiteral("Calendar"));
+            QVERIFY2(shortened(shown.at(1), "Salt & Pepper xxx", "xx Tool"), qPrintable(shown.at(1)));
             // "&" still shows as it stands: the text keeps it doubled.
-            QVERIFY2(shown.at(1).startsWith(QStringLiteral("Salt & Pepper xxx")) && shown.at(1).endsWith(QStringLiteral("xx Tool"))
-                         && shown.at(1).contains(QChar(0x2026)),
-                     qPrintable(shown.at(1)));
             QVERIFY(entries.at(1)->text().startsWith(QStringLiteral("Salt && Pepper")));
             QCOMPARE(shown.at(2), shown.at(1));
-            QCOMPARE(entries.at(2)->displayName(), QStringLiteral("Salt && Pepper") + tail.left(100) + QStringLiteral("y") + tail.mid(101));
-            for (int i : {3, 4}) {
-                QVERIFY2(shown.at(i).startsWith(QStringLiteral("Twin xxx")) && shown.at(i).endsWith(QStringLiteral("xx Tool.app")),
-                         qPrintable(shown.at(i)));
-            }
+            QCOMPARE(entries.at(2)->displayName(),
+                     QStringLiteral("Salt && Pepper") + tail.left(100) + QStringLiteral("y") + tail.mid(101));
+            for (int i : {3, 4})
+                QVERIFY2(shortened(shown.at(i), "Twin xxx", "xx Tool.app"), qPrintable(shown.at(i)));
         }
 
         // The message for a missing application names it whole.
         fx->dialogs.messages.clear();
         OWRecentItems::entries(contextMenu.actions().at(1)->menu()).constLast()->trigger();
-        QCOMPARE(fx->dialogs.messages, QStringList{QStringLiteral("Unable to open the file «Gone & Lost") + tail + QStringLiteral("»")});
+        QCOMPARE(fx->dialogs.messages,
+                 QStringList{QStringLiteral("Unable to open the file «Gone & Lost") + tail + QStringLiteral("»")});
     }
 
     // The entry's icon holds the picture at 16 and at 32 pixels: each scale gets it at its own
@@ -218,7 +221,8 @@ private slots:
         const QImage image = pixmap.toImage();
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                QVERIFY2(image.pixelColor(x, y) == QColor(0, 255, 0), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+                QVERIFY2(image.pixelColor(x, y) == QColor(0, 255, 0),
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
     }
 };
 

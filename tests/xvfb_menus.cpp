@@ -197,7 +197,8 @@ private slots:
         QVERIFY2(folder.second - folder.first + 1 >= 0.7 * slot, qPrintable(describe("folder picture", folder)));
         // Centred in the same slot, not drawn into a corner of it.
         const double slotCentre = (clear.first + clear.second) / 2.0;
-        QVERIFY2(std::abs((red.first + red.second) / 2.0 - slotCentre) <= dpr, qPrintable(describe("own picture", red)));
+        QVERIFY2(std::abs((red.first + red.second) / 2.0 - slotCentre) <= dpr,
+                 qPrintable(describe("own picture", red)));
         QVERIFY2(std::abs((folder.first + folder.second) / 2.0 - slotCentre) <= 2 * dpr,
                  qPrintable(describe("folder picture", folder)));
         // The own picture is red from top to bottom of its square as well.

@@ -109,7 +109,8 @@ private slots:
         QVERIFY(w->windowHandle() && w->windowHandle()->transientParent() == main->windowHandle());
         QCOMPARE(w->size(), QSize(363, 208));
         const QPoint offCentre = w->frameGeometry().center() - main->frameGeometry().center();
-        QVERIFY2(offCentre.manhattanLength() <= 1, qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
+        QVERIFY2(offCentre.manhattanLength() <= 1,
+                 qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
         const QMenuBar *bar = MainMenuBar::instance();
         const QRect barOnScreen(bar->mapToGlobal(QPoint(0, 0)), bar->size());
         QVERIFY(!w->frameGeometry().intersects(barOnScreen));
@@ -120,7 +121,8 @@ private slots:
         QScreen *screen = w->screen();
         const QImage shot = screen->grabWindow(0).toImage();
         shot.save(QDir(testsupport::buildDir()).filePath(QStringLiteral("settings-over-main.png")));
-        const QRect inside = QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).adjusted(4, 4, -4, -4).translated(-screen->geometry().topLeft());
+        const QRect inside = QRect(w->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft(), w->size())
+                                 .adjusted(4, 4, -4, -4);
         QCOMPARE(testsupport::dominantColor(shot, inside), QColor(0xEB, 0xEB, 0xEB));
         w->close();
         fx.closeWindow();

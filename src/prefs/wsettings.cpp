@@ -148,8 +148,10 @@ void wSettings::placeOverOwner()
     // Whole on the owner's screen, even where the owner reaches past its edges.
     if (const QScreen *screen = owner->screen()) {
         const QRect available = screen->availableGeometry();
-        place.moveLeft(std::clamp(place.left(), available.left(), std::max(available.left(), available.right() - place.width() + 1)));
-        place.moveTop(std::clamp(place.top(), available.top(), std::max(available.top(), available.bottom() - place.height() + 1)));
+        const QPoint last(std::max(available.left(), available.right() + 1 - place.width()),
+                          std::max(available.top(), available.bottom() + 1 - place.height()));
+        place.moveTopLeft(QPoint(std::clamp(place.left(), available.left(), last.x()),
+                                 std::clamp(place.top(), available.top(), last.y())));
     }
     move(place.topLeft());
 }
