@@ -38,8 +38,11 @@ public:
     // gone), "Clear Menu" clears.
     // Always false.
     bool Event_MenuItemSelected();
-    // Sets the text from the file name, without its extension unless showExtension.
+    // Sets the text from the file name, without its extension unless showExtension. In a menu the
+    // text is shortened with "…" to a width that fits the screen; the whole path is the tooltip.
     void updateDisplayName(bool showExtension);
+    // The whole text that updateDisplayName set, before any shortening.
+    QString displayName() const;
     // The last part of the path; a closing separator is ignored.
     QString fileName() const;
 
@@ -110,4 +113,9 @@ private:
     static bool listsEntries(const QMenu *menu);
     // Shows the extension where entries of the copy read alike.
     static void showExtensions(QMenu *menu);
+    // Shortens the entries' texts again where the menu's font or screen changed since they were set.
+    static void fitTexts(QMenu *menu);
+    void fitText();
+
+    QString displayName_;
 };
