@@ -314,6 +314,7 @@ private slots:
         QTest::newRow("named pipe") << "pipe" << QByteArray();
         QTest::newRow("link to a named pipe") << "link to pipe" << QByteArray();
         QTest::newRow("link to a file") << "link to file" << QByteArray("kept\n");
+        QTest::newRow("link to a device") << "link to device" << QByteArray();
         QTest::newRow("folder") << "folder" << QByteArray();
     }
 
@@ -346,6 +347,8 @@ private slots:
             file.write(content);
             file.close();
             QVERIFY(QFile::link(elsewhere, lockPath));
+        } else if (kind == QLatin1String("link to device")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), lockPath));
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkdir(lockPath));
         }
