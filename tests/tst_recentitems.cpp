@@ -970,6 +970,9 @@ private slots:
         // Reading these would wait for a writer forever.
         QTest::newRow("pipe") << "pipe";
         QTest::newRow("link to a pipe") << "link to a pipe";
+        // Other programs' items are in it: it is neither replaced nor moved. Root reads it all the same:
+        // the row runs as an ordinary user.
+        QTest::newRow("no permission to read") << "no permission to read";
     }
 
     void aDamagedListIsLeftAlone()
@@ -978,17 +981,23 @@ private slots:
         const QString folder = QFileInfo(xbel()).absolutePath();
         QDir().mkpath(folder);
         const QByteArray cut("<xbel version=\"1.0\"><bookmark href=");
+        const bool unreadable = kind == QLatin1String("no permission to read");
         if (kind == QLatin1String("cut off")) {
             QFile f(xbel());
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(cut);
         } else {
-            QVERIFY(testsupport::plantInPlace(kind, xbel(), folder + QStringLiteral("/pipe"), {}));
+            QVERIFY(testsupport::plantInPlace(kind, xbel(), folder + QStringLiteral("/pipe"), cut));
         }
-        platform::XbelRecentDocuments list(xbel(), QStringLiteral("Ubrel Parlomat"), QStringLiteral("x %u"));
-        QVERIFY(!list.noteNewRecentDocument(QStringLiteral("/Apps/A.app")));
-        QVERIFY(!list.clearRecentDocuments());
-        if (kind == QLatin1String("cut off")) {
+        const auto run = [&] {
+            platform::XbelRecentDocuments list(xbel(), QStringLiteral("Ubrel Parlomat"), QStringLiteral("x %u"));
+            return !list.noteNewRecentDocument(QStringLiteral("/Apps/A.app")) && !list.clearRecentDocuments();
+        };
+        QVERIFY(unreadable ? testsupport::asOrdinaryUser(dir.path(), run) : run());
+        QVERIFY(!QFileInfo::exists(platform::keptAsidePath(xbel())));
+        if (unreadable)
+            QVERIFY(QFile::setPermissions(xbel(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        if (kind == QLatin1String("cut off") || unreadable) {
             QFile f(xbel());
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), cut);

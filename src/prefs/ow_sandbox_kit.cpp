@@ -31,7 +31,7 @@ std::optional<QJsonValue> JSONItemFromFile(const QString &file, bool *refused)
 {
     const platform::FileRead read = platform::readWholeFile(file, kMaxJsonFileSize);
     if (refused)
-        *refused = read.state == platform::FileRead::Refused;
+        *refused = read.state == platform::FileRead::Refused || read.state == platform::FileRead::Unreadable;
     if (read.state != platform::FileRead::Read)
         return std::nullopt;
     return JSONItemFromText(read.content);
