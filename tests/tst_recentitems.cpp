@@ -400,6 +400,8 @@ private slots:
         QTest::newRow("closing separator") << QStringLiteral("/Apps/Calendar.app/");
         QTest::newRow("control characters") << QStringLiteral("/Apps/Tab\tLine\nEnd\x01.app");
         QTest::newRow("percent and ampersand") << QStringLiteral("/Apps/100%25 Salt & Pepper.app");
+        QTest::newRow("beyond the BMP") << QStringLiteral("/Apps/Rocket \U0001F680.app");
+        QTest::newRow("lone surrogate") << QStringLiteral("/Apps/Half") + QChar(0xD800) + QStringLiteral(".app");
     }
 
     void pathsSurviveTheRoundTrip()

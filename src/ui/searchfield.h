@@ -9,8 +9,8 @@ namespace ui {
 // A search field with a recent-searches menu behind its magnifier: a heading, the recent terms (newest
 // first), a separator and a clear item. A submitted text is recorded at the top of the terms (an equal
 // term moves there); a negative maximum keeps any number of terms, 0 keeps none. The menu lists the
-// newest kMaxMenuTerms of them: all are kept and stored, but a menu line costs time to make and lay
-// out, and more lines than that would lie beyond any screen.
+// newest kMaxMenuTerms of them: all are kept and stored, but each menu line costs time to make and lay
+// out, and a menu of more lines runs far off the screen.
 class SearchField : public QLineEdit
 {
     Q_OBJECT
