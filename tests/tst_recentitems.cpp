@@ -683,6 +683,14 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QByteArray, content);
+        const bool unreadable = kind == QLatin1String("no permission to read");
+        // The ordinary user may not pass the folders above the build tree: that row keeps its data in
+        // a temporary folder.
+        QTemporaryDir ownData;
+        const QByteArray dataBefore = qgetenv("XDG_DATA_HOME");
+        if (unreadable)
+            qputenv("XDG_DATA_HOME", QFile::encodeName(ownData.path()));
+        const auto restoreData = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataBefore); });
         const QString target = folder() + QStringLiteral("/target.json");
         QVERIFY(QDir().mkpath(folder()));
         QVERIFY(testsupport::plantInPlace(kind, file(), QStringLiteral("target.json"), content));
@@ -690,7 +698,6 @@ private slots:
         const QString aside = platform::keptAsidePath(real);
         const QString app = makeApp(QStringLiteral("New.app"));
 
-        const bool unreadable = kind == QLatin1String("no permission to read");
         QStringList listed;
         const auto run = [&] {
             QMenu *menu = installIntoFileMenu();
@@ -701,7 +708,7 @@ private slots:
             OWRecentItems::addToRecentMenu(QStringLiteral("/Apps/Later.app"));
             return untouched && !listed.isEmpty() && listed.constFirst() == app;
         };
-        QVERIFY(unreadable ? testsupport::asOrdinaryUser(folder(), run) : run());
+        QVERIFY(unreadable ? testsupport::asOrdinaryUser(ownData.path(), run) : run());
         if (!unreadable)
             QCOMPARE(recent.noted, (QStringList{app, "/Apps/Later.app"}));
 
