@@ -31,11 +31,12 @@ QByteArray product(const QByteArray &version, const QByteArray &more = {})
 }
 
 // A server on its own thread that answers the first request with an endless chunked body, written as
-// fast as the connection takes it, until the client closes the connection.
+// fast as the connection takes it, until the client closes the connection: chunks of 64 KiB, or one
+// chunk announced as 2^63 - 1 bytes long.
 class FloodServer : public QThread
 {
 public:
-    FloodServer()
+    explicit FloodServer(bool oneEndlessChunk = false) : oneEndlessChunk_(oneEndlessChunk)
     {
         server_.listen(QHostAddress::LocalHost, 0);
         server_.moveToThread(this);
@@ -52,7 +53,10 @@ protected:
         while (!socket->canReadLine() && socket->waitForReadyRead(10000)) {
         }
         socket->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
-        const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, 'x') + "\r\n";
+        if (oneEndlessChunk_)
+            socket->write("7fffffffffffffff\r\n");
+        const QByteArray chunk =
+            oneEndlessChunk_ ? QByteArray(0x10000, 'x') : "10000\r\n" + QByteArray(0x10000, 'x') + "\r\n";
         while (socket->state() == QAbstractSocket::ConnectedState && sent < qint64(8) * 1024 * 1024 * 1024) {
             socket->write(chunk);
             sent += chunk.size();
@@ -64,6 +68,7 @@ protected:
 
 private:
     QTcpServer server_;
+    bool oneEndlessChunk_;
 };
 
 // One Finished as the handler saw it.
@@ -519,10 +524,24 @@ private slots:
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n") + newer << 2 << "Socket error 2";
         QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH\r\n") << 2 << "";
         QTest::newRow("closed without a word") << QByteArray() << 2 << "Socket error 2";
+        QTest::newRow("interim answer first")
+            << QByteArray("HTTP/1.1 100 Continue\r\n\r\n") + FeedServer::response(200, newer) << 5 << "New version found";
+        QTest::newRow("chunk extensions and a trailer")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n") + QByteArray::number(newer.size(), 16)
+                   + ";name=value\r\n" + newer + "\r\n0\r\nX-Trailer: 1\r\n\r\n"
+            << 5 << "New version found";
+        QTest::newRow("chunk size not a number")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n") + newer << 2
+            << QStringLiteral("Socket error %1").arg(int(QNetworkReply::ProtocolFailure));
         const QString tooLarge = QStringLiteral("Reply larger than %1 bytes").arg(VersionCheckSocket::kMaxReplyBytes);
         const QByteArray overCap = newer + QByteArray(VersionCheckSocket::kMaxReplyBytes, ' ');
         QTest::newRow("too large") << FeedServer::response(200, overCap) << 2 << tooLarge;
         QTest::newRow("too large, chunked") << FeedServer::chunked(200, overCap) << 2 << tooLarge;
+        QTest::newRow("length beyond the cap announced")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775807\r\n\r\n") + newer << 2 << tooLarge;
+        QTest::newRow("one chunk beyond the cap announced")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7fffffffffffffff\r\n") + newer << 2
+            << tooLarge;
         QTest::newRow("too large, until the server closes")
             << QByteArray("HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n") + overCap << 2 << tooLarge;
         // Exactly at the cap is still read.
@@ -557,12 +576,20 @@ private slots:
         QVERIFY(!socket.isRunning());
     }
 
+    void endlessFastReplyIsCutAtTheCap_data()
+    {
+        QTest::addColumn<bool>("oneEndlessChunk");
+        QTest::newRow("endless chunks") << false;
+        QTest::newRow("one chunk of 2^63 - 1 bytes") << true;
+    }
     void endlessFastReplyIsCutAtTheCap()
     {
         // The bytes arrive faster than the event loop reports progress: the cap counts what is read, and
-        // the client buffers only a little of the rest, so memory stays near what it was.
-        FloodServer server;
+        // no more than a little of the rest is taken from the connection, so memory stays near what it was.
+        QFETCH(bool, oneEndlessChunk);
+        FloodServer server(oneEndlessChunk);
         server.start();
+        testsupport::resetPeak();
         const long before = testsupport::peakKiB();
         VersionCheckSocket socket;
         QList<Result> *results = record(socket);
@@ -572,7 +599,7 @@ private slots:
         QCOMPARE(results->at(0).message, QStringLiteral("Reply larger than %1 bytes").arg(VersionCheckSocket::kMaxReplyBytes));
         QVERIFY(server.wait(20000));
         const long grown = testsupport::peakKiB() - before;
-        QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("%1 KiB more after %2 bytes sent").arg(grown).arg(server.sent)));
+        QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("%1 KiB more after %2 bytes sent").arg(grown).arg(server.sent)));
     }
 
     void entityReferencesAreNotExpanded()
