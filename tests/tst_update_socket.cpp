@@ -422,7 +422,7 @@ private slots:
         // The reader's message may quote the feed: a 60,000-character encoding name is cut.
         QTest::newRow("long encoding name")
             << "<?xml version=\"1.0\" encoding=\"" + QByteArray(60000, 'n') + "\"?><p><productData pVersion=\"27\"/></p>"
-            << "Encoding " + QString(111, QLatin1Char('n')) + QChar(0x2026) << 0;
+            << "Encoding " + QString(71, QLatin1Char('n')) + QChar(0x2026) << 0;
     }
     void malformedXmlIsReportedThenReadAsFarAsItGot()
     {

@@ -34,7 +34,7 @@ bool isAnswer(const QNetworkReply *reply)
 QString shortMessage(const QString &text)
 {
     constexpr int kMaxLines = 3;
-    constexpr int kMaxLineChars = 120;
+    constexpr int kMaxLineChars = 80;
     QStringList lines = text.split(QRegularExpression(QStringLiteral("\\r\\n|[\\r\\n\\x{2028}\\x{2029}]")));
     const bool more = lines.size() > kMaxLines;
     lines = lines.mid(0, kMaxLines);
