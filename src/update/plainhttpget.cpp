@@ -2,6 +2,7 @@
 
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -15,7 +16,7 @@ constexpr qint64 kSocketBuffer = 16 * 1024;
 
 // Where the first line of text ends (before its "\r\n" or "\n") and the next one starts; -1 while the
 // line is incomplete.
-qsizetype lineEnd(const QByteArray &text, qsizetype &next)
+qsizetype lineEnd(QByteArrayView text, qsizetype &next)
 {
     const qsizetype at = text.indexOf('\n');
     if (at < 0)
@@ -109,38 +110,42 @@ void PlainHttpGet::closed()
 
 void PlainHttpGet::parse()
 {
+    // What has been parsed is dropped once, at the end: many small chunks cost no more than one large one.
+    qsizetype used = 0;
+    const auto drop = qScopeGuard([&] { pending_.remove(0, used); });
     while (outcome_ == Outcome::Running) {
+        const QByteArrayView rest = QByteArrayView(pending_).sliced(used);
         qsizetype next = 0;
         switch (part_) {
         case Part::Head: {
-            if (!pending_.isEmpty() && !QByteArray("HTTP/").startsWith(pending_.left(5)))
+            if (!rest.isEmpty() && !QByteArray("HTTP/").startsWith(rest.first(qMin<qsizetype>(5, rest.size()))))
                 return finish(Outcome::Failed, QNetworkReply::ProtocolFailure);
-            qsizetype end = pending_.indexOf("\r\n\r\n");
+            qsizetype end = rest.indexOf("\r\n\r\n");
             qsizetype skip = 4;
-            if (const qsizetype bare = pending_.indexOf("\n\n"); bare >= 0 && (end < 0 || bare < end)) {
+            if (const qsizetype bare = rest.indexOf("\n\n"); bare >= 0 && (end < 0 || bare < end)) {
                 end = bare;
                 skip = 2;
             }
             if (end < 0) {
-                if (pending_.size() > kMaxHeadBytes)
+                if (rest.size() > kMaxHeadBytes)
                     return finish(Outcome::Failed, QNetworkReply::ProtocolFailure);
                 return;
             }
-            const QByteArray head = pending_.left(end);
-            pending_.remove(0, end + skip);
+            const QByteArray head = rest.first(end).toByteArray();
+            used += end + skip;
             if (!parseHead(head))
                 return;
             break;
         }
         case Part::ChunkSize: {
-            const qsizetype end = lineEnd(pending_, next);
+            const qsizetype end = lineEnd(rest, next);
             if (end < 0) {
-                if (pending_.size() > kMaxLineBytes)
+                if (rest.size() > kMaxLineBytes)
                     return finish(Outcome::Failed, QNetworkReply::ProtocolFailure);
                 return;
             }
-            QByteArray digits = pending_.left(end);
-            pending_.remove(0, next);
+            QByteArray digits = rest.first(end).toByteArray();
+            used += next;
             if (const qsizetype extension = digits.indexOf(';'); extension >= 0)
                 digits.truncate(extension);
             digits = digits.trimmed();
@@ -157,9 +162,9 @@ void PlainHttpGet::parse()
         }
         case Part::ChunkData:
         case Part::Body: {
-            const qint64 take = qMin<qint64>(remaining_, pending_.size());
-            body_ += pending_.left(take);
-            pending_.remove(0, take);
+            const qint64 take = qMin<qint64>(remaining_, rest.size());
+            body_.append(rest.first(take));
+            used += take;
             remaining_ -= take;
             if (remaining_ > 0)
                 return;
@@ -167,33 +172,33 @@ void PlainHttpGet::parse()
             break;
         }
         case Part::ChunkEnd: {
-            const qsizetype end = lineEnd(pending_, next);
+            const qsizetype end = lineEnd(rest, next);
             if (end < 0) {
-                if (pending_.size() > 2)
+                if (rest.size() > 2)
                     return finish(Outcome::Failed, QNetworkReply::ProtocolFailure);
                 return;
             }
             if (end != 0)
                 return finish(Outcome::Failed, QNetworkReply::ProtocolFailure);
-            pending_.remove(0, next);
+            used += next;
             part_ = Part::ChunkSize;
             break;
         }
         case Part::Trailer: {
-            const qsizetype end = lineEnd(pending_, next);
+            const qsizetype end = lineEnd(rest, next);
             if (end < 0) {
-                if (pending_.size() > kMaxHeadBytes)
+                if (rest.size() > kMaxHeadBytes)
                     return finish(Outcome::Failed, QNetworkReply::ProtocolFailure);
                 return;
             }
-            pending_.remove(0, next);
+            used += next;
             if (end == 0)
                 part_ = Part::Done;
             break;
         }
         case Part::UntilClose:
-            body_ += pending_;
-            pending_.clear();
+            body_.append(rest);
+            used += rest.size();
             if (body_.size() > maxBody_)
                 return finish(Outcome::TooLarge);
             return;
