@@ -83,6 +83,7 @@ public:
     static int getCharType(const QString &text);
 
     // The release date of the feed: "yyyy-M-d H:m[:s]" in the local time zone; a date alone means 01:00.
+    // A time the clocks skip in spring is the moment after the skip, on the same day.
     static std::optional<QDateTime> readReleaseDate(const QString &text);
 
     void setTimeLimit(int milliseconds) { timeLimitMs_ = milliseconds; }
