@@ -96,8 +96,8 @@ private slots:
         QCOMPARE(OWRecentItems::entries(fileMenu.actions().at(0)->menu()).at(0)->path(), first);
     }
 
-    // A later start hands several applications over at once: each is taken in turn, the last one stays,
-    // and each recent list is rewritten once.
+    // A later start hands several applications over at once: the last one is chosen, and only its
+    // languages are read; every one enters the recent lists, each rewritten once.
     void aHandOverOfManyApplicationsRewritesTheListsOnce()
     {
         QMenu fileMenu;
@@ -111,8 +111,10 @@ private slots:
         const QString file = OWRecentItems::recentItemsFile();
         QFile::remove(file);
 
+        fx->bundles.listed.clear();
         app::openDocuments(apps + QStringList{fx->document(QStringLiteral("notes.txt"))});
         QCOMPARE(Module1::DropedApp, apps.constLast());
+        QCOMPARE(fx->bundles.listed, QStringList{apps.constLast()});
         QCOMPARE(fx->recent.updates, 1);
         QCOMPARE(fx->recent.noted, apps);
         QStringList newestFirst(apps.crbegin(), apps.crend());

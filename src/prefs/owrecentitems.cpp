@@ -45,13 +45,24 @@ struct LiveList
 {
     QStringList paths;
     QSet<QString> folded; // the paths without regard to letter case, for the duplicate check
-    // The file is there but could not be read whole: it is never replaced, the additions of this run
-    // stay in memory only.
+    // Something that is no regular file stands in the file's place: it is never replaced, the additions
+    // of this run stay in memory only.
     bool refused = false;
+    // The file held what the list did not take (it could not be read, was no list, or had members that
+    // are no entry): before the first save over it, it is moved aside whole.
+    bool keepAside = false;
     bool loaded = false;
     // The file as read when the first copy was installed, taken apart at the list's first use.
     std::optional<QByteArray> content;
 };
+
+void foldPaths(LiveList &list)
+{
+    list.folded.clear();
+    list.folded.reserve(list.paths.size());
+    for (const QString &path : std::as_const(list.paths))
+        list.folded.insert(path.toCaseFolded());
+}
 
 LiveList &storedList()
 {
@@ -67,12 +78,12 @@ LiveList &live()
         return list;
     list.loaded = true;
     if (const auto content = std::exchange(list.content, std::nullopt)) {
-        if (const auto json = OW_Sandbox_Kit::JSONItemFromText(*content))
+        const auto json = OW_Sandbox_Kit::JSONItemFromText(*content);
+        if (json)
             list.paths = OWRecentItems::pathsFromJson(*json);
+        list.keepAside |= !json || !json->isObject() || json->toObject().size() != list.paths.size();
     }
-    list.folded.reserve(list.paths.size());
-    for (const QString &path : std::as_const(list.paths))
-        list.folded.insert(path.toCaseFolded());
+    foldPaths(list);
     return list;
 }
 
@@ -531,6 +542,7 @@ void OWRecentItems::readList()
     const QString file = recentItemsFile();
     const platform::FileRead read = platform::readWholeFile(file, OW_Sandbox_Kit::kMaxJsonFileSize);
     list.refused = read.state == platform::FileRead::Refused;
+    list.keepAside = read.state == platform::FileRead::Unreadable;
     if (read.state == platform::FileRead::Read)
         list.content = read.content;
 }
@@ -650,16 +662,41 @@ bool OWRecentItems::saveMenu()
         pending().save = true;
         return true;
     }
-    // A file that could not be read holds more than this run knows of.
-    if (live().refused)
+    LiveList &list = live();
+    if (list.refused)
         return false;
     const QString file = recentItemsFile();
     if (file.isEmpty())
         return false;
-    QJsonObject object;
-    for (const QString &path : std::as_const(live().paths))
-        object.insert(QString::number(object.size()), path);
-    return OW_Sandbox_Kit::writeToFile(object, file);
+    // The file never grows past what the next start reads: the oldest entries go first.
+    qsizetype kept = 0;
+    const QByteArray text = OW_Sandbox_Kit::listText(list.paths, OW_Sandbox_Kit::kMaxJsonFileSize, &kept);
+    if (kept < list.paths.size())
+        dropOldest(kept);
+    if (list.keepAside) {
+        if (!platform::keepAside(file))
+            return false;
+        list.keepAside = false;
+    }
+    return OW_Sandbox_Kit::writeToFile(text, file);
+}
+
+void OWRecentItems::dropOldest(qsizetype keep)
+{
+    LiveList &list = live();
+    list.paths.resize(keep);
+    foldPaths(list);
+    const auto copies = liveCopies();
+    for (QMenu *menu : copies) {
+        if (isUnbuilt(menu))
+            continue;
+        const auto listed = entries(menu);
+        for (qsizetype i = listed.size() - 1; i >= keep; --i) {
+            menu->removeAction(listed.at(i));
+            listed.at(i)->deleteLater();
+        }
+        updateSeparator(menu);
+    }
 }
 
 OWRecentItems::Batch::Batch()
