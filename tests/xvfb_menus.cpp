@@ -65,6 +65,9 @@ QImage shoot(QMenu *menu, const QString &fileName, QPoint at = QPoint(40, 40))
     menu->popup(at);
     if (!QTest::qWaitForWindowExposed(menu))
         qWarning("menu not exposed");
+    // Drawn now, icon lookups included: a slow first lookup (a sanitizer build) would otherwise leave
+    // the screen black when it is read.
+    menu->repaint();
     const QImage image = testsupport::screenshot(menu, shotName(fileName));
     menu->hide();
     return image;

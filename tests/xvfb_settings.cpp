@@ -116,6 +116,8 @@ private slots:
         QVERIFY(!w->frameGeometry().intersects(barOnScreen));
 
         // The screen shows it there: its light background fills the middle of the main window.
+        main->repaint();
+        w->repaint();
         QCoreApplication::processEvents();
         QTest::qWait(200);
         QScreen *screen = w->screen();
