@@ -103,18 +103,18 @@ QRect devicePixelsOf(const QImage &image, const QWidget *widget, const QWidget *
 }
 
 // The ink of text in area of control (its own coordinates) on a screenshot of window is as tall as
-// the control's font draws that text: nothing of it is cut at the top or bottom.
+// the control's font draws that text whole: nothing of it is cut at the top or bottom.
 bool showsWholeHeight(const QImage &image, const QWidget *window, const QWidget *control, const QRect &area,
                       const QString &text, QString *why)
 {
     const QRect px = devicePixelsOf(image, control, window, area);
     const QColor background = testsupport::dominantColor(image, QRect(control->mapTo(window, area.topLeft()), area.size()));
-    const QRect ink = inkBounds(image, px, background);
-    const qreal shown = ink.height() / image.devicePixelRatio();
-    const int drawn = QFontMetrics(control->font()).tightBoundingRect(text).height();
-    *why = QStringLiteral("%1: ink %2 high, the font draws \"%3\" %4 high")
-               .arg(control->objectName()).arg(shown).arg(text).arg(drawn);
-    return shown >= drawn - 1;
+    const int shown = inkBounds(image, px, background).height();
+    const int whole = inkOf(text, control->font(), image.devicePixelRatio()).height();
+    *why = QStringLiteral("%1: ink %2 px high, \"%3\" whole is %4 px high")
+               .arg(control->objectName()).arg(shown).arg(text).arg(whole);
+    // Grey letters lose an antialiased pixel row to the ink threshold where black ones keep it.
+    return shown >= whole - 2;
 }
 
 // White text against the lightest face around it: the word's box is taken 2 points wider on every
