@@ -231,7 +231,7 @@ private slots:
         QCOMPARE(QColor(image.pixel(inRow)), QColor(0xFF8000));
     }
 
-    void everyTextReadable_data() { testsupport::addLookRows(testsupport::allLooks() << Look::Font16); }
+    void everyTextReadable_data() { testsupport::addLookRows(); }
 
     void everyTextReadable()
     {

@@ -88,7 +88,7 @@ QRect devicePixels(const QImage &image, const QRect &rect)
 
 QList<Look> allLooks()
 {
-    return {Look::Light, Look::Dark, Look::German, Look::LargeFont};
+    return {Look::Light, Look::Dark, Look::German, Look::LargeFont, Look::Font16};
 }
 
 QString lookName(Look look)

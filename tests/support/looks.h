@@ -16,7 +16,7 @@ namespace testsupport {
 
 enum class Look { Light, Dark, German, LargeFont, Font16 };
 
-// Every look but Font16, for data-driven tests: QTest::addColumn<testsupport::Look>("look"); addLookRows().
+// Every look, for data-driven tests: QTest::addColumn<testsupport::Look>("look"); addLookRows().
 QList<Look> allLooks();
 QString lookName(Look look); // "light", "dark", "german", "largefont", "font16": for screenshot file names
 // One row per look, named by lookName, column "look".
