@@ -1,6 +1,7 @@
 #include "ui/searchfield.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
 
 // The stored search history is read into the search field at every start; its cost must not follow
@@ -42,6 +43,36 @@ private slots:
             kept = field.recentItems().size();
         }
         QCOMPARE(kept, maximum < 0 ? terms / 2 + 1 : maximum);
+    }
+
+    // The menu behind the magnifier with 100,000 terms under a maximum of 100,000: opened again as it
+    // is, and opened after a search changed the terms.
+    void recentMenu_data()
+    {
+        QTest::addColumn<bool>("searchBefore");
+        QTest::newRow("opened again") << false;
+        QTest::newRow("opened after a search") << true;
+    }
+    void recentMenu()
+    {
+        QFETCH(bool, searchBefore);
+        QStringList terms;
+        for (int i = 0; i < 100000; ++i)
+            terms << QStringLiteral("term %1").arg(i);
+        ui::SearchField field;
+        field.setMaximumRecentItems(100000);
+        field.addRecentItems(terms);
+        field.recentMenu()->grab();
+        int n = 0;
+        QBENCHMARK {
+            if (searchBefore) {
+                field.setText(QStringLiteral("term %1").arg(n++ % 100));
+                field.submit();
+            }
+            // Laid out and drawn, as when it pops up.
+            field.recentMenu()->grab();
+        }
+        QCOMPARE(field.recentItems().size(), 100000);
     }
 };
 

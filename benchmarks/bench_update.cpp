@@ -1,4 +1,5 @@
 #include "support/fakedialogs.h"
+#include "support/feedserver.h"
 #include "update/moduleupdater.h"
 #include "update/versionchecksocket.h"
 #include "update/versionscheckwindow.h"
@@ -54,6 +55,23 @@ class BenchUpdate : public QObject
         QCOMPARE(code, 5);
     }
 
+    // A whole check over plain http of a reply at the cap, chunked as given.
+    void check(int chunkBytes)
+    {
+        testsupport::FeedServer server;
+        server.setFallback(testsupport::FeedServer::chunked(
+            200, notesFeed(QByteArray(kNotesBytes, 'x')), chunkBytes));
+        VersionCheckSocket socket;
+        int code = -1;
+        connect(&socket, &VersionCheckSocket::Finished, this, [&](VersionCheckSocket *, int c) { code = c; });
+        QBENCHMARK {
+            code = -1;
+            socket.CheckVersion(server.url(), QStringLiteral("26.1.0"));
+            QTRY_VERIFY(code != -1);
+        }
+        QCOMPARE(code, 5);
+    }
+
     void show(const QByteArray &body)
     {
         VersionsCheckWindow window;
@@ -76,6 +94,8 @@ private slots:
     }
 
     void readManyAttributes() { read(manyAttributesFeed()); }
+    void checkOverHttpOneChunk() { check(VersionCheckSocket::kMaxReplyBytes); }
+    void checkOverHttpOneByteChunks() { check(1); }
     void readOneLongWord() { read(notesFeed(QByteArray(kNotesBytes, 'x'))); }
     void showOneLongWord() { show(notesFeed(QByteArray(kNotesBytes, 'x'))); }
     void showManyBullets() { show(notesFeed(QByteArray("&#8226;").repeated(kNotesBytes / 7))); }

@@ -16,6 +16,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QPainter>
 #include <QSignalSpy>
@@ -306,7 +307,8 @@ private slots:
 
     void nobodyRunningTakesNothing()
     {
-        QVERIFY(!app::SingleInstance(socketName("none")).handOff({QStringLiteral("/x/A.app")}, 500));
+        QCOMPARE(app::SingleInstance(socketName("none")).handOff({QStringLiteral("/x/A.app")}, 500),
+                 app::SingleInstance::HandOff::NoneRunning);
     }
 
     void secondStartHandsItsPathsOver()
@@ -346,7 +348,8 @@ private slots:
         ::close(fd);
         QVERIFY(QFileInfo::exists(name));
 
-        QVERIFY(!app::SingleInstance(name).handOff({QStringLiteral("/x/A.app")}, 500));
+        QCOMPARE(app::SingleInstance(name).handOff({QStringLiteral("/x/A.app")}, 500),
+                 app::SingleInstance::HandOff::NoneRunning);
         app::SingleInstance running(name);
         QStringList received;
         QVERIFY(running.listen([&](const QStringList &p) { received << p; }));
@@ -407,6 +410,10 @@ private slots:
         qputenv("TMPDIR", QFile::encodeName(shared.path()));
         qunsetenv("XDG_RUNTIME_DIR");
         const QString fallback = app::SingleInstance::defaultName();
+        // Another user took the private folder there too: the user's own cache folder.
+        const QString taken = app::SingleInstance::privateFolder(shared.path());
+        const bool gaveAway = !taken.isEmpty() && ::chown(QFile::encodeName(taken).constData(), ::getuid() + 1, ::getgid()) == 0;
+        const QString last = app::SingleInstance::defaultName();
         qputenv("XDG_RUNTIME_DIR", runtime);
         if (tmpdir.isNull())
             qunsetenv("TMPDIR");
@@ -414,8 +421,11 @@ private slots:
             qputenv("TMPDIR", tmpdir);
         if (!fallback.startsWith(shared.path() + QLatin1Char('/')))
             QSKIP("the runtime folder of Qt's own fallback was taken");
-        QCOMPARE(QFileInfo(fallback).absolutePath(), app::SingleInstance::privateFolder(shared.path()));
+        QCOMPARE(QFileInfo(fallback).absolutePath(), taken);
         QCOMPARE(QFileInfo(QFileInfo(fallback).absolutePath()).permissions() & 0x0077, QFileDevice::Permissions());
+        QVERIFY(gaveAway);
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        QCOMPARE(QFileInfo(last).absolutePath(), app::SingleInstance::privateFolder(cache));
     }
 
     void privateFolderIsOursAlone_data()
@@ -456,7 +466,8 @@ private slots:
             QCOMPARE(info.st_mode & 0777, mode_t(0700));
         }
         // No name means no hand-over and no server, without touching the shared folder.
-        QVERIFY(!app::SingleInstance(QString()).handOff({QStringLiteral("/x/A.app")}, 100));
+        QCOMPARE(app::SingleInstance(QString()).handOff({QStringLiteral("/x/A.app")}, 100),
+                 app::SingleInstance::HandOff::NoneRunning);
         QVERIFY(!app::SingleInstance(QString()).listen([](const QStringList &) {}));
     }
 };

@@ -394,6 +394,50 @@ private slots:
         QCOMPARE(fx.preferences.values.value("RecentSearches").toString(), QString());
     }
 
+    // A history of 100,000 terms under a stored maximum of 100,000: all are kept and stored again, and
+    // the menu behind the magnifier lists the newest of them; it is made once and shown again as it
+    // is until the terms change.
+    void aLongHistoryKeepsItsMenu()
+    {
+        QStringList stored;
+        for (int i = 0; i < 100000; ++i)
+            stored << QStringLiteral("term %1").arg(i);
+        Module1::RecentSearches = stored.join(QLatin1Char(','));
+        Module1::MaximumRecentSearchItems = 100000;
+        Window1 *w = fx.open();
+        QCOMPARE(w->SearchField1->recentItems().size(), 100000);
+
+        const auto termsOf = [](const QMenu *menu) {
+            QList<QAction *> terms;
+            for (QAction *a : menu->actions())
+                if (a->objectName() == QLatin1String("recentSearch"))
+                    terms << a;
+            return terms;
+        };
+        QMenu *menu = w->SearchField1->recentMenu();
+        const QList<QAction *> shown = termsOf(menu);
+        QCOMPARE(shown.size(), ui::SearchField::kMaxMenuTerms);
+        QCOMPARE(shown.constFirst()->text(), QStringLiteral("term 0"));
+        QCOMPARE(shown.constLast()->text(), QStringLiteral("term %1").arg(ui::SearchField::kMaxMenuTerms - 1));
+        QCOMPARE(menu->actions().constLast()->objectName(), QStringLiteral("recentSearchesClear"));
+        QCOMPARE(w->SearchField1->recentMenu(), menu);
+        QCOMPARE(termsOf(w->SearchField1->recentMenu()), shown);
+
+        // Choosing a term moves it to the top: the next opening shows that.
+        shown.at(5)->trigger();
+        QCOMPARE(termsOf(w->SearchField1->recentMenu()).constFirst()->text(), QStringLiteral("term 5"));
+        QCOMPARE(w->SearchField1->recentItems().size(), 100000);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->SearchField1->setFocus();
+        w->LBRegionen->setFocus();
+        QCOMPARE(Module1::RecentSearches.count(QLatin1Char(',')), 99999);
+        QCOMPARE(Module1::MaximumRecentSearchItems, 100000);
+
+        w->SearchField1->clearRecentItems();
+        QVERIFY(termsOf(w->SearchField1->recentMenu()).isEmpty());
+    }
+
     void failedStoreIsReported()
     {
         // A store that cannot write: the focus moves on and the window keeps working.

@@ -73,6 +73,19 @@ QString shown(const QUrl &url)
     return url.toString();
 }
 
+// The names of every named menu and item below actions, menus' own entries included.
+QStringList namedEntries(const QList<QAction *> &actions)
+{
+    QStringList names;
+    for (const QAction *action : actions) {
+        if (!action->objectName().isEmpty())
+            names << action->objectName();
+        if (const QMenu *menu = action->menu())
+            names << namedEntries(menu->actions());
+    }
+    return names;
+}
+
 template <class W>
 int openCount()
 {
@@ -274,10 +287,17 @@ private slots:
             {"MnuRequestFeature", main->MnuRequestFeature()},
             {"MnuReportProblem", main->MnuReportProblem()},
         };
-        QCOMPARE(std::size(entries), size_t(27));
         QCOMPARE(main->MenuBar(), static_cast<QMenuBar *>(bar()));
-        for (const auto &[name, entry] : entries)
+        QStringList listed;
+        for (const auto &[name, entry] : entries) {
             QVERIFY2(entry == bar()->entry(QString::fromLatin1(name)), name);
+            listed << QString::fromLatin1(name);
+        }
+        // The table is the whole bar: no named entry more, none less, no name twice.
+        QStringList onTheBar = namedEntries(bar()->actions());
+        onTheBar.sort();
+        listed.sort();
+        QCOMPARE(onTheBar, listed);
         QVERIFY(main->EditSeparator2()->isSeparator());
     }
 

@@ -4,11 +4,14 @@
 #include "prefs/module1.h"
 #include "support/fakeappearance.h"
 #include "support/filekinds.h"
+#include "support/ordinaryuser.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 using platform::JsonPreferenceStore;
 using testsupport::isPipe;
@@ -138,17 +141,117 @@ private slots:
         QCOMPARE(Module1::MaximumRecentSearchItems, 33);
     }
 
-    void aBadFileIsLeftUntilNewValuesAreStored()
+    // A file that is there but was not understood: reading takes what it can and changes nothing; the
+    // first save moves the old bytes aside whole, and a later damaged file replaces that copy.
+    void whatWasNotUnderstoodIsKeptAside_data()
     {
-        const QByteArray bad("{not json");
-        writeFile(bad);
-        readAsNewRun();
-        QCOMPARE(readFile(), bad);
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("terms");
+        const QByteArray kept = R"({"RecentSearches":"kept"})";
+        QTest::newRow("malformed") << "plain" << QByteArray(R"({"RecentSearches":"kept",)") << QString();
+        QTest::newRow("trailing garbage") << "plain" << kept + "x" << QString();
+        QTest::newRow("nested beyond the parser") << "plain"
+                                                  << "{\"RecentSearches\":\"kept\",\"x\":" + QByteArray(1100, '[')
+                + QByteArray(1100, ']') + "}"
+                                                  << QString();
+        QTest::newRow("array") << "plain" << QByteArray(R"(["kept"])") << QString();
+        QTest::newRow("value of another kind") << "plain"
+                                               << QByteArray(R"({"RecentSearches":"kept","MaximumRecentSearchItems":"25"})")
+                                               << QStringLiteral("kept");
+        QTest::newRow("over the size limit")
+            << "plain"
+            << QJsonDocument(QJsonObject{{"RecentSearches", "kept"},
+                                         {"Padding", QString(JsonPreferenceStore::kMaxFileSize, QLatin1Char('x'))}})
+                   .toJson(QJsonDocument::Compact)
+            << QString();
+        // Root reads it all the same: the row runs as an ordinary user.
+        QTest::newRow("no permission to read") << "no permission to read" << kept << QString();
+        QTest::newRow("link to a damaged file") << "link to a file" << kept + "x" << QString();
+    }
+    void whatWasNotUnderstoodIsKeptAside()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, terms);
+        QTemporaryDir place;
+        const QString path = place.filePath(QStringLiteral("preferences.json"));
+        const QString real = kind == QLatin1String("link to a file") ? place.filePath(QStringLiteral("real.json")) : path;
+        QVERIFY(testsupport::plantInPlace(kind, path, QStringLiteral("real.json"), content));
 
+        QString read = QStringLiteral("<not run>");
+        const bool unreadable = kind == QLatin1String("no permission to read");
+        const auto run = [&] {
+            JsonPreferenceStore store(path);
+            platform::ScopedFake<platform::PreferenceStore> fake(store);
+            Module1::PrefsRead();
+            read = Module1::RecentSearches;
+            // Reading alone changes nothing.
+            if (QFileInfo::exists(platform::keptAsidePath(real)))
+                return false;
+            Module1::RecentSearches = QStringLiteral("new");
+            Module1::MaximumRecentSearchItems = 7;
+            Module1::PrefsWrite();
+            // Later saves leave the copy alone.
+            store.setText(QStringLiteral("RecentSearches"), QStringLiteral("newer"));
+            return true;
+        };
+        QVERIFY(unreadable ? testsupport::asOrdinaryUser(place.path(), run) : run());
+        // A child process cannot tell what it read.
+        if (!unreadable || ::geteuid() != 0)
+            QCOMPARE(read, terms);
+        QVERIFY(QFile::setPermissions(platform::keptAsidePath(real), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(contentOf(platform::keptAsidePath(real)), content);
+        QCOMPARE(QFileInfo(path).isSymLink(), kind == QLatin1String("link to a file"));
+        const QJsonObject stored = QJsonDocument::fromJson(contentOf(path)).object();
+        QCOMPARE(stored.value(QLatin1String("RecentSearches")).toString(), QStringLiteral("newer"));
+        QCOMPARE(stored.value(QLatin1String("MaximumRecentSearchItems")).toInteger(), 7);
+
+        // One copy: the next file that is not understood takes its place.
+        QVERIFY(testsupport::plantInPlace(QStringLiteral("plain"), real, {}, "{later"));
+        JsonPreferenceStore again(path);
+        again.setInteger(QStringLiteral("MaximumRecentSearchItems"), 8);
+        QCOMPARE(contentOf(platform::keptAsidePath(real)), QByteArray("{later"));
+        QCOMPARE(QDir(place.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
+                 kind == QLatin1String("link to a file") ? 3 : 2);
+    }
+
+    // The store never writes a file its reader would refuse at the next start.
+    void savesStayWithinWhatIsReadBack()
+    {
+        // A file of exactly the limit is read; the save that keeps its values still fits.
+        const QJsonObject full{{"RecentSearches", "kept"}, {"MaximumRecentSearchItems", 20}, {"Padding", ""}};
+        const qint64 overhead = QJsonDocument(full).toJson(QJsonDocument::Compact).size();
+        QJsonObject padded = full;
+        padded.insert(QStringLiteral("Padding"), QString(JsonPreferenceStore::kMaxFileSize - overhead, QLatin1Char('x')));
+        writeFile(QJsonDocument(padded).toJson(QJsonDocument::Compact));
+        QCOMPARE(QFileInfo(file()).size(), JsonPreferenceStore::kMaxFileSize);
+        readAsNewRun();
+        QCOMPARE(Module1::RecentSearches, QStringLiteral("kept"));
+        {
+            JsonPreferenceStore store(file());
+            platform::ScopedFake<platform::PreferenceStore> fake(store);
+            Module1::PrefsWrite();
+        }
+        QVERIFY(QFileInfo(file()).size() <= JsonPreferenceStore::kMaxFileSize);
+        Module1::RecentSearches.clear();
+        readAsNewRun();
+        QCOMPARE(Module1::RecentSearches, QStringLiteral("kept"));
+
+        // Terms that no file within the limit holds: the save fails, and the file and later saves of
+        // other values are as if it had not been tried.
+        QFile::remove(file());
         JsonPreferenceStore store(file());
-        platform::ScopedFake<platform::PreferenceStore> fake(store);
-        Module1::PrefsWrite();
-        QVERIFY(QJsonDocument::fromJson(readFile()).isObject());
+        store.setText(QStringLiteral("RecentSearches"), QStringLiteral("small"));
+        const QByteArray before = readFile();
+        QVERIFY_THROWS_EXCEPTION(platform::Error, store.setText(QStringLiteral("RecentSearches"),
+                                                                QString(JsonPreferenceStore::kMaxFileSize, QLatin1Char('t'))));
+        QCOMPARE(readFile(), before);
+        store.setInteger(QStringLiteral("MaximumRecentSearchItems"), 9);
+        const QJsonObject stored = QJsonDocument::fromJson(readFile()).object();
+        QCOMPARE(stored.value(QLatin1String("RecentSearches")).toString(), QStringLiteral("small"));
+        QCOMPARE(stored.value(QLatin1String("MaximumRecentSearchItems")).toInteger(), 9);
+        QCOMPARE(JsonPreferenceStore(file()).text(QStringLiteral("RecentSearches")), QStringLiteral("small"));
     }
 
     void aWriteFailureReachesTheCaller()
@@ -177,6 +280,8 @@ private slots:
         QTest::newRow("link to a file") << "link to a file" << true;
         QTest::newRow("link to a link to a file") << "link to a link to a file" << true;
         QTest::newRow("link to nothing") << "link to nothing" << true;
+        // The link's target folder is not ours to create.
+        QTest::newRow("link into a missing folder") << "link into a missing folder" << false;
         QTest::newRow("pipe") << "pipe" << false;
         QTest::newRow("link to a pipe") << "link to a pipe" << false;
         QTest::newRow("folder") << "folder" << false;
@@ -213,6 +318,8 @@ private slots:
         else if (kind == QLatin1String("link to a folder")) {
             QVERIFY(QDir().mkpath(target));
             link(target, path);
+        } else if (kind == QLatin1String("link into a missing folder")) {
+            link(QStringLiteral("gone/deeper/target"), path);
         } else if (kind == QLatin1String("loop of links")) {
             link(QStringLiteral("target"), path);
             link(QStringLiteral("file"), target);
@@ -232,61 +339,84 @@ private slots:
             QVERIFY(isPipe(path));
         if (kind == QLatin1String("link to a pipe"))
             QVERIFY(isPipe(target));
-        if (kind.endsWith(QLatin1String("folder")))
+        if (kind.endsWith(QLatin1String("to a folder")) || kind == QLatin1String("folder"))
             QVERIFY(QFileInfo(target).isDir() || QFileInfo(path).isDir());
+        QVERIFY(!QFileInfo::exists(place.filePath(QStringLiteral("gone"))));
         // No temporary file is left beside it.
         QVERIFY(QDir(place.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size() <= 3);
     }
 
-    // A preferences file that is there but cannot be read keeps what it holds.
-    void whatCouldNotBeReadIsNeverReplaced_data()
+    // A save cut off by a kill leaves "<name>.XXXXXX" beside the file; the next save of our own file
+    // removes exactly those, and a save of a shared file leaves them to their writer.
+    void aSaveRemovesWhatCutOffSavesLeft()
     {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("link to a pipe") << "link to a pipe";
-        QTest::newRow("over the size limit") << "over the size limit";
-        // Root reads it all the same; then the stored values must survive the save.
-        QTest::newRow("no permission to read") << "no permission to read";
-        QTest::newRow("link to a file") << "link to a file";
+        QTemporaryDir place;
+        const QString path = place.filePath(QStringLiteral("preferences.json"));
+        const QStringList leftovers{"preferences.json.AbC123", "preferences.json.xYzWvU"};
+        QStringList others{"preferences.json.unreadable", "preferences.json.AbC12", "preferences.json.AbC1234",
+                           "preferences.json.AbC12-", "other.json.AbC123", "preferences.jsonXAbC123"};
+        for (const QString &name : leftovers + others)
+            QVERIFY(testsupport::plantInPlace(QStringLiteral("plain"), place.filePath(name), {}, "{\"cut"));
+        // A link and a folder of that form are no leftovers; nor is another user's file.
+        QVERIFY(QFile::link(QStringLiteral("other.json.AbC123"), place.filePath(QStringLiteral("preferences.json.LnKabc"))));
+        QVERIFY(QDir().mkpath(place.filePath(QStringLiteral("preferences.json.DirAbc"))));
+        others << "preferences.json.LnKabc";
+        if (::geteuid() == 0) {
+            const QString foreign = place.filePath(QStringLiteral("preferences.json.NoBody"));
+            QVERIFY(testsupport::plantInPlace(QStringLiteral("plain"), foreign, {}, "x"));
+            QCOMPARE(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+            others << "preferences.json.NoBody";
+        }
+        const auto files = [&] {
+            QStringList names = QDir(place.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            names.removeOne(QStringLiteral("preferences.json"));
+            names.sort();
+            return names;
+        };
+        QStringList all = leftovers + others;
+        all.sort();
+        others.sort();
+
+        QVERIFY(platform::writeWholeFile(path, "{}"));
+        QCOMPARE(files(), all);
+        JsonPreferenceStore store(path);
+        store.setText(QStringLiteral("RecentSearches"), QStringLiteral("x"));
+        QCOMPARE(files(), others);
+        QVERIFY(QFileInfo(place.filePath(QStringLiteral("preferences.json.DirAbc"))).isDir());
     }
-    void whatCouldNotBeReadIsNeverReplaced()
+
+    // Reading takes memory by the file's own size, not by the limit, and still stops at the limit when
+    // the size tells nothing.
+    void readsTakeWhatTheFileNeeds()
     {
-        QFETCH(QString, kind);
+        writeFile(R"({"a":"short"})");
+        const platform::FileRead small = platform::readWholeFile(file(), JsonPreferenceStore::kMaxFileSize);
+        QCOMPARE(small.state, platform::FileRead::Read);
+        QCOMPARE(small.content, QByteArray(R"({"a":"short"})"));
+        QVERIFY2(small.content.capacity() < 4096, qPrintable(QString::number(small.content.capacity())));
+        // Files under /proc tell a size of 0 and hold more.
+        const QString status = QStringLiteral("/proc/self/status");
+        const platform::FileRead proc = platform::readWholeFile(status, 1024 * 1024);
+        QCOMPARE(proc.state, platform::FileRead::Read);
+        QVERIFY(proc.content.startsWith("Name:"));
+        QCOMPARE(platform::readWholeFile(status, 16).state, platform::FileRead::Unreadable);
+    }
+
+    // Only a regular file is ever replaced: a pipe behind a link stays, and no store reaches it.
+    void whatIsNoRegularFileIsLeftAlone()
+    {
         QDir().mkpath(dir.filePath(QStringLiteral("conf")));
         const QString target = dir.filePath(QStringLiteral("conf/target.json"));
-        QFile::remove(target);
-        QByteArray before = R"({"RecentSearches":"kept"})";
-        if (kind == QLatin1String("over the size limit"))
-            before = QJsonDocument(QJsonObject{{"RecentSearches", "kept"},
-                                               {"Padding", QString(16 * 1024 * 1024, QLatin1Char('x'))}})
-                         .toJson(QJsonDocument::Compact);
-        QVERIFY(testsupport::plantInPlace(kind, file(), target, before));
-
+        QVERIFY(testsupport::plantInPlace(QStringLiteral("link to a pipe"), file(), target, {}));
         JsonPreferenceStore store(file());
-        bool thrown = false;
-        try {
-            store.setText(QStringLiteral("NSWindow Frame Window1"), QStringLiteral("10 10 700 300"));
-        } catch (const platform::Error &) {
-            thrown = true;
-        }
-        if (kind == QLatin1String("link to a pipe")) {
-            QVERIFY(thrown);
-            QVERIFY(isPipe(target));
-            QVERIFY(QFileInfo(file()).isSymLink());
-            QFile::remove(file());
-            QFile::remove(target);
-            return;
-        }
-        QFile::setPermissions(file(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        const QByteArray after = contentOf(file());
-        QCOMPARE(thrown, after == before);
-        const QJsonObject stored = QJsonDocument::fromJson(after).object();
-        QCOMPARE(stored.value(QLatin1String("RecentSearches")).toString(), QStringLiteral("kept"));
-        if (kind == QLatin1String("link to a file")) {
-            QVERIFY(!thrown);
-            QVERIFY(QFileInfo(file()).isSymLink());
-            QCOMPARE(stored.value(QLatin1String("NSWindow Frame Window1")).toString(), QStringLiteral("10 10 700 300"));
-            QFile::remove(target);
-        }
+        QVERIFY(!store.text(QStringLiteral("RecentSearches")));
+        QVERIFY_THROWS_EXCEPTION(platform::Error, store.setText(QStringLiteral("RecentSearches"), QStringLiteral("x")));
+        QVERIFY(isPipe(target));
+        QVERIFY(QFileInfo(file()).isSymLink());
+        QVERIFY(!QFileInfo::exists(platform::keptAsidePath(file())));
+        QVERIFY(!QFileInfo::exists(platform::keptAsidePath(target)));
+        QFile::remove(file());
+        QFile::remove(target);
     }
 
     void rowColorsTakeExactlyTwoSystemColors_data()

@@ -7,6 +7,7 @@
 #include "support/fakedocumentopener.h"
 #include "support/fakerecentdocuments.h"
 #include "support/filekinds.h"
+#include "support/ordinaryuser.h"
 #include "texts/textlookup.h"
 
 #include <QDir>
@@ -399,6 +400,8 @@ private slots:
         QTest::newRow("closing separator") << QStringLiteral("/Apps/Calendar.app/");
         QTest::newRow("control characters") << QStringLiteral("/Apps/Tab\tLine\nEnd\x01.app");
         QTest::newRow("percent and ampersand") << QStringLiteral("/Apps/100%25 Salt & Pepper.app");
+        QTest::newRow("beyond the BMP") << QStringLiteral("/Apps/Rocket \U0001F680.app");
+        QTest::newRow("lone surrogate") << QStringLiteral("/Apps/Half") + QChar(0xD800) + QStringLiteral(".app");
     }
 
     void pathsSurviveTheRoundTrip()
@@ -655,53 +658,138 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(readFile()).object().size(), 3);
     }
 
-    // What stands in the file's place, and what saving an addition leaves of it.
+    // What stands in the file's place, and what saving an addition leaves of it: what is no regular file
+    // stays as it is; a file that could not be read or understood goes aside whole before the save.
     void savingNeverDropsWhatIsThere_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("pipe") << "pipe";
-        QTest::newRow("link to a pipe") << "link to a pipe";
-        QTest::newRow("over the size limit") << "over the size limit";
-        // Root reads it all the same; then the save must keep what it read.
-        QTest::newRow("no permission to read") << "no permission to read";
-        QTest::newRow("link to a file") << "link to a file";
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray kept = R"({"0":"/Apps/Kept.app"})";
+        QTest::newRow("pipe") << "pipe" << QByteArray();
+        QTest::newRow("link to a pipe") << "link to a pipe" << QByteArray();
+        QTest::newRow("link to a file") << "link to a file" << kept;
+        QTest::newRow("trailing garbage") << "plain" << kept + "x";
+        QTest::newRow("nested beyond the parser") << "plain" << "{\"0\":\"/Apps/Kept.app\",\"1\":" + QByteArray(1100, '[')
+                + QByteArray(1100, ']') + "}";
+        QTest::newRow("array of paths") << "plain" << QByteArray(R"(["/Apps/Kept.app","/Apps/Other.app"])");
+        QTest::newRow("a value that is no path") << "plain" << QByteArray(R"({"0":"/Apps/Kept.app","1":5})");
+        QTest::newRow("link to a damaged file") << "link to a file" << kept + "x";
+        QTest::newRow("over the size limit") << "plain" << "{\"0\":\"/Apps/Kept.app\",\"1\":\"/"
+                + QByteArray(OW_Sandbox_Kit::kMaxJsonFileSize, 'x') + "\"}";
+        // Root reads it all the same: the row runs as an ordinary user.
+        QTest::newRow("no permission to read") << "no permission to read" << kept;
     }
     void savingNeverDropsWhatIsThere()
     {
         QFETCH(QString, kind);
-        const QString kept = QStringLiteral("/Apps/Kept.app");
+        QFETCH(QByteArray, content);
+        const bool unreadable = kind == QLatin1String("no permission to read");
+        // The ordinary user may not pass the folders above the build tree: that row keeps its data in
+        // a temporary folder.
+        QTemporaryDir ownData;
+        const QByteArray dataBefore = qgetenv("XDG_DATA_HOME");
+        if (unreadable)
+            qputenv("XDG_DATA_HOME", QFile::encodeName(ownData.path()));
+        const auto restoreData = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataBefore); });
         const QString target = folder() + QStringLiteral("/target.json");
-        QByteArray before = QJsonDocument(QJsonObject{{"0", kept}}).toJson(QJsonDocument::Compact);
         QVERIFY(QDir().mkpath(folder()));
-        if (kind == QLatin1String("over the size limit")) {
-            // A valid list, only long.
-            QJsonObject object{{"0", kept}};
-            object.insert(QStringLiteral("1"), QStringLiteral("/") + QString(OW_Sandbox_Kit::kMaxJsonFileSize, QLatin1Char('x')));
-            before = QJsonDocument(object).toJson(QJsonDocument::Compact);
-        }
-        QVERIFY(testsupport::plantInPlace(kind, file(), QStringLiteral("target.json"), before));
-
-        QMenu *menu = installIntoFileMenu();
+        QVERIFY(testsupport::plantInPlace(kind, file(), QStringLiteral("target.json"), content));
+        const QString real = kind.startsWith(QLatin1String("link")) ? target : file();
+        const QString aside = platform::keptAsidePath(real);
         const QString app = makeApp(QStringLiteral("New.app"));
-        OWRecentItems::addToRecentMenu(app);
-        QCOMPARE(pathsOf(menu).constFirst(), app);
-        QCOMPARE(recent.noted, QStringList{app});
+
+        QStringList listed;
+        const auto run = [&] {
+            QMenu *menu = installIntoFileMenu();
+            const bool untouched = !QFileInfo::exists(aside);
+            OWRecentItems::addToRecentMenu(app);
+            listed = pathsOf(menu);
+            // The next save writes the list again and keeps the copy as it is.
+            OWRecentItems::addToRecentMenu(QStringLiteral("/Apps/Later.app"));
+            return untouched && !listed.isEmpty() && listed.constFirst() == app;
+        };
+        QVERIFY(unreadable ? testsupport::asOrdinaryUser(ownData.path(), run) : run());
+        if (!unreadable)
+            QCOMPARE(recent.noted, (QStringList{app, "/Apps/Later.app"}));
 
         if (kind.endsWith(QLatin1String("pipe"))) {
-            QVERIFY(isPipe(kind == QLatin1String("pipe") ? file() : target));
-            QVERIFY(kind == QLatin1String("pipe") || QFileInfo(file()).isSymLink());
-            QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), kind == QLatin1String("pipe") ? 1 : 2);
+            QVERIFY(isPipe(real));
+            QCOMPARE(QFileInfo(file()).isSymLink(), kind != QLatin1String("pipe"));
+            QVERIFY(!QFileInfo::exists(aside));
             return;
         }
-        QVERIFY(QFile::setPermissions(file(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        const QByteArray after = readFile();
-        if (kind == QLatin1String("link to a file")) {
-            // A managed dotfile: the link stays and its target holds the list.
-            QVERIFY(QFileInfo(file()).isSymLink());
-            QCOMPARE(OWRecentItems::pathsFromJson(QJsonDocument::fromJson(after).object()), (QStringList{app, kept}));
-        } else if (after != before) {
-            QCOMPARE(OWRecentItems::pathsFromJson(QJsonDocument::fromJson(after).object()).mid(0, 2), (QStringList{app, kept}));
+        QCOMPARE(QFileInfo(file()).isSymLink(), kind.startsWith(QLatin1String("link")));
+        const QStringList saved = OWRecentItems::pathsFromJson(QJsonDocument::fromJson(readFile()).object());
+        if (qstrcmp(QTest::currentDataTag(), "link to a file") == 0) {
+            // A readable list is written through the link, no copy made.
+            QVERIFY(!QFileInfo::exists(aside));
+            QCOMPARE(saved, (QStringList{"/Apps/Later.app", app, "/Apps/Kept.app"}));
+            return;
         }
+        QVERIFY(QFile::setPermissions(aside, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QFile copy(aside);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), content);
+        QCOMPARE(saved.mid(0, 2), (QStringList{"/Apps/Later.app", app}));
+    }
+
+    // "Clear Menu" over a file that could not be understood: the file becomes an empty list (the old
+    // bytes aside), and what is added afterwards is there at the next start.
+    void clearingOverADamagedFileEmptiesIt()
+    {
+        const QByteArray damaged = R"({"0":"/Apps/Kept.app"}garbage)";
+        writeFile(damaged);
+        QMenu *menu = installIntoFileMenu();
+        QVERIFY(OWRecentItems::entries(menu).isEmpty());
+        clearItemOf(menu)->trigger();
+        QCOMPARE(readFile(), QByteArray("{}"));
+        QFile copy(platform::keptAsidePath(file()));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), damaged);
+        const QString app = makeApp(QStringLiteral("After.app"));
+        OWRecentItems::addToRecentMenu(app);
+        restart();
+        QCOMPARE(pathsOf(installIntoFileMenu()), QStringList{app});
+    }
+
+    // The list never grows past what the next start reads: an addition to a full list lets the
+    // oldest entries go, from the file and from every menu.
+    void aFullListDropsItsOldestEntries()
+    {
+        // "0": a path long enough that the list is a few bytes short of the limit.
+        const QString big = QStringLiteral("/") + QString(OW_Sandbox_Kit::kMaxJsonFileSize - 60, QLatin1Char('x'));
+        writeFile(QJsonDocument(QJsonObject{{"0", "/Apps/Newer.app"}, {"1", big}, {"2", "/Apps/Old.app"}})
+                      .toJson(QJsonDocument::Compact));
+        QVERIFY(QFileInfo(file()).size() <= OW_Sandbox_Kit::kMaxJsonFileSize);
+        QMenu *fileCopy = installIntoFileMenu();
+        QMenu *contextCopy = openContextMenu();
+        QCOMPARE(pathsOf(fileCopy).size(), 3);
+
+        OWRecentItems::addToRecentMenu(QStringLiteral("/Apps/Newest.app"));
+        QVERIFY(QFileInfo(file()).size() <= OW_Sandbox_Kit::kMaxJsonFileSize);
+        const QStringList expected{"/Apps/Newest.app", "/Apps/Newer.app", big};
+        for (QMenu *menu : {fileCopy, contextCopy}) {
+            QCOMPARE(pathsOf(menu), expected);
+            checkShape(menu);
+        }
+        restart();
+        QCOMPARE(pathsOf(installIntoFileMenu()), expected);
+        // The dropped one can come back.
+        OWRecentItems::addToRecentMenu(QStringLiteral("/Apps/Old.app"));
+        QCOMPARE(pathsOf(OWRecentItems::myMenu()).constFirst(), QStringLiteral("/Apps/Old.app"));
+    }
+
+    // The next save removes what a save cut off by a kill left beside the file.
+    void aSaveRemovesTemporaryFilesOfCutOffSaves()
+    {
+        writeFile("{}");
+        QFile left(file() + QStringLiteral(".kQ3zXw"));
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.write("{\"0\":\"/Ap");
+        left.close();
+        installIntoFileMenu();
+        OWRecentItems::addToRecentMenu(QStringLiteral("/Apps/A.app"));
+        QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"OWRecentItems.json"});
     }
 
     void bothMenusShowOneListAfterAFailedSave()
@@ -891,6 +979,9 @@ private slots:
         // Reading these would wait for a writer forever.
         QTest::newRow("pipe") << "pipe";
         QTest::newRow("link to a pipe") << "link to a pipe";
+        // Other programs' items are in it: it is neither replaced nor moved. Root reads it all the same:
+        // the row runs as an ordinary user.
+        QTest::newRow("no permission to read") << "no permission to read";
     }
 
     void aDamagedListIsLeftAlone()
@@ -899,17 +990,23 @@ private slots:
         const QString folder = QFileInfo(xbel()).absolutePath();
         QDir().mkpath(folder);
         const QByteArray cut("<xbel version=\"1.0\"><bookmark href=");
+        const bool unreadable = kind == QLatin1String("no permission to read");
         if (kind == QLatin1String("cut off")) {
             QFile f(xbel());
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(cut);
         } else {
-            QVERIFY(testsupport::plantInPlace(kind, xbel(), folder + QStringLiteral("/pipe"), {}));
+            QVERIFY(testsupport::plantInPlace(kind, xbel(), folder + QStringLiteral("/pipe"), cut));
         }
-        platform::XbelRecentDocuments list(xbel(), QStringLiteral("Ubrel Parlomat"), QStringLiteral("x %u"));
-        QVERIFY(!list.noteNewRecentDocument(QStringLiteral("/Apps/A.app")));
-        QVERIFY(!list.clearRecentDocuments());
-        if (kind == QLatin1String("cut off")) {
+        const auto run = [&] {
+            platform::XbelRecentDocuments list(xbel(), QStringLiteral("Ubrel Parlomat"), QStringLiteral("x %u"));
+            return !list.noteNewRecentDocument(QStringLiteral("/Apps/A.app")) && !list.clearRecentDocuments();
+        };
+        QVERIFY(unreadable ? testsupport::asOrdinaryUser(dir.path(), run) : run());
+        QVERIFY(!QFileInfo::exists(platform::keptAsidePath(xbel())));
+        if (unreadable)
+            QVERIFY(QFile::setPermissions(xbel(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        if (kind == QLatin1String("cut off") || unreadable) {
             QFile f(xbel());
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), cut);

@@ -4,17 +4,21 @@
 #include "app/documents.h"
 #include "mainwindow/chosenapp.h"
 #include "mainwindow/window1.h"
+#include "prefs/ow_sandbox_kit.h"
 #include "prefs/owrecentitems.h"
 #include "support/intakefixture.h"
 #include "support/mainwindowfixture.h"
 #include "ui/canvas.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QtTest>
 
@@ -92,8 +96,8 @@ private slots:
         QCOMPARE(OWRecentItems::entries(fileMenu.actions().at(0)->menu()).at(0)->path(), first);
     }
 
-    // A later start hands several applications over at once: each is taken in turn, the last one stays,
-    // and each recent list is rewritten once.
+    // A later start hands several applications over at once: the last one is chosen, and only its
+    // languages are read; every one enters the recent lists, each rewritten once.
     void aHandOverOfManyApplicationsRewritesTheListsOnce()
     {
         QMenu fileMenu;
@@ -107,8 +111,10 @@ private slots:
         const QString file = OWRecentItems::recentItemsFile();
         QFile::remove(file);
 
+        fx->bundles.listed.clear();
         app::openDocuments(apps + QStringList{fx->document(QStringLiteral("notes.txt"))});
         QCOMPARE(Module1::DropedApp, apps.constLast());
+        QCOMPARE(fx->bundles.listed, QStringList{apps.constLast()});
         QCOMPARE(fx->recent.updates, 1);
         QCOMPARE(fx->recent.noted, apps);
         QStringList newestFirst(apps.crbegin(), apps.crend());
@@ -119,6 +125,106 @@ private slots:
         QFile saved(file);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(OWRecentItems::pathsFromJson(QJsonDocument::fromJson(saved.readAll()).object()), newestFirst);
+    }
+
+    // Texts from data are shortened to a third of the screen's width, in the middle so that the end (and
+    // the extension where it shows) stays; the whole name still decides namesakes and names a missing
+    // application, and the whole path is the tooltip. The same in the File menu's copy and the
+    // contextual one.
+    void longNamesAreShortenedInEveryCopy()
+    {
+        const QString tail = QStringLiteral(" ") + QString(150, QLatin1Char('x')) + QStringLiteral(" Tool");
+        const QString gone = fx->dir.filePath(QStringLiteral("Gone & Lost") + tail + QStringLiteral(".app"));
+        const QStringList paths{
+            fx->bundle(QStringLiteral("Calendar.app")),
+            fx->bundle(QStringLiteral("Salt & Pepper") + tail + QStringLiteral(".app")),
+            // Same beginning and end, another middle: shortened alike, yet no namesakes.
+            fx->bundle(QStringLiteral("Salt & Pepper") + tail.left(100) + QStringLiteral("y") + tail.mid(101)
+                       + QStringLiteral(".app")),
+            // Namesakes in two folders: both show the extension, kept at the end.
+            fx->bundle(QStringLiteral("a/Twin") + tail + QStringLiteral(".app")),
+            fx->bundle(QStringLiteral("b/Twin") + tail + QStringLiteral(".app")),
+            gone,
+        };
+        QVERIFY(QDir().mkpath(OW_Sandbox_Kit::appSupport()));
+        QJsonObject object;
+        for (const QString &path : paths)
+            object.insert(QString::number(object.size()), path);
+        QFile file(OWRecentItems::recentItemsFile());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(object).toJson());
+        file.close();
+
+        QMenu fileMenu;
+        OWRecentItems::InstallRecentMenu(&fileMenu, 0);
+        QMenu contextMenu;
+        contextMenu.addAction(QStringLiteral("Add Application"));
+        OWRecentItems::InstallRecentMenu(&contextMenu, 1);
+        for (QMenu *copy : {fileMenu.actions().at(0)->menu(), contextMenu.actions().at(1)->menu()}) {
+            QVERIFY(copy->toolTipsVisible());
+            const auto entries = OWRecentItems::entries(copy);
+            QCOMPARE(entries.size(), paths.size());
+            const int budget = copy->screen()->availableGeometry().width() / 3;
+            QStringList shown;
+            for (int i = 0; i < entries.size(); ++i) {
+                const QString text = OWRecentItems::shownText(entries.at(i)->text());
+                shown << text;
+                QVERIFY2(copy->fontMetrics().horizontalAdvance(text) <= budget, qPrintable(text));
+                QCOMPARE(QTextDocumentFragment::fromHtml(entries.at(i)->toolTip()).toPlainText(), paths.at(i));
+            }
+            // Shortened between the given beginning and end.
+            const auto shortened = [](const QString &text, const char *start, const char *end) {
+                return text.startsWith(QLatin1String(start)) && text.endsWith(QLatin1String(end))
+                    && text.contains(QChar(0x2026));
+            };
+            QCOMPARE(shown.at(0), QStringLiteral("Calendar"));
+            QCOMPARE(entries.at(0)->text(), QStringLiteral("Calendar"));
+            QVERIFY2(shortened(shown.at(1), "Salt & Pepper xxx", "xx Tool"), qPrintable(shown.at(1)));
+            // "&" still shows as it stands: the text keeps it doubled.
+            QVERIFY(entries.at(1)->text().startsWith(QStringLiteral("Salt && Pepper")));
+            QCOMPARE(shown.at(2), shown.at(1));
+            QCOMPARE(entries.at(2)->displayName(),
+                     QStringLiteral("Salt && Pepper") + tail.left(100) + QStringLiteral("y") + tail.mid(101));
+            for (int i : {3, 4})
+                QVERIFY2(shortened(shown.at(i), "Twin xxx", "xx Tool.app"), qPrintable(shown.at(i)));
+        }
+
+        // The message for a missing application names it whole.
+        fx->dialogs.messages.clear();
+        OWRecentItems::entries(contextMenu.actions().at(1)->menu()).constLast()->trigger();
+        QCOMPARE(fx->dialogs.messages,
+                 QStringList{QStringLiteral("Unable to open the file «Gone & Lost") + tail + QStringLiteral("»")});
+    }
+
+    // The entry's icon holds the picture at 16 and at 32 pixels: each scale gets it at its own
+    // resolution, drawn whole.
+    void entryIconsAtEveryScale_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("1") << 1.0 << 16;
+        QTest::newRow("1.5") << 1.5 << 24;
+        QTest::newRow("2") << 2.0 << 32;
+    }
+    void entryIconsAtEveryScale()
+    {
+        QFETCH(qreal, scale);
+        QFETCH(int, pixels);
+        const QString bundle = fx->bundle(QStringLiteral("Green.app"), {}, QColor(0, 255, 0));
+        QMenu fileMenu;
+        OWRecentItems::InstallRecentMenu(&fileMenu, 0);
+        OWRecentItems::clearMenu();
+        OWRecentItems::addToRecentMenu(bundle);
+        const QIcon icon = OWRecentItems::entries(fileMenu.actions().at(0)->menu()).at(0)->icon();
+
+        const QPixmap pixmap = icon.pixmap(QSize(16, 16), scale);
+        QCOMPARE(pixmap.size(), QSize(pixels, pixels));
+        QCOMPARE(pixmap.deviceIndependentSize(), QSizeF(16, 16));
+        const QImage image = pixmap.toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                QVERIFY2(image.pixelColor(x, y) == QColor(0, 255, 0),
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
     }
 };
 

@@ -4,10 +4,12 @@
 #include "support/fakeappearance.h"
 #include "support/fakepreferences.h"
 #include "texts/textlookup.h"
+#include "ui/menus.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTimer>
 #include <QtTest>
@@ -284,6 +286,44 @@ private slots:
         QCOMPARE(w->LabelVolume()->text(), QStringLiteral("7"));
         QCOMPARE(Module1::MaximumRecentSearchItems, 7);
         QVERIFY(w->isVisible());
+    }
+
+    // Opened by a window's Settings command, it is a window of that window, centred on it and whole on
+    // the offscreen platform's 800×800 screen; with any other window in front it stands alone.
+    void placedOnTheWindowWhoseCommandOpensIt_data()
+    {
+        QTest::addColumn<QRect>("owner");
+        QTest::addColumn<bool>("handlesSettings");
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("centred") << QRect(100, 100, 700, 400) << true << QPoint(268, 196);
+        QTest::newRow("owner past the right and bottom edges") << QRect(500, 600, 700, 400) << true << QPoint(437, 592);
+        QTest::newRow("owner past the left and top edges") << QRect(-600, -300, 700, 400) << true << QPoint(0, 0);
+        QTest::newRow("window without the command") << QRect(100, 100, 700, 400) << false << QPoint();
+    }
+    void placedOnTheWindowWhoseCommandOpensIt()
+    {
+        QFETCH(QRect, owner);
+        QFETCH(bool, handlesSettings);
+        QFETCH(QPoint, at);
+        QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 800, 800));
+        QWidget front;
+        front.setGeometry(owner);
+        front.show();
+        if (handlesSettings)
+            ui::MenuHandlers::add(&front, QStringLiteral("MnuSettings"), [] { return true; });
+        ui::MenuHandlers::setFrontmostWindowForTest(&front);
+        const auto reset = qScopeGuard([] { ui::MenuHandlers::setFrontmostWindowForTest(nullptr); });
+
+        wSettings *w = ui::showSingle<wSettings>();
+        QVERIFY(w->isWindow());
+        QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
+        if (!handlesSettings) {
+            QCOMPARE(w->parentWidget(), nullptr);
+            return;
+        }
+        QCOMPARE(w->parentWidget(), &front);
+        QCOMPARE(w->windowType(), Qt::Dialog);
+        QCOMPARE(w->geometry(), QRect(at, QSize(363, 208)));
     }
 };
 

@@ -1,18 +1,24 @@
+#include "app/app.h"
 #include "app/singleinstance.h"
+#include "app/startup.h"
+#include "mainwindow/window1.h"
+#include "support/fakedialogs.h"
 #include "support/handoff.h"
 #include "support/peakmemory.h"
-#include "support/fakeshell.h"
+#include "ui/window.h"
 
 #include <QFile>
-#include <QLockFile>
-#include <QSysInfo>
+#include <QLocalSocket>
+#include <QProcess>
 #include <QtEndian>
 #include <QtTest>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
-#include <numeric>
 
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -83,6 +89,101 @@ QByteArray lengthOf(quint32 length)
     qToBigEndian<quint32>(length, bytes.data());
     return bytes;
 }
+
+// Sends bytes and waits a moment for the answer, as a start does.
+QByteArray exchange(const QString &name, const QByteArray &bytes)
+{
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(2000))
+        return {};
+    socket.write(bytes);
+    socket.waitForBytesWritten(2000);
+    socket.waitForReadyRead(2000);
+    return socket.readAll();
+}
+
+// A socket bound and listening at name that never accepts: connections wait in its backlog.
+int muteListener(const QString &name)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(name);
+    std::memcpy(address.sun_path, path.constData(), path.size());
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 64) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+constexpr uid_t kNobody = 65534;
+
+struct Child
+{
+    int status = -1;
+    QByteArray output;
+};
+
+// This test program in a child mode, to its end; as nobody when asked.
+Child startChild(const QStringList &arguments, bool asNobody, int guardMs = 20000)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (asNobody)
+        process.setChildProcessModifier([] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(99);
+        });
+    process.start(QCoreApplication::applicationFilePath(), arguments);
+    Child child;
+    if (!process.waitForFinished(guardMs)) {
+        process.kill();
+        process.waitForFinished();
+        child.output = "<did not end>";
+        return child;
+    }
+    child.status = process.exitCode();
+    child.output = process.readAllStandardOutput();
+    return child;
+}
+
+// A running program in a process of its own (see runInstance).
+class Instance
+{
+public:
+    explicit Instance(const QString &name, int busyMs = 0)
+    {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--instance"), name, QString::number(busyMs)});
+    }
+    ~Instance()
+    {
+        signal(SIGCONT);
+        process_.kill();
+        process_.waitForFinished();
+    }
+    bool ready() { return nextLine() == "ready"; }
+    // Its next line of output; empty when none came in time.
+    QByteArray nextLine(int timeoutMs = 20000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!process_.canReadLine() && !deadline.hasExpired())
+            if (!process_.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
+                break;
+        return process_.readLine().trimmed();
+    }
+    void signal(int number)
+    {
+        if (process_.processId() > 0)
+            ::kill(pid_t(process_.processId()), number);
+    }
+
+private:
+    QProcess process_;
+};
 
 } // namespace
 
@@ -195,62 +296,305 @@ private slots:
         QCOMPARE(received, paths.mid(0, received.size()));
     }
 
-    // A lock that cannot be judged was left by a start that ended: the next start takes over at once,
-    // as if there had been none. Only a living program's lock is waited for, and only once.
+    // Whatever was left at the lock's place, no living program holds it: a start takes over at once,
+    // without opening it, and the thing is gone with the program that took its place. Each start is a
+    // process of its own; one that blocked or waited would not end within the guard.
     void lockLeftBehind_data()
     {
-        const QByteArray host = QSysInfo::machineHostName().toUtf8();
-        const QByteArray self = QByteArray::number(QCoreApplication::applicationPid()) + '\n'
-            + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n';
-        QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<bool>("waits");
-        QTest::newRow("empty") << QByteArray() << "file" << false;
-        QTest::newRow("garbage") << QByteArray("\x01\x02 not a lock\n\n") << "file" << false;
-        QTest::newRow("another host") << self + "elsewhere.example\n" << "file" << false;
-        QTest::newRow("a program that ended") << "99999999\nubrel-parlomat\n" + host + '\n' << "file" << false;
-        QTest::newRow("unreadable") << QByteArray("x\n") << "unreadable" << false;
-        QTest::newRow("a living program") << QByteArray() << "held" << true;
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << "file" << QByteArray();
+        QTest::newRow("garbage") << "file" << QByteArray("\x01\x02 not a lock\n\n");
+        QTest::newRow("a program that ended") << "file" << QByteArray("99999999\nubrel-parlomat\n");
+        QTest::newRow("PID 1") << "file" << QByteArray("1\n");
+        QTest::newRow("a living process that holds nothing")
+            << "file" << QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+        // Run by a user who cannot read it, also when the suite runs as root.
+        QTest::newRow("unreadable") << "unreadable" << QByteArray("1\n");
+        QTest::newRow("named pipe") << "pipe" << QByteArray();
+        QTest::newRow("link to a named pipe") << "link to pipe" << QByteArray();
+        QTest::newRow("link to a file") << "link to file" << QByteArray("kept\n");
+        QTest::newRow("link to a device") << "link to device" << QByteArray();
+        QTest::newRow("folder") << "folder" << QByteArray();
     }
 
     void lockLeftBehind()
     {
-        QFETCH(QByteArray, content);
         QFETCH(QString, kind);
-        QFETCH(bool, waits);
-        const QString name = socketName(QStringLiteral("lock-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        QFETCH(QByteArray, content);
+        // Under /tmp, so that an unprivileged start can reach it.
+        QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/parlomat-lock-XXXXXX"));
+        QVERIFY(folder.isValid());
+        const QString name = folder.filePath(QStringLiteral("instance"));
         const QString lockPath = name + QStringLiteral(".lock");
-        QLockFile holder(lockPath);
-        if (kind == QLatin1String("held")) {
-            QVERIFY(holder.tryLock(0));
-        } else {
+        const QString elsewhere = folder.filePath(QStringLiteral("elsewhere"));
+        const QByteArray native = QFile::encodeName(lockPath);
+        if (kind == QLatin1String("file") || kind == QLatin1String("unreadable")) {
             QFile file(lockPath);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
             file.close();
             if (kind == QLatin1String("unreadable"))
                 QVERIFY(file.setPermissions(QFileDevice::Permissions()));
+        } else if (kind == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        } else if (kind == QLatin1String("link to pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(elsewhere).constData(), 0600), 0);
+            QVERIFY(QFile::link(elsewhere, lockPath));
+        } else if (kind == QLatin1String("link to file")) {
+            QFile file(elsewhere);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+            file.close();
+            QVERIFY(QFile::link(elsewhere, lockPath));
+        } else if (kind == QLatin1String("link to device")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), lockPath));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(lockPath));
+        }
+        // Root reads any file: the start runs as nobody, in a folder of nobody's.
+        const bool dropPrivileges = kind == QLatin1String("unreadable") && ::geteuid() == 0;
+        if (dropPrivileges) {
+            QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), 0700), 0);
+            for (const QString &path : {folder.path(), lockPath})
+                QCOMPARE(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
         }
 
-        testsupport::FakeSleep sleep;
-        platform::ScopedFake<platform::Sleep> noWaiting(sleep);
-        // The start's own order: hand over to a running program, else become it.
+        const Child start = startChild({QStringLiteral("--start"), name, QStringLiteral("/x/A.app")}, dropPrivileges);
+        QCOMPARE(start.output, QByteArray("none running, listening\n"));
+        QCOMPARE(start.status, 0);
+        QVERIFY(!QFileInfo::exists(lockPath) && !QFileInfo(lockPath).isSymLink());
+        if (kind == QLatin1String("link to file")) {
+            QFile file(elsewhere);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), content);
+        }
+    }
+
+    // A running program that is busy when a later start comes gets its paths when it is back at its
+    // event loop; one that ends while the start waits leaves the start to be the program.
+    void livingProgramIsWaitedFor()
+    {
+        const QString name = socketName(QStringLiteral("busy"));
+        Instance running(name, 1500);
+        QVERIFY(running.ready());
+        // A first hand-over keeps it busy for a while.
+        QCOMPARE(app::SingleInstance(name).handOff({QStringLiteral("/x/First.app")}, 5000),
+                 app::SingleInstance::HandOff::Taken);
+        QCOMPARE(running.nextLine(), QByteArray("took /x/First.app"));
+        QCOMPARE(app::SingleInstance(name).handOff({QStringLiteral("/x/Second.app")}, 20000),
+                 app::SingleInstance::HandOff::Taken);
+        QCOMPARE(running.nextLine(), QByteArray("took /x/Second.app"));
+
+        // Stopped, then killed while a start waits for it.
+        running.signal(SIGSTOP);
+        app::SingleInstance later(name);
+        app::SingleInstance::HandOff outcome = app::SingleInstance::HandOff::Taken;
+        QThread *thread = QThread::create([&] { outcome = later.handOff({QStringLiteral("/x/Third.app")}, 60000); });
+        thread->start();
+        QTest::qWait(300);
+        running.signal(SIGKILL);
+        QVERIFY(thread->wait(30000));
+        delete thread;
+        QCOMPARE(outcome, app::SingleInstance::HandOff::NoneRunning);
+        QVERIFY(later.listen([](const QStringList &) {}));
+    }
+
+    // A program that holds the lock but does not take the paths in time keeps its files its own: the
+    // start ends without becoming a second one. What it was sent and gave up on is not taken later.
+    void unreachableProgramStaysTheOnlyOne_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("stopped") << "stopped";
+        QTest::newRow("a folder at the socket") << "folder";
+        QTest::newRow("a listener that never answers") << "mute listener";
+        QTest::newRow("idle connections of another process") << "flood";
+    }
+
+    void unreachableProgramStaysTheOnlyOne()
+    {
+        QFETCH(QString, kind);
+        const QString name = socketName(QStringLiteral("unreachable-") + QString(kind).replace(QLatin1Char(' '), QLatin1Char('-')));
+        Instance running(name);
+        QVERIFY(running.ready());
+        int mute = -1;
+        std::vector<RawClient> flood(app::SingleInstance::kMaxClients + 4);
+        if (kind == QLatin1String("stopped")) {
+            running.signal(SIGSTOP);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QFile::remove(name));
+            QVERIFY(QDir().mkdir(name));
+        } else if (kind == QLatin1String("mute listener")) {
+            QVERIFY(QFile::remove(name));
+            mute = muteListener(name);
+            QVERIFY(mute >= 0);
+        } else if (kind == QLatin1String("flood")) {
+            for (RawClient &client : flood) {
+                QVERIFY(client.connectTo(name));
+                qsizetype sent = 0;
+                QVERIFY(client.push(lengthOf(100) + "[\"/x/", sent));
+            }
+        }
+
+        app::SingleInstance later(name);
+        QCOMPARE(later.handOff({QStringLiteral("/x/Late.app")}, 1000), app::SingleInstance::HandOff::Unanswered);
+        QVERIFY(!later.listen([](const QStringList &) {}));
+        QVERIFY(!later.isListening());
+
+        if (mute >= 0)
+            ::close(mute);
+        if (kind == QLatin1String("stopped")) {
+            // Back: the next start is heard, and it is the first thing taken.
+            running.signal(SIGCONT);
+            QCOMPARE(app::SingleInstance(name).handOff({QStringLiteral("/x/Next.app")}, 5000),
+                     app::SingleInstance::HandOff::Taken);
+            QCOMPARE(running.nextLine(), QByteArray("took /x/Next.app"));
+        }
+    }
+
+    // A listener that answers nothing while no program holds the lock is no running program of ours:
+    // a start takes its name over, and the starts after it are heard.
+    void aMuteListenerWithoutTheLockIsReplaced()
+    {
+        const QString name = socketName(QStringLiteral("squatted"));
+        const int mute = muteListener(name);
+        QVERIFY(mute >= 0);
         app::SingleInstance start(name);
-        QVERIFY(!start.handOff({QStringLiteral("/x/A.app")}, 500));
-        QVERIFY(start.listen([](const QStringList &) {}));
-        QVERIFY(start.isListening());
+        QCOMPARE(start.handOff({QStringLiteral("/x/A.app")}, 60000), app::SingleInstance::HandOff::NoneRunning);
+        QStringList received;
+        QVERIFY(start.listen([&](const QStringList &p) { received << p; }));
+        ::close(mute);
+        QVERIFY(testsupport::handOffFromAnotherStart(name, {QStringLiteral("/x/B.app")}));
+        QTRY_COMPARE(received, QStringList{QStringLiteral("/x/B.app")});
+    }
 
-        const int waited = std::accumulate(sleep.waits.cbegin(), sleep.waits.cend(), 0);
-        if (waits) {
-            QVERIFY(waited >= app::SingleInstance::kLockWaitMs);
-            QVERIFY(waited <= app::SingleInstance::kLockWaitMs + 100);
-        } else {
-            QCOMPARE(sleep.waits, QList<int>());
-            // Gone with the start that took it: later starts find no lock either.
-            QVERIFY(!QFileInfo::exists(lockPath));
+    // The whole start: told that the program does not answer, the user sees why nothing opened, and no
+    // main window is made.
+    void startThatCannotHandOverTellsTheUser()
+    {
+        const QString name = socketName(QStringLiteral("told"));
+        Instance running(name);
+        QVERIFY(running.ready());
+        running.signal(SIGSTOP);
+        const Child start = startChild({QStringLiteral("--app-start"), name, QStringLiteral("/x/A.app")}, false, 60000);
+        running.signal(SIGCONT);
+        QCOMPARE(start.status, 0);
+        QVERIFY2(start.output.startsWith("ended; window 0; message: Ubrel Parlomat is already running but does not respond"),
+                 start.output.constData());
+    }
+
+    // One message is taken once: sent again (its first connection dropped after it was read) it is
+    // answered but not taken again; the same path in a message of a later start is taken again.
+    void aMessageSentAgainIsTakenOnce()
+    {
+        const QString name = socketName(QStringLiteral("again"));
+        app::SingleInstance running(name);
+        QStringList received;
+        QVERIFY(running.listen([&](const QStringList &p) { received << p; }));
+        const auto message = [](const char *id) {
+            const QByteArray body = QByteArray("[{\"id\":\"") + id + "\"},\"/x/A.app\"]";
+            return lengthOf(quint32(body.size())) + body;
+        };
+        QThread *thread = QThread::create([&] {
+            exchange(name, message("one"));
+            exchange(name, message("one"));
+            exchange(name, message("two"));
+        });
+        thread->start();
+        while (!thread->isFinished())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        delete thread;
+        QTRY_COMPARE(received.size(), 2);
+        QTest::qWait(50);
+        QCOMPARE(received, (QStringList{QStringLiteral("/x/A.app"), QStringLiteral("/x/A.app")}));
+    }
+
+    // A start that gave up before the program came to its message has told its user nothing was taken.
+    void aMessageWhoseSenderLeftIsNotTaken()
+    {
+        const QString name = socketName(QStringLiteral("left"));
+        app::SingleInstance running(name);
+        QStringList received;
+        QVERIFY(running.listen([&](const QStringList &p) { received << p; }));
+        {
+            // Sent and closed while this program's event loop did not run.
+            RawClient client;
+            QVERIFY(client.connectTo(name));
+            const QByteArray body = "[\"/x/Gone.app\"]";
+            qsizetype sent = 0;
+            QVERIFY(client.push(lengthOf(quint32(body.size())) + body, sent));
         }
+        QTest::qWait(200);
+        QVERIFY(testsupport::handOffFromAnotherStart(name, {QStringLiteral("/x/Present.app")}));
+        QTRY_COMPARE(received, QStringList{QStringLiteral("/x/Present.app")});
     }
 };
 
-QTEST_GUILESS_MAIN(TestSingleInstance)
+// --- child modes: other starts of the program, each a process of its own ---
+
+namespace {
+
+// The running program: prints "ready", then "took <path>" for each path handed over, and after each
+// hand-over stays busy for the milliseconds given.
+int runInstance(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    const QString name = QString::fromLocal8Bit(argv[2]);
+    const int busyMs = argc > 3 ? std::atoi(argv[3]) : 0;
+    app::SingleInstance single(name);
+    if (single.handOff({}, 0) != app::SingleInstance::HandOff::NoneRunning)
+        return 2;
+    const bool listening = single.listen([busyMs](const QStringList &paths) {
+        for (const QString &path : paths)
+            std::printf("took %s\n", qPrintable(path));
+        std::fflush(stdout);
+        QThread::msleep(busyMs);
+    });
+    std::printf(listening ? "ready\n" : "not listening\n");
+    std::fflush(stdout);
+    return application.exec();
+}
+
+// A later start as the program makes it: prints what became of it.
+int runStart(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    app::SingleInstance single(QString::fromLocal8Bit(argv[2]));
+    const auto outcome = single.handOff({QString::fromLocal8Bit(argv[3])}, 2000);
+    if (outcome != app::SingleInstance::HandOff::NoneRunning) {
+        std::printf(outcome == app::SingleInstance::HandOff::Taken ? "taken\n" : "unanswered\n");
+        return 0;
+    }
+    std::printf("none running, %s\n", single.listen([](const QStringList &) {}) ? "listening" : "alone");
+    return 0;
+}
+
+// The program's own start with a path, its dialogs recorded.
+int runAppStart(int argc, char **argv)
+{
+    testsupport::FakeDialogs dialogs;
+    platform::ScopedFake<platform::Dialogs> fake(dialogs);
+    std::unique_ptr<App> application = startup::createApplication(argc, argv);
+    app::SingleInstance single(QString::fromLocal8Bit(argv[2]));
+    const bool runs = startup::openApplication(*application, single, {QString::fromLocal8Bit(argv[3])});
+    std::printf("%s; window %d; message: %s\n", runs ? "runs" : "ended", ui::existingInstance<Window1>() != nullptr,
+                qPrintable(dialogs.messages.join(QLatin1Char('|'))));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 3 && qstrcmp(argv[1], "--instance") == 0)
+        return runInstance(argc, argv);
+    if (argc > 3 && qstrcmp(argv[1], "--start") == 0)
+        return runStart(argc, argv);
+    if (argc > 3 && qstrcmp(argv[1], "--app-start") == 0)
+        return runAppStart(argc, argv);
+    QCoreApplication application(argc, argv);
+    TestSingleInstance test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_singleinstance.moc"

@@ -58,6 +58,9 @@ Mail read(const QUrl &url)
 
 const QString kHead = QStringLiteral("Hello Kelvado,\n\nI use your application:\n\nUbrel Parlomat\n");
 
+// How many screens main() set up for the run; 0 where the test runs on the display it was given.
+int configuredScreens = 0;
+
 } // namespace
 
 class TestSupportMail : public QObject
@@ -306,7 +309,7 @@ private slots:
     }
 
     // The problem report of this machine, with the system's own services: no box, the hardware
-    // section filled, one resolution line per screen (main() gives the test two).
+    // section filled, one resolution line per screen.
     void problemReportOfThisMachine()
     {
         machineGuard.reset();
@@ -330,7 +333,8 @@ private slots:
         QVERIFY(mail.body.contains(QRegularExpression(QStringLiteral("\nPhysical cpu count: [1-9][0-9]*\n"))));
 
         const QList<QScreen *> screens = QGuiApplication::screens();
-        QCOMPARE(screens.size(), 2);
+        if (configuredScreens > 0)
+            QCOMPARE(screens.size(), configuredScreens);
         QCOMPARE(mail.body.count(QRegularExpression(QStringLiteral("\nScreen [0-9]+ resolution: "))), screens.size());
         for (qsizetype i = 0; i < screens.size(); ++i) {
             const QRect r = screens.at(i)->geometry();
@@ -357,7 +361,8 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    // Two screens of different sizes, so the report shows that it lists each one.
+    // Offscreen, two screens of different sizes, so the report shows that it lists each one; on a real
+    // display the report lists the screens there are.
     QTemporaryDir dir;
     const QByteArray platformName = qgetenv("QT_QPA_PLATFORM");
     if ((platformName.isEmpty() || platformName == "offscreen") && dir.isValid()) {
@@ -368,6 +373,7 @@ int main(int argc, char **argv)
                 {"name": "Second", "x": 1440, "y": 0, "width": 800, "height": 600, "logicalDpi": 96, "dpr": 1}]})");
             config.close();
             qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+            configuredScreens = 2;
         }
     }
     QApplication app(argc, argv);

@@ -117,7 +117,6 @@ private slots:
     void thisMachine()
     {
         platform::LinuxSystemInfo info;
-        QVERIFY(!info.operatingSystemVersion().isEmpty());
         QVERIFY(!info.isAppleSilicon());
         QCOMPARE(info.translated(), 0);
         QVERIFY(info.installedMemory() > 0);
@@ -149,7 +148,11 @@ private slots:
         QVERIFY(hardware && !hardware->failed);
         QVERIFY2(hardware->text.startsWith(QLatin1String("Hardware Overview:\n\n")), qPrintable(hardware->text));
         QVERIFY(hardware->text.contains(QLatin1String("      Kernel: Linux ")));
-        QVERIFY(hardware->text.contains(QLatin1String("      Distribution: ") + info.operatingSystemVersion()));
+        // A system that names no distribution has no such line.
+        const QString distribution = info.operatingSystemVersion();
+        QCOMPARE(hardware->text.contains(QLatin1String("      Distribution: ")), !distribution.isEmpty());
+        if (!distribution.isEmpty())
+            QVERIFY(hardware->text.contains(QLatin1String("      Distribution: ") + distribution + QLatin1Char('\n')));
         if (!info.cpuBrand().isEmpty())
             QVERIFY(hardware->text.contains(QLatin1String("      Processor Name: ") + info.cpuBrand() + QLatin1Char('\n')));
     }

@@ -11,10 +11,14 @@
 #include <QThread>
 #include <QtTest>
 
+#include <ctime>
+
 using testsupport::FakeDialogs;
 using testsupport::FeedServer;
 
 namespace {
+
+const QString kEntitiesRefused = QStringLiteral("A document type declaration with entities is not read.");
 
 QByteArray feed(const QByteArray &elements)
 {
@@ -27,11 +31,12 @@ QByteArray product(const QByteArray &version, const QByteArray &more = {})
 }
 
 // A server on its own thread that answers the first request with an endless chunked body, written as
-// fast as the connection takes it, until the client closes the connection.
+// fast as the connection takes it, until the client closes the connection: chunks of 64 KiB, or one
+// chunk announced as 2^63 - 1 bytes long.
 class FloodServer : public QThread
 {
 public:
-    FloodServer()
+    explicit FloodServer(bool oneEndlessChunk = false) : oneEndlessChunk_(oneEndlessChunk)
     {
         server_.listen(QHostAddress::LocalHost, 0);
         server_.moveToThread(this);
@@ -48,7 +53,10 @@ protected:
         while (!socket->canReadLine() && socket->waitForReadyRead(10000)) {
         }
         socket->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
-        const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, 'x') + "\r\n";
+        if (oneEndlessChunk_)
+            socket->write("7fffffffffffffff\r\n");
+        const QByteArray chunk =
+            oneEndlessChunk_ ? QByteArray(0x10000, 'x') : "10000\r\n" + QByteArray(0x10000, 'x') + "\r\n";
         while (socket->state() == QAbstractSocket::ConnectedState && sent < qint64(8) * 1024 * 1024 * 1024) {
             socket->write(chunk);
             sent += chunk.size();
@@ -60,6 +68,7 @@ protected:
 
 private:
     QTcpServer server_;
+    bool oneEndlessChunk_;
 };
 
 // One Finished as the handler saw it.
@@ -308,7 +317,8 @@ private slots:
         QByteArray attributes = "pVersion=\"27\" pReleaseNotesEN='a > b = \"c\"'";
         for (int i = 2; i < VersionCheckSocket::kMaxAttributes; ++i)
             attributes += " x" + QByteArray::number(i) + "=\"=\"";
-        const QByteArray body = "<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY e \"<a b='c'>\">]><p><!-- <a x=1 y=2> -->"
+        const QByteArray body = "<?xml version=\"1.0\"?><!DOCTYPE p [<!ATTLIST p a CDATA \"]> ' = x\">"
+                                "<!-- <a b='c' d=1> -->]><p><!-- <a x=1 y=2> -->"
                                 "<![CDATA[ <b c=1 d=2 e=3> ]]><productData " + attributes + "/></p>";
         VersionCheckSocket socket;
         socket.pCurrentVersion = QStringLiteral("26.1.0");
@@ -321,21 +331,47 @@ private slots:
 
     void releaseDate_data()
     {
+        QTest::addColumn<QByteArray>("zone"); // empty: the zone the test runs in
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QDateTime>("expected"); // invalid: none
-        QTest::newRow("date and time") << "2026-10-11 14:30" << QDateTime(QDate(2026, 10, 11), QTime(14, 30));
-        QTest::newRow("with seconds") << "2026-10-11 14:30:15" << QDateTime(QDate(2026, 10, 11), QTime(14, 30, 15));
-        QTest::newRow("date alone is 01:00") << "2026-10-11" << QDateTime(QDate(2026, 10, 11), QTime(1, 0));
-        QTest::newRow("one-digit fields") << "2026-3-5 9:05" << QDateTime(QDate(2026, 3, 5), QTime(9, 5));
-        QTest::newRow("empty") << "" << QDateTime();
-        QTest::newRow("30 February") << "2026-02-30" << QDateTime();
-        QTest::newRow("not a date") << "next Tuesday" << QDateTime();
-        QTest::newRow("other order") << "11.10.2026" << QDateTime();
+        QTest::addColumn<QDateTime>("expected"); // invalid: none; else the local date and time
+        QTest::newRow("date and time") << QByteArray() << "2026-10-11 14:30" << QDateTime(QDate(2026, 10, 11), QTime(14, 30));
+        QTest::newRow("with seconds") << QByteArray() << "2026-10-11 14:30:15"
+                                      << QDateTime(QDate(2026, 10, 11), QTime(14, 30, 15));
+        QTest::newRow("date alone is 01:00") << QByteArray() << "2026-10-11" << QDateTime(QDate(2026, 10, 11), QTime(1, 0));
+        QTest::newRow("one-digit fields") << QByteArray() << "2026-3-5 9:05" << QDateTime(QDate(2026, 3, 5), QTime(9, 5));
+        QTest::newRow("empty") << QByteArray() << "" << QDateTime();
+        QTest::newRow("30 February") << QByteArray() << "2026-02-30" << QDateTime();
+        QTest::newRow("not a date") << QByteArray() << "next Tuesday" << QDateTime();
+        QTest::newRow("other order") << QByteArray() << "11.10.2026" << QDateTime();
+        QTest::newRow("25:00") << QByteArray() << "2026-10-11 25:00" << QDateTime();
+        // Times the clocks skip in spring are the moment after the skip, on the same day.
+        QTest::newRow("London, date alone in the skipped hour")
+            << QByteArray("Europe/London") << "2026-03-29" << QDateTime(QDate(2026, 3, 29), QTime(2, 0));
+        QTest::newRow("Berlin, skipped hour")
+            << QByteArray("Europe/Berlin") << "2026-03-29 02:30" << QDateTime(QDate(2026, 3, 29), QTime(3, 30));
+        QTest::newRow("Berlin, the hour before") << QByteArray("Europe/Berlin") << "2026-03-29 01:59"
+                                                 << QDateTime(QDate(2026, 3, 29), QTime(1, 59));
+        QTest::newRow("Berlin, repeated hour in autumn") << QByteArray("Europe/Berlin") << "2026-10-25 02:30"
+                                                         << QDateTime(QDate(2026, 10, 25), QTime(2, 30));
     }
     void releaseDate()
     {
+        QFETCH(QByteArray, zone);
         QFETCH(QString, text);
         QFETCH(QDateTime, expected);
+        const QByteArray zoneBefore = qgetenv("TZ");
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        const auto restore = qScopeGuard([&] {
+            if (hadZone)
+                qputenv("TZ", zoneBefore);
+            else
+                qunsetenv("TZ");
+            tzset();
+        });
+        if (!zone.isEmpty()) {
+            qputenv("TZ", zone);
+            tzset();
+        }
         VersionCheckSocket socket;
         socket.pCurrentVersion = QStringLiteral("26.1.0");
         QList<Result> *results = record(socket);
@@ -344,7 +380,8 @@ private slots:
         QCOMPARE(results->value(0).code, 5);
         QCOMPARE(socket.UClass->ReleaseDate.has_value(), expected.isValid());
         if (expected.isValid()) {
-            QCOMPARE(*socket.UClass->ReleaseDate, expected);
+            QCOMPARE(socket.UClass->ReleaseDate->date(), expected.date());
+            QCOMPARE(socket.UClass->ReleaseDate->time(), expected.time());
             QCOMPARE(socket.UClass->ReleaseDate->timeSpec(), Qt::LocalTime);
         }
     }
@@ -365,7 +402,7 @@ private slots:
                           "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
                           "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">]>"
                           "<p><productData pVersion=\"1\" pReleaseNotesEN=\"&g;\"/></p>")
-            << "" << 0;
+            << kEntitiesRefused << 0;
         // The reader checks attributes for duplicates pair by pair: their number is bounded before it
         // reads them, and what lies beyond the bound is not read.
         QByteArray manyAttributes = "<?xml version=\"1.0\"?><p><productData pVersion=\"27\"/><productData pVersion=\"28\"";
@@ -381,7 +418,11 @@ private slots:
         QTest::newRow("external entity")
             << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
                           "<p><productData pVersion=\"27\" pReleaseNotesEN=\"&x;\"/></p>")
-            << "" << 0;
+            << kEntitiesRefused << 0;
+        // The reader's message may quote the feed: a 60,000-character encoding name is cut.
+        QTest::newRow("long encoding name")
+            << "<?xml version=\"1.0\" encoding=\"" + QByteArray(60000, 'n') + "\"?><p><productData pVersion=\"27\"/></p>"
+            << "Encoding " + QString(71, QLatin1Char('n')) + QChar(0x2026) << 0;
     }
     void malformedXmlIsReportedThenReadAsFarAsItGot()
     {
@@ -401,8 +442,11 @@ private slots:
         QCOMPARE(dialogs.messages.size(), 1);
         QVERIFY2(dialogs.messages.at(0).startsWith(QLatin1String("XML error: ")), qPrintable(dialogs.messages.at(0)));
         QVERIFY(dialogs.messages.at(0).size() > 11);
-        if (!reason.isEmpty())
+        if (reason.endsWith(QChar(0x2026)))
+            QCOMPARE(dialogs.messages.at(0).left(11 + reason.size()), QStringLiteral("XML error: ") + reason);
+        else if (!reason.isEmpty())
             QCOMPARE(dialogs.messages.at(0), QStringLiteral("XML error: ") + reason);
+        QVERIFY2(dialogs.messages.at(0).size() <= 400, qPrintable(QString::number(dialogs.messages.at(0).size())));
         QCOMPARE(resultsWhileShown, 0);
         QCOMPARE(results->size(), 1);
         QCOMPARE(results->at(0).code, code);
@@ -470,16 +514,34 @@ private slots:
                              << "404 error returned from server";
         QTest::newRow("500 with a feed") << FeedServer::response(500, newer) << 5 << "New version found";
         QTest::newRow("403 page") << FeedServer::response(403, "Forbidden") << 3 << "File was not valid XML";
+        // Every status but 404 goes on with its body, whatever the client makes of the status.
+        for (int status : {400, 401, 407, 418, 451, 503})
+            QTest::newRow(qPrintable(QStringLiteral("%1 with a feed").arg(status)))
+                << FeedServer::response(status, newer) << 5 << "New version found";
         QTest::newRow("body until the server closes")
             << QByteArray("HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n") + newer << 5 << "New version found";
         QTest::newRow("connection breaks inside the body")
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n") + newer << 2 << "Socket error 2";
         QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH\r\n") << 2 << "";
         QTest::newRow("closed without a word") << QByteArray() << 2 << "Socket error 2";
+        QTest::newRow("interim answer first")
+            << QByteArray("HTTP/1.1 100 Continue\r\n\r\n") + FeedServer::response(200, newer) << 5 << "New version found";
+        QTest::newRow("chunk extensions and a trailer")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n") + QByteArray::number(newer.size(), 16)
+                   + ";name=value\r\n" + newer + "\r\n0\r\nX-Trailer: 1\r\n\r\n"
+            << 5 << "New version found";
+        QTest::newRow("chunk size not a number")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n") + newer << 2
+            << QStringLiteral("Socket error %1").arg(int(QNetworkReply::ProtocolFailure));
         const QString tooLarge = QStringLiteral("Reply larger than %1 bytes").arg(VersionCheckSocket::kMaxReplyBytes);
         const QByteArray overCap = newer + QByteArray(VersionCheckSocket::kMaxReplyBytes, ' ');
         QTest::newRow("too large") << FeedServer::response(200, overCap) << 2 << tooLarge;
         QTest::newRow("too large, chunked") << FeedServer::chunked(200, overCap) << 2 << tooLarge;
+        QTest::newRow("length beyond the cap announced")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775807\r\n\r\n") + newer << 2 << tooLarge;
+        QTest::newRow("one chunk beyond the cap announced")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7fffffffffffffff\r\n") + newer << 2
+            << tooLarge;
         QTest::newRow("too large, until the server closes")
             << QByteArray("HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n") + overCap << 2 << tooLarge;
         // Exactly at the cap is still read.
@@ -514,12 +576,20 @@ private slots:
         QVERIFY(!socket.isRunning());
     }
 
+    void endlessFastReplyIsCutAtTheCap_data()
+    {
+        QTest::addColumn<bool>("oneEndlessChunk");
+        QTest::newRow("endless chunks") << false;
+        QTest::newRow("one chunk of 2^63 - 1 bytes") << true;
+    }
     void endlessFastReplyIsCutAtTheCap()
     {
         // The bytes arrive faster than the event loop reports progress: the cap counts what is read, and
-        // the client buffers only a little of the rest, so memory stays near what it was.
-        FloodServer server;
+        // no more than a little of the rest is taken from the connection, so memory stays near what it was.
+        QFETCH(bool, oneEndlessChunk);
+        FloodServer server(oneEndlessChunk);
         server.start();
+        testsupport::resetPeak();
         const long before = testsupport::peakKiB();
         VersionCheckSocket socket;
         QList<Result> *results = record(socket);
@@ -529,7 +599,35 @@ private slots:
         QCOMPARE(results->at(0).message, QStringLiteral("Reply larger than %1 bytes").arg(VersionCheckSocket::kMaxReplyBytes));
         QVERIFY(server.wait(20000));
         const long grown = testsupport::peakKiB() - before;
-        QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("%1 KiB more after %2 bytes sent").arg(grown).arg(server.sent)));
+        QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("%1 KiB more after %2 bytes sent").arg(grown).arg(server.sent)));
+    }
+
+    void entityReferencesAreNotExpanded()
+    {
+        // One 4,096-character entity named as often as the reply's cap allows: some 84 million
+        // characters once expanded. The feed needs no entities; such a document is not read.
+        const QByteArray head = "<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY e \"" + QByteArray(4096, 'x')
+                                + "\">]><p><productData pVersion=\"27\" pReleaseNotesEN=\"";
+        const QByteArray tail = "\"/></p>";
+        QByteArray body = head;
+        while (body.size() + 3 + tail.size() <= VersionCheckSocket::kMaxReplyBytes)
+            body += "&e;";
+        body += tail;
+        FeedServer server;
+        VersionCheckSocket socket;
+        testsupport::resetPeak();
+        const long peakBefore = testsupport::peakKiB();
+        const long before = testsupport::residentKiB();
+
+        const Result result = checkAgainst(server, FeedServer::response(200, body), socket);
+
+        QCOMPARE(result.code, 0);
+        QCOMPARE(socket.UClass->pReleaseNotesEN, QString());
+        QCOMPARE(dialogs.messages, QStringList{QStringLiteral("XML error: ") + kEntitiesRefused});
+        const long peak = testsupport::peakKiB() - peakBefore;
+        const long kept = testsupport::residentKiB() - before;
+        QVERIFY2(peak < 16 * 1024, qPrintable(QStringLiteral("peak grew by %1 KiB").arg(peak)));
+        QVERIFY2(kept < 8 * 1024, qPrintable(QStringLiteral("%1 KiB kept").arg(kept)));
     }
 
     void redirectIsFollowed()

@@ -1,3 +1,4 @@
+#include "app/commands.h"
 #include "platform/systeminfo.h"
 #include "platform/webopener.h"
 #include "support/fakedialogs.h"
@@ -261,8 +262,12 @@ private slots:
     {
         server->hangUp();
         VersionsCheckWindow *w = VersionsCheckWindow::instance();
+        // A label the window did not make itself stays where it was put.
+        auto *foreign = new QLabel(QStringLiteral("x"), w);
+        foreign->setGeometry(5, 5, 30, 10);
         w->resize(800, 600);
         QTRY_COMPARE(w->InformationField()->geometry(), QRect(20, 168, 760, 391));
+        QCOMPARE(foreign->geometry(), QRect(5, 5, 30, 10));
         QCOMPARE(w->Separator1()->geometry(), QRect(0, 136, 800, 4));
         QCOMPARE(w->DownloadBevelButton()->geometry(), QRect(530, 571, 249, 20));
         QCOMPARE(w->PushButton1()->geometry(), QRect(20, 571, 109, 20));
@@ -439,15 +444,17 @@ private slots:
     void downloadOpensOnlyWebAddresses_data()
     {
         QTest::addColumn<QString>("address");
-        QTest::addColumn<QString>("opened"); // empty: refused
+        QTest::addColumn<QString>("opened"); // what reaches the browser; refused when null
         QTest::newRow("blank in the path") << "https://dl.example/App 27.dmg" << "https://dl.example/App%2027.dmg";
         QTest::newRow("braces in the query") << "https://dl.example/x.dmg?v={27}" << "https://dl.example/x.dmg?v=%7B27%7D";
         QTest::newRow("http") << "http://dl.example/a.dmg" << "http://dl.example/a.dmg";
+        // Nothing to refuse: handed on as it is, and the button hides.
         QTest::newRow("empty") << "" << "";
-        QTest::newRow("file") << "file:///usr/bin/xterm" << "";
-        QTest::newRow("javascript") << "javascript:alert(1)" << "";
-        QTest::newRow("no host") << "http:///x" << "";
-        QTest::newRow("other scheme") << "smb://host/share/app.dmg" << "";
+        QTest::newRow("file") << "file:///usr/bin/xterm" << QString();
+        QTest::newRow("javascript") << "javascript:alert(1)" << QString();
+        QTest::newRow("no host") << "http:///x" << QString();
+        QTest::newRow("other scheme") << "smb://host/share/app.dmg" << QString();
+        QTest::newRow("blank") << " " << "";
     }
     void downloadOpensOnlyWebAddresses()
     {
@@ -457,11 +464,10 @@ private slots:
             feed("pVersion=\"27\" productDownloadURLmacOS=\"" + address.toUtf8() + "\""));
         w->DownloadBevelButton()->click();
         QVERIFY(w->DownloadBevelButton()->isHidden());
-        if (opened.isEmpty()) {
+        if (opened.isNull()) {
             // Refused, and the user is told which address it was.
             QVERIFY(browser.opened.isEmpty());
-            QCOMPARE(dialogs.messages.size(), 1);
-            QCOMPARE(dialogs.messages.at(0), UpdateLanguage::langAddressRefused() + QLatin1Char('\n') + address);
+            QCOMPARE(dialogs.messages, QStringList{"This is not a web address, so it was not opened:\n" + address});
         } else {
             QCOMPARE(browser.opened.size(), 1);
             QCOMPARE(browser.opened.at(0).toString(QUrl::FullyEncoded), opened);
@@ -469,24 +475,34 @@ private slots:
         }
     }
 
-    void productLinkOpensOnlyWebAddresses_data()
+    void productPageOpensByTheSameRuleFromLinkAndMenu_data()
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("opens");
         QTest::newRow("http") << "http://p.example/v" << true;
         QTest::newRow("https") << "https://p.example/v" << true;
+        QTest::newRow("empty") << "" << true;
         QTest::newRow("file") << "file:///etc/passwd" << false;
         QTest::newRow("program") << "/usr/bin/xterm" << false;
     }
-    void productLinkOpensOnlyWebAddresses()
+    void productPageOpensByTheSameRuleFromLinkAndMenu()
     {
         QFETCH(QString, address);
         QFETCH(bool, opens);
         localized.insert(QStringLiteral("ModuleLanguage.langProductPageURL"), address);
+        const QList<QUrl> once = opens ? QList<QUrl>{QUrl(address)} : QList<QUrl>{};
+        const QStringList refused = opens ? QStringList{}
+                                          : QStringList{"This is not a web address, so it was not opened:\n" + address};
         VersionsCheckWindow *w = openWithResult(feed(kCurrent));
         QTest::mouseClick(w->ProduktInfoText(), Qt::LeftButton);
-        QCOMPARE(browser.opened, opens ? QList<QUrl>{QUrl(address)} : QList<QUrl>{});
-        QCOMPARE(dialogs.messages.size(), opens ? 0 : 1);
+        QCOMPARE(browser.opened, once);
+        QCOMPARE(dialogs.messages, refused);
+        // The Help menu's product page, in the main window and in every other.
+        browser.opened.clear();
+        dialogs.messages.clear();
+        commands::openProductPage();
+        QCOMPARE(browser.opened, once);
+        QCOMPARE(dialogs.messages, refused);
     }
 
     // --- texts from the feed ---

@@ -28,44 +28,37 @@ private slots:
         QCOMPARE(QGuiApplication::screens().size(), 2);
     }
 
+    // The frames as literal numbers: 1280×800 and 1920×1080 screens, a window whose limits are below
+    // every size kept here.
     void keptFrameRestored_data()
     {
         QTest::addColumn<QString>("kept");
-        QTest::addColumn<QRect>("screen"); // where the window ends up, whole or clamped
-        QTest::addColumn<bool>("inPlace"); // at the kept position, else centred on the primary screen
-        QTest::newRow("on the primary screen") << "100 80 800 350" << kPrimary << true;
-        QTest::newRow("on the other screen") << "-1500 100 800 350" << kLeft << true;
-        QTest::newRow("reaching past the right edge, menu bar on") << "900 100 800 350" << kPrimary << true;
+        QTest::addColumn<QRect>("frame");
+        QTest::newRow("on the primary screen") << "100 80 800 350" << QRect(100, 80, 800, 350);
+        QTest::newRow("on the other screen") << "-1500 100 800 350" << QRect(-1500, 100, 800, 350);
+        QTest::newRow("reaching past the right edge, menu bar on") << "900 100 800 350" << QRect(900, 100, 800, 350);
         // Would have needed gigabytes for its pixels.
-        QTest::newRow("huge") << "0 0 1000000 1000000" << kPrimary << true;
-        QTest::newRow("larger than the other screen") << "-1920 0 5000 5000" << kLeft << true;
-        // Kept at scale 1 on the full 2560×1600 pixels: mostly below and right of the screen now.
-        QTest::newRow("kept at another scale") << "1240 700 718 340" << kPrimary << false;
-        QTest::newRow("on a screen that is gone") << "2600 300 718 340" << kPrimary << false;
-        QTest::newRow("title above the screens") << "100 -200 718 340" << kPrimary << false;
-        QTest::newRow("menu bar below the screens") << "100 790 718 340" << kPrimary << false;
+        QTest::newRow("huge") << "0 0 1000000 1000000" << QRect(0, 0, 1280, 800);
+        QTest::newRow("larger than the other screen") << "-1920 0 5000 5000" << QRect(-1920, 0, 1920, 1080);
+        // Kept at scale 1 on the full 2560×1600 pixels: mostly below and right of the screen now, so
+        // centred on the primary screen.
+        QTest::newRow("kept at another scale") << "1240 700 718 340" << QRect(281, 230, 718, 340);
+        // An odd leftover: the half pixel goes to the right and bottom.
+        QTest::newRow("on a screen that is gone") << "2600 300 719 341" << QRect(280, 229, 719, 341);
+        QTest::newRow("title above the screens") << "100 -200 718 340" << QRect(281, 230, 718, 340);
+        QTest::newRow("menu bar below the screens") << "100 790 718 340" << QRect(281, 230, 718, 340);
     }
 
     void keptFrameRestored()
     {
         QFETCH(QString, kept);
-        QFETCH(QRect, screen);
-        QFETCH(bool, inPlace);
+        QFETCH(QRect, frame);
         fx.preferences.values.insert(QStringLiteral("NSWindow Frame Ubrel Parlomat"), kept);
         Window1 *w = fx.open();
-        QRect stored;
-        QVERIFY(platform::QtNativeWindows::parseFrame(kept, &stored));
-
-        const QSize size = w->size();
-        QCOMPARE(size, stored.size().boundedTo(screen.size()).expandedTo(w->minimumSize()));
-        if (inPlace) {
-            QCOMPARE(w->pos(), stored.topLeft());
-        } else {
-            QCOMPARE(w->pos(), screen.topLeft() + QPoint(screen.width() - size.width(), screen.height() - size.height()) / 2);
-        }
-        // Either way the top edge and the menu bar are on one screen.
+        QCOMPARE(QRect(w->pos(), w->size()), frame);
+        // The top edge and the menu bar are on one screen.
         const QRect band(w->pos(), QSize(w->findChild<QMenuBar *>()->sizeHint().width(), 1));
-        QVERIFY(screen.contains(band));
+        QVERIFY(kPrimary.contains(band) || kLeft.contains(band));
     }
 };
 

@@ -131,7 +131,7 @@ void drive()
 
     // A second start of the program hands its path to this one and ends.
     bool taken = false;
-    QThread *second = QThread::create([&] { taken = app::SingleInstance().handOff({scenario.second}); });
+    QThread *second = QThread::create([&] { taken = app::SingleInstance().handOff({scenario.second}) == app::SingleInstance::HandOff::Taken; });
     second->start();
     waitFor([&] { return second->isFinished(); });
     second->wait();

@@ -1,8 +1,10 @@
-// Menus on a real X server: separators are plain lines (never a "-" beside a line), and a recent search
-// term shows its "&" as it stands. Leaves menus-*.png in the build folder for a look by eye.
+// Menus on a real X server: separators are plain lines (never a "-" beside a line), a recent search
+// term shows its "&" as it stands, and the recent applications fit the screen with whole icons. Also run
+// at scale 1.5 and 2 (QT_SCALE_FACTOR). Leaves menus-*.png in the build folder for a look by eye.
 #include "mainwindow/mainmenubar.h"
 #include "prefs/ow_sandbox_kit.h"
 #include "prefs/owrecentitems.h"
+#include "support/intakefixture.h"
 #include "support/looks.h"
 #include "support/screenshot.h"
 #include "texts/textlookup.h"
@@ -14,8 +16,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QHelpEvent>
 #include <QScreen>
+#include <QStyle>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 #include <QtTest>
 
 using testsupport::Look;
@@ -44,15 +50,43 @@ QList<QPair<int, int>> inkRuns(const QImage &image, const QRect &rect)
     return runs;
 }
 
-// Pops menu up on screen and returns what the screen shows of it.
-QImage shoot(QMenu *menu, const QString &fileName)
+// "menus-x.png", or "menus-x-scale2.png" at another scale than 1.
+QString shotName(QString fileName)
 {
-    menu->popup(QPoint(40, 40));
+    const qreal scale = qApp->devicePixelRatio();
+    if (scale != 1.0)
+        fileName.insert(fileName.lastIndexOf(QLatin1Char('.')), QStringLiteral("-scale%1").arg(scale));
+    return fileName;
+}
+
+// Pops menu up on screen and returns what the screen shows of it.
+QImage shoot(QMenu *menu, const QString &fileName, QPoint at = QPoint(40, 40))
+{
+    menu->popup(at);
     if (!QTest::qWaitForWindowExposed(menu))
         qWarning("menu not exposed");
-    const QImage image = testsupport::screenshot(menu, fileName);
+    const QImage image = testsupport::screenshot(menu, shotName(fileName));
     menu->hide();
     return image;
+}
+
+// The recent-applications file naming paths, newest first.
+void writeRecentFile(const QStringList &paths)
+{
+    QVERIFY(QDir().mkpath(OW_Sandbox_Kit::appSupport()));
+    QJsonObject object;
+    for (const QString &path : paths)
+        object.insert(QString::number(object.size()), path);
+    QFile file(OWRecentItems::recentItemsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(object).toJson());
+}
+
+// The first run of ink in the row of action, in device pixels: the icon, which comes before the text.
+QPair<int, int> iconColumns(const QImage &image, const QMenu *menu, QAction *action)
+{
+    const auto runs = inkRuns(image, menu->actionGeometry(action).adjusted(2, 1, -2, -1));
+    return runs.isEmpty() ? QPair<int, int>(-1, -2) : runs.first();
 }
 
 void checkSeparators(QMenu *menu, const QImage &image, int expected)
@@ -119,11 +153,7 @@ private slots:
         testsupport::applyLook(Look::Light);
         const QString bundle = apps.filePath(QStringLiteral("Trinidad & Tobago.app"));
         QVERIFY(QDir().mkpath(bundle + QStringLiteral("/Contents")));
-        QVERIFY(QDir().mkpath(OW_Sandbox_Kit::appSupport()));
-        QFile file(OWRecentItems::recentItemsFile());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QJsonDocument(QJsonObject{{"0", bundle}}).toJson());
-        file.close();
+        writeRecentFile({bundle});
 
         QMenu parent;
         OWRecentItems::InstallRecentMenu(&parent, 0);
@@ -132,6 +162,101 @@ private slots:
         const QImage image = shoot(recent, QStringLiteral("menus-recent-applications.png"));
         checkSeparators(recent, image, 1);
         QCOMPARE(recent->actions().first()->iconText(), QStringLiteral("Trinidad & Tobago"));
+    }
+
+    // Each entry's icon fills its slot as "Clear Menu"'s does, at every scale: a 16-point slot takes the
+    // 32-pixel picture at scale 2. Both kinds of picture: the bundle's own and the desktop's for a folder.
+    void recentApplicationIconsAreWhole()
+    {
+        testsupport::applyLook(Look::Light);
+        const QString own = testsupport::makeBundle(apps.path(), QStringLiteral("Red.app"), {}, QColor(255, 0, 0));
+        const QString plain = apps.filePath(QStringLiteral("Plain.app"));
+        QVERIFY(QDir().mkpath(plain + QStringLiteral("/Contents")));
+        writeRecentFile({own, plain});
+
+        QMenu parent;
+        OWRecentItems::InstallRecentMenu(&parent, 0);
+        QMenu *recent = OWRecentItems::myMenu();
+        const QImage image = shoot(recent, QStringLiteral("menus-recent-icons.png"));
+        const auto entries = OWRecentItems::entries(recent);
+        QCOMPARE(entries.size(), 2);
+        const qreal dpr = image.devicePixelRatio();
+        QCOMPARE(dpr, qApp->devicePixelRatio());
+        const double slot = recent->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, recent) * dpr;
+
+        const auto clear = iconColumns(image, recent, recent->actions().constLast());
+        const auto red = iconColumns(image, recent, entries.at(0));
+        const auto folder = iconColumns(image, recent, entries.at(1));
+        const auto describe = [&](const char *what, QPair<int, int> run) {
+            return QStringLiteral("%1: columns %2-%3, slot %4 pixels").arg(QLatin1String(what)).arg(run.first)
+                .arg(run.second).arg(slot);
+        };
+        // The bundle's own square picture spans the slot; the folder picture most of it, like "Clear Menu".
+        QVERIFY2(red.second - red.first + 1 >= slot - 1 && red.second - red.first + 1 <= slot + 1,
+                 qPrintable(describe("own picture", red)));
+        QVERIFY2(folder.second - folder.first + 1 >= 0.7 * slot, qPrintable(describe("folder picture", folder)));
+        // Centred in the same slot, not drawn into a corner of it.
+        const double slotCentre = (clear.first + clear.second) / 2.0;
+        QVERIFY2(std::abs((red.first + red.second) / 2.0 - slotCentre) <= dpr,
+                 qPrintable(describe("own picture", red)));
+        QVERIFY2(std::abs((folder.first + folder.second) / 2.0 - slotCentre) <= 2 * dpr,
+                 qPrintable(describe("folder picture", folder)));
+        // The own picture is red from top to bottom of its square as well.
+        const int column = (red.first + red.second) / 2;
+        const QRect row = recent->actionGeometry(entries.at(0));
+        int redRows = 0;
+        for (int y = int(row.top() * dpr); y < int((row.bottom() + 1) * dpr); ++y) {
+            const QColor c = image.pixelColor(column, y);
+            redRows += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+        }
+        QVERIFY2(redRows >= slot - 1 && redRows <= slot + 1, qPrintable(QStringLiteral("%1 red rows").arg(redRows)));
+    }
+
+    // A long application name at a 16-point desktop font: the submenu still fits beside the menu it
+    // hangs from, the text is shortened with "…", and the whole path shows as the entry's tooltip.
+    void longRecentNamesFitTheScreen()
+    {
+        testsupport::applyLook(Look::Light);
+        QFont font = QApplication::font();
+        font.setPointSize(16);
+        QApplication::setFont(font);
+        const auto restore = qScopeGuard([] { testsupport::applyLook(Look::Light); });
+        const QString name = QStringLiteral("Salt & Pepper ") + QString(120, QLatin1Char('W')) + QStringLiteral(" End");
+        const QString bundle = apps.filePath(name + QStringLiteral(".app"));
+        QVERIFY(QDir().mkpath(bundle + QStringLiteral("/Contents")));
+        writeRecentFile({bundle});
+
+        QMenu parent;
+        parent.addAction(QStringLiteral("Add Application"));
+        OWRecentItems::InstallRecentMenu(&parent, 0);
+        QMenu *recent = OWRecentItems::myMenu();
+        parent.popup(QPoint(0, 40));
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        parent.setActiveAction(recent->menuAction());
+        QTRY_VERIFY(recent->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(recent));
+        testsupport::screenshot(recent, shotName(QStringLiteral("menus-recent-long.png")));
+
+        const QRect screen = parent.screen()->availableGeometry();
+        // Whole on the screen, beside the menu (a submenu overlaps its menu's edge by a pixel or so).
+        QVERIFY2(screen.contains(recent->geometry()) && recent->x() >= parent.geometry().right() - 2,
+                 qPrintable(QStringLiteral("menu %1 %2 %3x%4, submenu %5 %6 %7x%8, screen %9 wide")
+                                .arg(parent.x()).arg(parent.y()).arg(parent.width()).arg(parent.height())
+                                .arg(recent->x()).arg(recent->y()).arg(recent->width()).arg(recent->height())
+                                .arg(screen.width())));
+        OWRecentItems *entry = OWRecentItems::entries(recent).at(0);
+        const QString shown = entry->iconText(); // as the menu draws it
+        QVERIFY2(shown.startsWith(QStringLiteral("Salt & ")) && shown.endsWith(QStringLiteral("W End"))
+                     && shown.contains(QChar(0x2026)),
+                 qPrintable(shown));
+
+        const QPoint at = recent->actionGeometry(entry).center();
+        QHelpEvent help(QEvent::ToolTip, at, recent->mapToGlobal(at));
+        QCoreApplication::sendEvent(recent, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(), bundle);
+        QToolTip::hideText();
+        parent.hide();
     }
 
     void recentSearchTermsShowTheirAmpersand()

@@ -1,17 +1,25 @@
 // The settings window on a real X server in every look of a real desktop: light, a dark palette, German
 // and a larger desktop font. Every text reads against what is behind it, and the buttons show their
-// whole captions. Leaves settings-<look>.png in the build folder for a look by eye.
+// whole captions. Opened from the main window, it belongs to that window and opens centred on it.
+// Leaves settings-<look>.png and settings-over-main.png in the build folder for a look by eye.
+#include "mainwindow/mainmenubar.h"
 #include "prefs/module1.h"
 #include "prefs/wsettings.h"
 #include "platform/appearance.h"
 #include "support/fakepreferences.h"
 #include "support/looks.h"
+#include "support/mainwindowfixture.h"
 #include "support/screenshot.h"
+#include "support/testhome.h"
+#include "ui/menus.h"
 #include "ui/window.h"
 
+#include <QDir>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
@@ -80,6 +88,44 @@ private slots:
         QCOMPARE(w->LabelVolume()->font().pixelSize(), 11);
         QCOMPARE(box->font().pixelSize(), 11);
         QCOMPARE(w->LabelVolume()->text(), QStringLiteral("35"));
+    }
+
+    // Without a window manager nothing else places or stacks it: the program itself ties it to the main
+    // window (the tie a window manager keeps it above by) and centres it there, below the menu bar.
+    void openedFromTheMainWindowItSitsCentredOnIt()
+    {
+        testsupport::MainWindowFixture fx;
+        Window1 *main = fx.open();
+        main->move(150, 120);
+        QTRY_COMPARE(main->pos(), QPoint(150, 120));
+        ui::MenuHandlers::setFrontmostWindowForTest(main);
+        const auto reset = qScopeGuard([] { ui::MenuHandlers::setFrontmostWindowForTest(nullptr); });
+        MainMenuBar::instance()->entry(QStringLiteral("MnuSettings"))->trigger();
+        wSettings *w = ui::existingInstance<wSettings>();
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+
+        QCOMPARE(w->parentWidget(), main);
+        QVERIFY(w->windowHandle() && w->windowHandle()->transientParent() == main->windowHandle());
+        QCOMPARE(w->size(), QSize(363, 208));
+        const QPoint offCentre = w->frameGeometry().center() - main->frameGeometry().center();
+        QVERIFY2(offCentre.manhattanLength() <= 1,
+                 qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
+        const QMenuBar *bar = MainMenuBar::instance();
+        const QRect barOnScreen(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+        QVERIFY(!w->frameGeometry().intersects(barOnScreen));
+
+        // The screen shows it there: its light background fills the middle of the main window.
+        QCoreApplication::processEvents();
+        QTest::qWait(200);
+        QScreen *screen = w->screen();
+        const QImage shot = screen->grabWindow(0).toImage();
+        shot.save(QDir(testsupport::buildDir()).filePath(QStringLiteral("settings-over-main.png")));
+        const QRect inside = QRect(w->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft(), w->size())
+                                 .adjusted(4, 4, -4, -4);
+        QCOMPARE(testsupport::dominantColor(shot, inside), QColor(0xEB, 0xEB, 0xEB));
+        w->close();
+        fx.closeWindow();
     }
 };
 

@@ -12,6 +12,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QtTest>
@@ -124,7 +125,10 @@ private slots:
             const auto *button = qobject_cast<QPushButton *>(control);
             if (!label && !button)
                 continue;
-            const double contrast = testsupport::textContrast(image, testsupport::rectIn(control, w));
+            // A button's frame is no background of its caption: measured inside it.
+            const int inset = button ? 3 : 0;
+            const double contrast = testsupport::textContrast(
+                image, testsupport::rectIn(control, w).adjusted(inset, inset, -inset, -inset));
             // The default button's face is the style's blend of the button and highlight colours; the
             // dark Fusion palette gives its text 4.45:1 there, which is the desktop theme's, not ours.
             const double least = button && button->isDefault() ? 4.4 : 4.5;
@@ -166,6 +170,39 @@ private slots:
             for (qsizetype j = i + 1; j < shown.size(); ++j)
                 QVERIFY2(!shown[i]->geometry().intersects(shown[j]->geometry()),
                          qPrintable(shown[i]->objectName() + QStringLiteral(" / ") + shown[j]->objectName()));
+    }
+
+    void xmlErrorFitsOnTheScreen()
+    {
+        // A feed whose malformed part the reader quotes: a 60,000-character encoding name. The real
+        // message box shows the error whole on the screen, its button within reach.
+        dialogsGuard.reset();
+        server->setFallback(FeedServer::response(
+            200, "<?xml version=\"1.0\" encoding=\"" + QByteArray(60000, 'n') + "\"?><plist><productData " + kNewer
+                     + "/></plist>"));
+        QRect box;
+        QRect button;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            auto *shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!shown || !shown->isVisible())
+                return;
+            closer.stop();
+            QTest::qWait(200);
+            testsupport::screenshot(shown, QStringLiteral("update-xml-error.png"));
+            box = shown->frameGeometry();
+            if (QAbstractButton *ok = shown->button(QMessageBox::Ok))
+                button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+            shown->accept();
+        });
+        closer.start(50);
+        VersionsCheckWindow *w = ui::showSingle<VersionsCheckWindow>();
+        QTRY_VERIFY_WITH_TIMEOUT(w->Progress()->isHidden(), 20000);
+        QVERIFY(box.isValid());
+        const QRect screen = w->screen()->geometry();
+        QVERIFY2(screen.contains(box), qPrintable(QStringLiteral("%1x%2").arg(box.width()).arg(box.height())));
+        QVERIFY(screen.contains(button));
+        QVERIFY2(box.height() < 300, qPrintable(QString::number(box.height())));
     }
 };
 

@@ -1,9 +1,13 @@
 #include "app/documents.h"
 
 #include "app/app.h"
+#include "platform/bundles.h"
 #include "platform/documentopener.h"
 #include "prefs/owrecentitems.h"
 #include "ui/guard.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace app {
 
@@ -15,9 +19,24 @@ void openDocument(const QString &path)
 
 void openDocuments(const QStringList &paths)
 {
+    if (!App::instance())
+        return;
+    // Taken in turn, each application would be shown and at once replaced by the next: only the last
+    // ends chosen, so only it is shown, with its icon and languages. The ones before it enter the
+    // recent lists, in their order, as each would have; anything else is ignored as one at a time.
+    QStringList applications;
+    for (const QString &path : paths) {
+        if (path.isEmpty())
+            continue;
+        const QString item = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        if (platform::bundles().isApplication(item))
+            applications << item;
+    }
+    if (applications.isEmpty())
+        return;
     OWRecentItems::Batch batch;
-    for (const QString &path : paths)
-        openDocument(path);
+    ui::guarded("documents opened", [&] { OWRecentItems::addToRecentMenu(applications.mid(0, applications.size() - 1)); });
+    openDocument(applications.constLast());
 }
 
 namespace {

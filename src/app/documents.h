@@ -7,7 +7,7 @@ namespace app {
 // desktop (App.Event_DocumentOpened). The recent-applications menu hands its files here through
 // platform::documentOpener().
 void openDocument(const QString &path);
-// Several documents in a row, as a later start hands them over: each is opened in turn, and the
-// recent lists are rewritten once for all of them.
+// Several documents in a row, as a later start hands them over: the last application among them is
+// opened; the applications before it only enter the recent lists, which are rewritten once for all.
 void openDocuments(const QStringList &paths);
 } // namespace app

@@ -1,28 +1,33 @@
 #include "app/singleinstance.h"
 
 #include "identity.h"
-#include "platform/sleep.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QStandardPaths>
-#include <QSysInfo>
+#include <QThread>
 #include <QTimer>
+#include <QUuid>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 
 #include <cerrno>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,8 +40,13 @@ constexpr qsizetype kMaxSocketPath = 100;
 constexpr char kAck = 'K';
 // What a socket may hold unread beyond the message the program takes from it.
 constexpr qint64 kSocketBuffer = 64 * 1024;
-// Steps of the wait for a lock that a living program holds.
-constexpr int kLockStepMs = 50;
+// Steps of the wait for a living program: between them the start looks whether it still lives.
+constexpr int kStepMs = 50;
+// How long a start that holds the lock gives a program that listens without holding it (a copy of an
+// older version) to take the paths before it takes the name over.
+constexpr int kUnlockedAnswerMs = 1000;
+// How many message ids the running program remembers.
+constexpr qsizetype kTakenIds = 64;
 
 QByteArray header(quint32 length)
 {
@@ -45,17 +55,19 @@ QByteArray header(quint32 length)
     return bytes;
 }
 
-// The paths as one message. Paths past what a message may hold stay behind (the running program
-// would refuse the whole message); the first ones are handed over.
-QByteArray encode(const QStringList &paths)
+// The paths as one message, led by the message's id: a start that sends again after its connection
+// was dropped sends the same id. (Programs that know no id skip the element, as any non-text.) Paths
+// past what a message may hold stay behind (the running program would refuse the whole message); the
+// first ones are handed over.
+QByteArray encode(const QString &id, const QStringList &paths)
 {
-    QJsonArray array;
-    qsizetype size = 2; // the brackets
+    QJsonArray array{QJsonObject{{QStringLiteral("id"), id}}};
+    qsizetype size = QJsonDocument(array).toJson(QJsonDocument::Compact).size();
     for (const QString &path : paths) {
         const qsizetype item = QJsonDocument(QJsonArray{path}).toJson(QJsonDocument::Compact).size() - 1;
         if (size + item > qsizetype(SingleInstance::kMaxMessage)) {
             std::fprintf(stderr, "single instance: %lld paths were too many to hand over\n",
-                         static_cast<long long>(paths.size() - array.size()));
+                         static_cast<long long>(paths.size() - (array.size() - 1)));
             break;
         }
         size += item;
@@ -63,19 +75,6 @@ QByteArray encode(const QStringList &paths)
     }
     const QByteArray body = QJsonDocument(array).toJson(QJsonDocument::Compact);
     return header(static_cast<quint32>(body.size())) + body;
-}
-
-// A lock that cannot be judged (empty, unreadable, garbage, written on another machine) belongs to no
-// program that could still answer here: it is stale. Only a lock of a living program of this machine
-// is worth waiting for; QLockFile itself has already removed one whose program ended.
-bool heldByLivingProgram(QLockFile &lock)
-{
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (!lock.getLockInfo(&pid, &host, &application))
-        return false;
-    return host.isEmpty() || host == QSysInfo::machineHostName();
 }
 
 // Lets a local server hand each new connection to the program before any of its data is read.
@@ -91,7 +90,124 @@ private:
     std::function<void(quintptr)> accept_;
 };
 
+// Whether the peer of a socket has closed its end (a start that gave up waiting).
+bool peerClosed(QLocalSocket *socket)
+{
+    if (socket->state() != QLocalSocket::ConnectedState)
+        return true;
+    char c;
+    const ssize_t n = ::recv(int(socket->socketDescriptor()), &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0;
+}
+
 } // namespace
+
+enum class SingleInstance::LockState {
+    Ours,
+    Held,        // by a living process
+    Unavailable, // no lock can be had here: the socket alone decides
+};
+
+// The lock a running program holds for its whole life: flock() on a regular file of this user's. The
+// kernel drops it when its holder ends, however that ends, so a hold never outlives its program and a
+// file left behind, whatever it names or is, never makes a start wait. What stands at the path and is
+// no regular file of this user's was put there by something else: it is removed without being opened
+// (opening a named pipe would block).
+class SingleInstance::Lock
+{
+public:
+    explicit Lock(QString path) : native_(QFile::encodeName(path)) {}
+    ~Lock() { release(); }
+    Lock(const Lock &) = delete;
+    Lock &operator=(const Lock &) = delete;
+
+    LockState take()
+    {
+        if (fd_ >= 0)
+            return LockState::Ours;
+        // A few rounds: each clears one thing left at the path or loses one race with another start.
+        for (int round = 0; round < 4; ++round) {
+            struct stat found {};
+            if (::lstat(native_.constData(), &found) == 0 && !ours(found)) {
+                removeStale(found);
+                continue;
+            }
+            const int fd = ::open(native_.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                // A file of ours it may not open (made unreadable): nobody can hold it.
+                if (errno == EACCES && ::lstat(native_.constData(), &found) == 0 && removeStale(found))
+                    continue;
+                std::fprintf(stderr, "single instance: cannot open the lock %s: %s\n", native_.constData(),
+                             std::strerror(errno));
+                return LockState::Unavailable;
+            }
+            struct stat opened {};
+            if (::fstat(fd, &opened) != 0 || !ours(opened)) {
+                ::close(fd);
+                continue;
+            }
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                const int error = errno;
+                ::close(fd);
+                if (error == EWOULDBLOCK)
+                    return LockState::Held;
+                std::fprintf(stderr, "single instance: cannot lock %s: %s\n", native_.constData(), std::strerror(error));
+                return LockState::Unavailable;
+            }
+            // A start that ended its hold, or judged the file stale, may have removed it since it was
+            // opened: only the file at the path counts.
+            struct stat now {};
+            if (::stat(native_.constData(), &now) != 0 || now.st_dev != opened.st_dev || now.st_ino != opened.st_ino) {
+                ::close(fd);
+                continue;
+            }
+            // Who holds it, for the user who finds it.
+            const QByteArray pid = QByteArray::number(::getpid()) + '\n';
+            if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.constData(), pid.size(), 0) != pid.size())
+                std::fprintf(stderr, "single instance: cannot write %s\n", native_.constData());
+            fd_ = fd;
+            identity_ = opened;
+            return LockState::Ours;
+        }
+        std::fprintf(stderr, "single instance: cannot take the lock %s\n", native_.constData());
+        return LockState::Unavailable;
+    }
+
+    void release()
+    {
+        if (fd_ < 0)
+            return;
+        // Removed while still held, so that no start locks the file on its way out.
+        struct stat now {};
+        if (::lstat(native_.constData(), &now) == 0 && now.st_dev == identity_.st_dev && now.st_ino == identity_.st_ino)
+            ::unlink(native_.constData());
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    static bool ours(const struct stat &info) { return S_ISREG(info.st_mode) && info.st_uid == ::geteuid(); }
+
+    // Removes what lstat found, unless it was replaced meanwhile.
+    bool removeStale(const struct stat &found)
+    {
+        struct stat now {};
+        if (::lstat(native_.constData(), &now) != 0)
+            return true;
+        if (now.st_dev != found.st_dev || now.st_ino != found.st_ino)
+            return true;
+        const int removed = S_ISDIR(now.st_mode) ? ::rmdir(native_.constData()) : ::unlink(native_.constData());
+        if (removed != 0) {
+            std::fprintf(stderr, "single instance: cannot remove %s: %s\n", native_.constData(), std::strerror(errno));
+            return false;
+        }
+        return true;
+    }
+
+    QByteArray native_;
+    int fd_ = -1;
+    struct stat identity_ {};
+};
 
 SingleInstance::SingleInstance(QString name, QObject *parent) : QObject(parent), name_(std::move(name)) {}
 
@@ -111,9 +227,17 @@ QString SingleInstance::defaultName()
             return path;
     }
     // The shared temporary folder: any user could take a name there first, so the socket lives in a
-    // folder of our own that only we can enter. Without one the program runs alone.
-    const QString folder = privateFolder(QDir::tempPath());
-    return folder.isEmpty() ? QString() : folder + QStringLiteral("/instance");
+    // folder of our own that only we can enter. When another user took that name first, the user's own
+    // cache folder, which nobody else can write. Without either the program runs alone.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    for (const QString &parent : {QDir::tempPath(), cache}) {
+        if (parent.isEmpty() || !QDir().mkpath(parent))
+            continue;
+        const QString folder = privateFolder(parent);
+        if (!folder.isEmpty() && folder.size() + 9 <= kMaxSocketPath)
+            return folder + QStringLiteral("/instance");
+    }
+    return {};
 }
 
 QString SingleInstance::privateFolder(const QString &parent)
@@ -139,94 +263,116 @@ bool SingleInstance::isListening() const
     return server_ && server_->isListening();
 }
 
-bool SingleInstance::lock()
+QString SingleInstance::lockPath() const
 {
-    if (lock_)
-        return true;
-    // One wait per start: past it, go on without the lock.
-    if (lockTried_)
-        return false;
-    lockTried_ = true;
-    const QString path = name_.contains(QLatin1Char('/')) ? name_ + QStringLiteral(".lock")
-                                                           : QDir::tempPath() + QLatin1Char('/') + name_ + QStringLiteral(".lock");
-    auto lock = std::make_unique<QLockFile>(path);
-    lock->setStaleLockTime(0); // stale only when its owner has ended
-    bool cleared = false;
-    // Two programs starting at the same moment settle one after the other.
-    for (int waited = 0;; waited += kLockStepMs) {
-        if (lock->tryLock(0)) {
-            lock_ = std::move(lock);
-            return true;
-        }
-        if (lock->error() != QLockFile::LockFailedError)
-            break;
-        if (!heldByLivingProgram(*lock)) {
-            if (cleared)
-                break;
-            cleared = true;
-            // removeStaleLockFile keeps a lock that a program holds at this moment; a file that cannot
-            // even be opened was never one.
-            if (!lock->removeStaleLockFile() && QFileInfo::exists(path) && !QFileInfo(path).isWritable())
-                QFile::remove(path);
-            continue;
-        }
-        if (waited >= kLockWaitMs)
-            break;
-        platform::sleepFor(kLockStepMs);
-    }
-    std::fprintf(stderr, "single instance: cannot take the lock %s\n", qPrintable(path));
-    return false;
+    return name_.contains(QLatin1Char('/')) ? name_ + QStringLiteral(".lock")
+                                            : QDir::tempPath() + QLatin1Char('/') + name_ + QStringLiteral(".lock");
 }
 
-bool SingleInstance::handOff(const QStringList &paths, int timeoutMs)
+SingleInstance::LockState SingleInstance::lock()
+{
+    if (!lock_)
+        lock_ = std::make_unique<Lock>(lockPath());
+    return lock_->take();
+}
+
+SingleInstance::HandOff SingleInstance::handOff(const QStringList &paths, int timeoutMs)
 {
     if (name_.isEmpty())
-        return false;
-    lock();
+        return HandOff::NoneRunning;
     QStringList absolute;
     for (const QString &path : paths)
         absolute << (path.isEmpty() ? path : QFileInfo(path).absoluteFilePath());
+    const QByteArray message = encode(QUuid::createUuid().toString(QUuid::WithoutBraces), absolute);
 
+    const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
-    socket.connectToServer(name_);
-    if (!socket.waitForConnected(timeoutMs))
-        return false; // nobody listens: this program becomes the running one
-    socket.write(encode(absolute));
-    bool taken = socket.waitForBytesWritten(timeoutMs);
-    while (taken && socket.bytesAvailable() < 1)
-        taken = socket.waitForReadyRead(timeoutMs);
-    taken = taken && socket.read(1) == QByteArray(1, kAck);
-    socket.disconnectFromServer();
-    if (taken)
-        lock_.reset();
-    return taken;
+    bool sent = false;
+    for (;;) {
+        const LockState state = lock();
+        if (state != LockState::Held) {
+            // No living program holds the lock: a program listening all the same holds none (an older
+            // version, or a stranger). It gets a short chance; then this start takes the name over.
+            // Without a lock to go by, the socket alone decides: one that listens but does not answer
+            // may be the running program, busy.
+            const bool locked = state == LockState::Ours;
+            const int wait = locked ? kUnlockedAnswerMs : timeoutMs;
+            QLocalSocket probe;
+            probe.connectToServer(name_);
+            if (!probe.waitForConnected(std::min(wait, 1000)))
+                return HandOff::NoneRunning;
+            probe.write(message);
+            const QDeadlineTimer answer(wait);
+            bool taken = probe.waitForBytesWritten(int(answer.remainingTime()));
+            while (taken && probe.bytesAvailable() < 1)
+                taken = probe.waitForReadyRead(int(answer.remainingTime()));
+            if (taken && probe.read(1) == QByteArray(1, kAck)) {
+                lock_.reset();
+                return HandOff::Taken;
+            }
+            return locked ? HandOff::NoneRunning : HandOff::Unanswered;
+        }
+        // A living program holds it: it is starting, busy or idle. Keep at the hand-over while it lives.
+        if (socket.state() != QLocalSocket::ConnectedState) {
+            // Dropped (too many callers at once) or never connected: the same message again.
+            socket.abort();
+            sent = false;
+            socket.connectToServer(name_);
+            if (!socket.waitForConnected(kStepMs)) {
+                socket.abort();
+                if (deadline.hasExpired())
+                    return HandOff::Unanswered;
+                QThread::msleep(kStepMs);
+                continue;
+            }
+        }
+        if (!sent) {
+            socket.write(message);
+            sent = true;
+        }
+        if (socket.bytesToWrite() > 0)
+            socket.waitForBytesWritten(kStepMs);
+        else if (socket.bytesAvailable() < 1)
+            socket.waitForReadyRead(kStepMs);
+        if (socket.bytesAvailable() > 0) {
+            if (socket.read(1) == QByteArray(1, kAck)) {
+                socket.disconnectFromServer();
+                lock_.reset();
+                return HandOff::Taken;
+            }
+            socket.abort();
+        }
+        if (deadline.hasExpired())
+            return HandOff::Unanswered;
+    }
 }
 
 bool SingleInstance::listen(std::function<void(const QStringList &)> receiver)
 {
     if (name_.isEmpty())
         return false;
-    lock();
+    const LockState state = lock();
+    if (state == LockState::Held) {
+        std::fprintf(stderr, "single instance: another program holds %s\n", qPrintable(lockPath()));
+        return false;
+    }
     receiver_ = std::move(receiver);
-    // Never take the name from a program that still answers on it. (Listening with access options
-    // would silently replace its socket.)
-    {
+    // Without a lock: never take the name from a program that still answers on it. (Listening with
+    // access options would silently replace its socket.)
+    if (state == LockState::Unavailable) {
         QLocalSocket probe;
         probe.connectToServer(name_);
         if (probe.waitForConnected(1000)) {
             probe.disconnectFromServer();
-            lock_.reset();
             std::fprintf(stderr, "single instance: another program already listens on %s\n", qPrintable(name_));
             return false;
         }
     }
-    // Nobody answers: a socket still there was left behind by a program that ended.
+    // What stands at the name was left by a program that ended, or belongs to none that holds the lock.
     QLocalServer::removeServer(name_);
     auto *server = new Listener([this](quintptr descriptor) { acceptConnection(descriptor); }, this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    const bool ok = server->listen(name_);
-    lock_.reset();
-    if (!ok) {
+    if (!server->listen(name_)) {
         std::fprintf(stderr, "single instance: cannot listen on %s: %s\n", qPrintable(name_),
                      qPrintable(server->errorString()));
         delete server;
@@ -287,6 +433,13 @@ void SingleInstance::receive(QLocalSocket *socket, QByteArray &buffer)
         return;
     const QByteArray body = buffer.mid(4);
     buffer = QByteArray();
+    // A start that gave up waiting before this program came to its message has told its user that
+    // nothing was taken: it is not taken now.
+    if (peerClosed(socket)) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
     socket->write(QByteArray(1, kAck));
     socket->flush();
     socket->disconnectFromServer();
@@ -301,6 +454,15 @@ void SingleInstance::deliver(const QByteArray &body)
     for (const QJsonValue &value : array)
         if (value.isString() && !value.toString().isEmpty())
             paths << value.toString();
+    // A message sent again by a start whose first connection was dropped after it had been taken.
+    const QString id = array.at(0).toObject().value(QStringLiteral("id")).toString();
+    if (!id.isEmpty()) {
+        if (taken_.contains(id))
+            return;
+        taken_.append(id);
+        if (taken_.size() > kTakenIds)
+            taken_.removeFirst();
+    }
     // A start without paths only asks for the program's window.
     if (paths.isEmpty())
         QTimer::singleShot(0, this, &SingleInstance::reopened);

@@ -3,10 +3,12 @@
 #include "app/app.h"
 #include "app/documents.h"
 #include "app/singleinstance.h"
+#include "identity.h"
 #include "mainwindow/filetypesdrop.h"
 #include "mainwindow/mainmenubar.h"
 #include "mainwindow/window1.h"
 #include "platform/appearance.h"
+#include "platform/dialogs.h"
 #include "texts/qttranslations.h"
 #include "ui/guard.h"
 #include "ui/menus.h"
@@ -41,8 +43,20 @@ void openMainWindow()
 
 bool openApplication(App &app, app::SingleInstance &single, const QStringList &documents)
 {
-    if (single.handOff(documents))
+    switch (single.handOff(documents)) {
+    case app::SingleInstance::HandOff::Taken:
         return false;
+    case app::SingleInstance::HandOff::Unanswered:
+        // It still runs and still writes the user's files: a second window here would write over them.
+        ui::guarded("already running", [] {
+            platform::message(QStringLiteral("%1 is already running but does not respond, so nothing was opened. "
+                                             "Try again when it responds.")
+                                  .arg(QString::fromUtf8(identity::kApplicationName)));
+        });
+        return false;
+    case app::SingleInstance::HandOff::NoneRunning:
+        break;
+    }
     single.listen([](const QStringList &paths) { app::openDocuments(paths); });
     QObject::connect(&single, &app::SingleInstance::reopened, &app, [] {
         ui::guarded("reopen", [] {

@@ -18,8 +18,8 @@ std::unique_ptr<App> createApplication(int &argc, char **argv);
 void openMainWindow();
 
 // Everything between early start-up and the event loop: hands the documents to a program that already
-// runs (false: this start ends there), else the application's opening work, the main window, and the
-// documents queued for the event loop.
+// runs (false: this start ends there; when that program does not answer, after telling the user), else
+// the application's opening work, the main window, and the documents queued for the event loop.
 bool openApplication(App &app, app::SingleInstance &single, const QStringList &documents);
 
 // The whole run, from early start-up to the end of the event loop; returns the exit status.

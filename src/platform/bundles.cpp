@@ -150,7 +150,9 @@ QPixmap DesktopBundles::fileIcon(const QString &path, int pixels)
         if (QStyle *style = QApplication::style())
             icon = style->standardIcon(info.isDir() ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
     }
-    return square(icon.pixmap(pixels, pixels), pixels);
+    // Exactly that many pixels: at the screen's own ratio (2 at scale 2) the picture would come twice
+    // as large and marked to draw at half its size, a quarter of the square.
+    return square(icon.pixmap(QSize(pixels, pixels), 1.0), pixels);
 }
 
 bool DesktopBundles::reveal(const QString &path)

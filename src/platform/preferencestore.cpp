@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <cmath>
+#include <string>
 #include <limits>
 
 namespace platform {
@@ -32,37 +33,69 @@ void JsonPreferenceStore::load()
         return;
     loaded_ = true;
     // A file far larger than two short preferences can only be damage; it is not read.
-    const FileRead file = readWholeFile(path_, 16 * 1024 * 1024);
-    readOnly_ = file.state == FileRead::Refused;
+    const FileRead file = readWholeFile(path_, kMaxFileSize);
+    refused_ = file.state == FileRead::Refused;
+    keepAside_ = file.state == FileRead::Unreadable;
+    if (file.state != FileRead::Read || file.content.trimmed().isEmpty())
+        return;
     const QJsonDocument doc = QJsonDocument::fromJson(file.content);
     if (doc.isObject())
         values_ = doc.object();
+    else
+        keepAside_ = true;
 }
 
-void JsonPreferenceStore::save()
+QJsonValue JsonPreferenceStore::lookup(const QString &key)
 {
-    if (readOnly_)
-        throw Error("preferences in " + path_.toStdString() + " could not be read; the file is left as it is");
+    load();
+    return values_.value(key);
+}
+
+void JsonPreferenceStore::set(const QString &key, const QJsonValue &value)
+{
+    load();
+    if (refused_)
+        throw Error("preferences in " + path_.toStdString() + " are no regular file; it is left as it is");
+    const QJsonValue before = values_.value(key);
+    values_.insert(key, value);
+    QByteArray text = QJsonDocument(values_).toJson(QJsonDocument::Indented);
+    // Never more than the next start reads back: the compact form, or no save at all.
+    if (text.size() > kMaxFileSize)
+        text = QJsonDocument(values_).toJson(QJsonDocument::Compact);
+    if (text.size() > kMaxFileSize) {
+        if (before.isUndefined())
+            values_.remove(key);
+        else
+            values_.insert(key, before);
+        throw Error("preferences would grow past " + std::to_string(kMaxFileSize) + " bytes; not saved");
+    }
     QString error;
-    if (!writeWholeFile(path_, QJsonDocument(values_).toJson(QJsonDocument::Indented), &error))
+    if (keepAside_) {
+        if (!keepAside(path_, &error))
+            throw Error("cannot keep the unreadable preferences: " + error.toStdString());
+        keepAside_ = false;
+    }
+    if (!writeWholeFile(path_, text, &error, Writer::Ours))
         throw Error("cannot write preferences: " + error.toStdString());
 }
 
 std::optional<QString> JsonPreferenceStore::text(const QString &key)
 {
-    load();
-    const QJsonValue v = values_.value(key);
-    if (!v.isString())
+    const QJsonValue v = lookup(key);
+    if (!v.isString()) {
+        keepAside_ |= !v.isUndefined();
         return std::nullopt;
+    }
     return v.toString();
 }
 
 std::optional<qint64> JsonPreferenceStore::integer(const QString &key)
 {
-    load();
-    const QJsonValue v = values_.value(key);
-    if (!v.isDouble())
+    const QJsonValue v = lookup(key);
+    if (!v.isDouble()) {
+        keepAside_ |= !v.isUndefined();
         return std::nullopt;
+    }
     // Fractions are cut towards zero; values beyond the 64-bit range are clamped.
     const double d = v.toDouble();
     if (std::isnan(d))
@@ -76,16 +109,12 @@ std::optional<qint64> JsonPreferenceStore::integer(const QString &key)
 
 void JsonPreferenceStore::setText(const QString &key, const QString &value)
 {
-    load();
-    values_.insert(key, value);
-    save();
+    set(key, value);
 }
 
 void JsonPreferenceStore::setInteger(const QString &key, qint64 value)
 {
-    load();
-    values_.insert(key, QJsonValue(value));
-    save();
+    set(key, QJsonValue(value));
 }
 
 } // namespace platform

@@ -21,13 +21,17 @@ public:
     virtual void setInteger(const QString &key, qint64 value) = 0;
 };
 
-// The real store: one JSON object in a file. A malformed file reads as empty and is left as it is until
-// a value is set; every set rewrites the file whole. A file that is there but cannot be read (no
-// permission, far too large, not a regular file) also reads as empty, but is never replaced: every set
-// then fails, so that the values it holds are not lost.
+// The real store: one JSON object in a file; every set rewrites the file whole. A file that is there but
+// cannot be read or understood (no permission, far too large, not JSON, not an object, a value of
+// another type than asked for) reads as far as it can, and before the first write over it, it is moved
+// aside whole (platform::keptAsidePath). What is not a regular file is never replaced: every set then
+// fails. A set whose file would be larger than the reader takes fails and changes nothing.
 class JsonPreferenceStore : public PreferenceStore
 {
 public:
+    // The largest file the store reads, and so the largest it writes.
+    static constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
+
     explicit JsonPreferenceStore(QString filePath);
     std::optional<QString> text(const QString &key) override;
     std::optional<qint64> integer(const QString &key) override;
@@ -40,11 +44,15 @@ public:
 
 private:
     void load();
-    void save();
+    // The value of key, noting a stored value of another kind as not understood.
+    QJsonValue lookup(const QString &key);
+    void set(const QString &key, const QJsonValue &value);
 
     QString path_;
     bool loaded_ = false;
-    bool readOnly_ = false;
+    bool refused_ = false;
+    // The file holds what this store did not take: it goes aside before the next write.
+    bool keepAside_ = false;
     QJsonObject values_;
 };
 

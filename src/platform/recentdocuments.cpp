@@ -54,7 +54,7 @@ bool load(Bookmarks &bookmarks, const QString &path)
     const FileRead file = readWholeFile(path, kMaxListSize);
     if (file.state == FileRead::Missing || (file.state == FileRead::Read && file.content.isEmpty()))
         return true;
-    if (file.state == FileRead::Refused) {
+    if (file.state != FileRead::Read) {
         qWarning("recent documents: cannot read %s", qPrintable(path));
         return false;
     }

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 
+#include <signal.h>
+#include <unistd.h>
+
 namespace platform {
 
 template <>
@@ -13,12 +16,19 @@ Shell &Registry<Shell>::real()
     return shell;
 }
 
+namespace {
+// How long the command's processes get to end on SIGTERM before SIGKILL.
+constexpr int kTermGraceMs = 500;
+} // namespace
+
 Shell::Result SystemShell::run(const QString &commandLine, int timeoutMs)
 {
     Result result;
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardInputFile(QProcess::nullDevice());
+    // Its own process group: at the time limit every process the command started can be ended with it.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), commandLine});
     if (!process.waitForStarted(timeoutMs)) {
         std::fprintf(stderr, "shell: /bin/sh did not start: %s\n", qPrintable(process.errorString()));
@@ -26,7 +36,14 @@ Shell::Result SystemShell::run(const QString &commandLine, int timeoutMs)
         return result;
     }
     if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
+        // The whole group, first while the shell is not yet reaped and so holds the group's id; a
+        // process left in the group keeps it after that. (0 would name this program's own group.)
+        const pid_t group = static_cast<pid_t>(process.processId());
+        if (group > 0)
+            ::kill(-group, SIGTERM);
+        process.waitForFinished(kTermGraceMs);
+        if (group > 0)
+            ::kill(-group, SIGKILL);
         process.waitForFinished(1000);
         result.output = process.readAllStandardOutput();
         result.exitStatus = 124;

@@ -25,8 +25,10 @@ public:
     virtual Result run(const QString &commandLine, int timeoutMs = kDefaultTimeoutMs) = 0;
 };
 
-// The real runner: a fresh /bin/sh per call, standard input closed, standard error passed through to
-// the program's own. A command that outlives its time limit is killed and reported with status 124.
+// The real runner: a fresh /bin/sh per call in a process group of its own, standard input closed,
+// standard error passed through to the program's own. A command that outlives its time limit is ended
+// with every process of its group (SIGTERM, then SIGKILL) and reported with status 124; a process that
+// left the group on purpose (a new session) is not followed.
 class SystemShell : public Shell
 {
 public:

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -29,6 +30,13 @@ std::optional<QJsonValue> JSONItemFromText(const QByteArray &text);
 // Writes the object's compact text, without a line end, as the whole file through
 // platform::writeWholeFile (never in place of anything but a regular file). False on any failure.
 bool writeToFile(const QJsonObject &object, const QString &file);
+// The same for a text already made.
+bool writeToFile(const QByteArray &json, const QString &file);
+
+// The compact text of a list's object: members "0", "1", … holding the paths in their order, as many
+// of the first ones as fit in maxSize bytes. kept, when given, tells how many that is. The time taken
+// follows the length of the list.
+QByteArray listText(const QStringList &paths, qint64 maxSize, qsizetype *kept = nullptr);
 
 // The separator of the parts of a path ("/" unless a localization says otherwise).
 QString pathSeperator(const QString &language = QString());

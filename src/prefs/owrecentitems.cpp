@@ -9,14 +9,18 @@
 #include "prefs/ow_sandbox_kit.h"
 #include "texts/modulelanguage.h"
 #include "ui/guard.h"
+#include "ui/menus.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHash>
 #include <QIcon>
 #include <QIconEngine>
 #include <QJsonObject>
 #include <QMenu>
+#include <QScreen>
 #include <QSet>
 
 #include <algorithm>
@@ -41,13 +45,24 @@ struct LiveList
 {
     QStringList paths;
     QSet<QString> folded; // the paths without regard to letter case, for the duplicate check
-    // The file is there but could not be read whole: it is never replaced, the additions of this run
-    // stay in memory only.
+    // Something that is no regular file stands in the file's place: it is never replaced, the additions
+    // of this run stay in memory only.
     bool refused = false;
+    // The file held what the list did not take (it could not be read, was no list, or had members that
+    // are no entry): before the first save over it, it is moved aside whole.
+    bool keepAside = false;
     bool loaded = false;
     // The file as read when the first copy was installed, taken apart at the list's first use.
     std::optional<QByteArray> content;
 };
+
+void foldPaths(LiveList &list)
+{
+    list.folded.clear();
+    list.folded.reserve(list.paths.size());
+    for (const QString &path : std::as_const(list.paths))
+        list.folded.insert(path.toCaseFolded());
+}
 
 LiveList &storedList()
 {
@@ -63,12 +78,12 @@ LiveList &live()
         return list;
     list.loaded = true;
     if (const auto content = std::exchange(list.content, std::nullopt)) {
-        if (const auto json = OW_Sandbox_Kit::JSONItemFromText(*content))
+        const auto json = OW_Sandbox_Kit::JSONItemFromText(*content);
+        if (json)
             list.paths = OWRecentItems::pathsFromJson(*json);
+        list.keepAside |= !json || !json->isObject() || json->toObject().size() != list.paths.size();
     }
-    list.folded.reserve(list.paths.size());
-    for (const QString &path : std::as_const(list.paths))
-        list.folded.insert(path.toCaseFolded());
+    foldPaths(list);
     return list;
 }
 
@@ -203,17 +218,39 @@ public:
     {
         cachedIcon(path_).paint(painter, rect, Qt::AlignCenter, mode, state);
     }
+    // size is in device pixels here: the picture that many pixels wide, whatever the screen's scale
+    // (the icon's own pixmap() would scale it once more by the application's ratio).
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
-        return cachedIcon(path_).pixmap(size, mode, state);
+        return cachedIcon(path_).pixmap(size, 1.0, mode, state);
     }
-    // Asked for every row when a menu lays itself out: answered from the sizes looked up (square, at
-    // most 32 pixels) without looking the picture up.
-    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    // A screen at scale 1.5 or 2 asks for the picture at its own resolution, 24 or 32 pixels for a
+    // 16-point slot.
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal) override
     {
-        if (const auto it = iconCache().constFind(path_); it != iconCache().constEnd())
-            return it->actualSize(size, mode, state);
-        const int side = std::min({size.width(), size.height(), 32});
+        return pixmap(size, mode, state);
+    }
+    void virtual_hook(int id, void *data) override
+    {
+        if (id == QIconEngine::ScaledPixmapHook) {
+            auto &arg = *static_cast<QIconEngine::ScaledPixmapArgument *>(data);
+            arg.pixmap = scaledPixmap(arg.size, arg.mode, arg.state, arg.scale);
+            return;
+        }
+        QIconEngine::virtual_hook(id, data);
+    }
+    // Asked for every row when a menu lays itself out, in device pixels: the pictures are square, at
+    // most 32 pixels, and scaled down to fit, so this needs no lookup of the picture.
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        int largest = 32;
+        if (const auto it = iconCache().constFind(path_); it != iconCache().constEnd()) {
+            largest = 0;
+            const auto sizes = it->availableSizes();
+            for (const QSize &available : sizes)
+                largest = std::max(largest, std::min(available.width(), available.height()));
+        }
+        const int side = std::min({size.width(), size.height(), largest});
         return side > 0 ? QSize(side, side) : QSize();
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
@@ -241,6 +278,43 @@ const char kUnbuilt[] = "parlomatRecentUnbuilt";
 bool isUnbuilt(const QMenu *menu)
 {
     return menu && menu->property(kUnbuilt).toBool();
+}
+
+// The widest an entry's text may be: a third of the screen the menu opens on, so that the submenu
+// and the menu it hangs from fit side by side on a small screen with a large desktop font.
+int textBudget(const QMenu *menu)
+{
+    const QWidget *anchor = menu->parentWidget() ? menu->parentWidget() : menu;
+    const QScreen *screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().width() / 3 : 0;
+}
+
+// What the menus were fitted for last: their font and the width the screen gives.
+const char kFittedFor[] = "parlomatRecentFittedFor";
+
+QString fitKey(const QMenu *menu)
+{
+    return menu->font().key() + QLatin1Char('/') + QString::number(textBudget(menu));
+}
+
+// Shortened texts by whole text, for the fit they were made for: each opening of the contextual menu
+// builds its copy anew, and measuring thousands of texts every time would show.
+struct FittedTexts
+{
+    QString key; // see fitKey
+    QHash<QString, QString> byText;
+};
+
+FittedTexts &fittedTexts()
+{
+    static FittedTexts texts;
+    return texts;
+}
+
+// The whole path, shown as it stands: a path may hold what a tooltip would take for markup.
+QString pathToolTip(const QString &path)
+{
+    return QLatin1String("<p style='white-space:pre-wrap'>") + path.toHtmlEscaped() + QLatin1String("</p>");
 }
 
 QAction *separatorOf(const QMenu *menu)
@@ -273,6 +347,7 @@ QString OWRecentItems::path() const
 void OWRecentItems::setPath(const QString &path)
 {
     setData(path);
+    setToolTip(pathToolTip(path));
 }
 
 bool OWRecentItems::hasPath() const
@@ -307,7 +382,45 @@ QString OWRecentItems::shownText(const QString &menuText)
 
 void OWRecentItems::updateDisplayName(bool showExtension)
 {
-    setText(displayText(fileName(), showExtension));
+    displayName_ = displayText(fileName(), showExtension);
+    fitText();
+}
+
+QString OWRecentItems::displayName() const
+{
+    return displayName_;
+}
+
+void OWRecentItems::fitText()
+{
+    const auto *menu = qobject_cast<const QMenu *>(parent());
+    if (!menu) {
+        setText(displayName_);
+        return;
+    }
+    FittedTexts &fitted = fittedTexts();
+    if (const QString key = fitKey(menu); key != fitted.key) {
+        fitted.key = key;
+        fitted.byText.clear();
+    }
+    auto it = fitted.byText.constFind(displayName_);
+    if (it == fitted.byText.constEnd()) {
+        const QString whole = shownText(displayName_);
+        const QString shortened = menu->fontMetrics().elidedText(whole, Qt::ElideMiddle, textBudget(menu));
+        it = fitted.byText.insert(displayName_, shortened == whole ? displayName_ : ui::literalMenuText(shortened));
+    }
+    setText(*it);
+}
+
+void OWRecentItems::fitTexts(QMenu *menu)
+{
+    const QString key = fitKey(menu);
+    if (menu->property(kFittedFor).toString() == key)
+        return;
+    menu->setProperty(kFittedFor, key);
+    const auto listed = entries(menu);
+    for (OWRecentItems *entry : listed)
+        entry->fitText();
 }
 
 bool OWRecentItems::isEntry(const QAction *action)
@@ -399,6 +512,8 @@ void OWRecentItems::build(QMenu *menu)
         items << newEntry(menu, path);
     // In one go: added one by one, each action would announce itself to the menu.
     menu->insertActions(separatorOf(menu), items);
+    // Each entry was fitted as it was made.
+    menu->setProperty(kFittedFor, fitKey(menu));
     showExtensions(menu);
     updateSeparator(menu);
 }
@@ -427,6 +542,7 @@ void OWRecentItems::readList()
     const QString file = recentItemsFile();
     const platform::FileRead read = platform::readWholeFile(file, OW_Sandbox_Kit::kMaxJsonFileSize);
     list.refused = read.state == platform::FileRead::Refused;
+    list.keepAside = read.state == platform::FileRead::Unreadable;
     if (read.state == platform::FileRead::Read)
         list.content = read.content;
 }
@@ -442,6 +558,8 @@ void OWRecentItems::InstallRecentMenu(QMenu *parent, int index)
 
     auto *menu = new QMenu(ModuleLanguage::langOpenRecent(), parent);
     menu->setIcon(toIcon(Pictures::Apps16()));
+    // Each entry's tooltip is its whole path: the text may be shortened.
+    menu->setToolTipsVisible(true);
     const auto siblings = parent->actions();
     parent->insertMenu(index < siblings.size() ? siblings.at(std::max(index, 0)) : nullptr, menu);
     installed().append(menu);
@@ -462,6 +580,7 @@ void OWRecentItems::InstallRecentMenu(QMenu *parent, int index)
     connect(menu, &QMenu::aboutToShow, menu, [menu] {
         ui::guarded("recent applications", [menu] {
             build(menu);
+            fitTexts(menu);
             refreshEnabling(menu);
         });
     });
@@ -521,6 +640,7 @@ void OWRecentItems::clearMenu()
     live().paths.clear();
     live().folded.clear();
     iconCache().clear();
+    fittedTexts().byText.clear();
     const auto copies = liveCopies();
     for (QMenu *menu : copies) {
         // An unbuilt copy has no entries to take off; the empty list leaves it none.
@@ -542,16 +662,41 @@ bool OWRecentItems::saveMenu()
         pending().save = true;
         return true;
     }
-    // A file that could not be read holds more than this run knows of.
-    if (live().refused)
+    LiveList &list = live();
+    if (list.refused)
         return false;
     const QString file = recentItemsFile();
     if (file.isEmpty())
         return false;
-    QJsonObject object;
-    for (const QString &path : std::as_const(live().paths))
-        object.insert(QString::number(object.size()), path);
-    return OW_Sandbox_Kit::writeToFile(object, file);
+    // The file never grows past what the next start reads: the oldest entries go first.
+    qsizetype kept = 0;
+    const QByteArray text = OW_Sandbox_Kit::listText(list.paths, OW_Sandbox_Kit::kMaxJsonFileSize, &kept);
+    if (kept < list.paths.size())
+        dropOldest(kept);
+    if (list.keepAside) {
+        if (!platform::keepAside(file))
+            return false;
+        list.keepAside = false;
+    }
+    return OW_Sandbox_Kit::writeToFile(text, file);
+}
+
+void OWRecentItems::dropOldest(qsizetype keep)
+{
+    LiveList &list = live();
+    list.paths.resize(keep);
+    foldPaths(list);
+    const auto copies = liveCopies();
+    for (QMenu *menu : copies) {
+        if (isUnbuilt(menu))
+            continue;
+        const auto listed = entries(menu);
+        for (qsizetype i = listed.size() - 1; i >= keep; --i) {
+            menu->removeAction(listed.at(i));
+            listed.at(i)->deleteLater();
+        }
+        updateSeparator(menu);
+    }
 }
 
 OWRecentItems::Batch::Batch()
@@ -592,7 +737,7 @@ void OWRecentItems::showExtensions(QMenu *menu)
     const auto listed = entries(menu);
     byText.reserve(listed.size());
     for (OWRecentItems *entry : listed) {
-        const QString key = entry->text().toCaseFolded();
+        const QString key = entry->displayName().toCaseFolded();
         if (OWRecentItems *earlier = byText.value(key)) {
             earlier->updateDisplayName(true);
             entry->updateDisplayName(true);
@@ -621,7 +766,7 @@ bool OWRecentItems::Event_MenuItemSelected()
             QString message = ModuleLanguage::langUnableToOpenFile();
             const qsizetype at = message.indexOf(QStringLiteral("##"));
             if (at >= 0)
-                message.replace(at, 2, shownText(text()));
+                message.replace(at, 2, shownText(displayName()));
             platform::message(message);
         }
     } else if (isClearItem(this)) {

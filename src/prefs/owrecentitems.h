@@ -38,8 +38,11 @@ public:
     // gone), "Clear Menu" clears.
     // Always false.
     bool Event_MenuItemSelected();
-    // Sets the text from the file name, without its extension unless showExtension.
+    // Sets the text from the file name, without its extension unless showExtension. In a menu the
+    // text is shortened with "…" to a width that fits the screen; the whole path is the tooltip.
     void updateDisplayName(bool showExtension);
+    // The whole text that updateDisplayName set, before any shortening.
+    QString displayName() const;
     // The last part of the path; a closing separator is ignored.
     QString fileName() const;
 
@@ -62,8 +65,10 @@ public:
     // Shows the extension on every entry of the shared submenu whose name reads like another entry's
     // (letter case ignored).
     static void displayExtensions();
-    // Rewrites the file from the list. False when it was not written: a file that was there but could
-    // not be read (no permission, too large) is never replaced by a list that lacks its entries.
+    // Rewrites the file from the list, newest first, as many entries as the file's size limit takes: the
+    // oldest beyond it leave the list. A file that was there but could not be read or understood is
+    // first moved aside whole (platform::keptAsidePath); what is no regular file is never replaced.
+    // False when it was not written.
     static bool saveMenu();
 
     // While a batch lives, additions and clearing change the menus at once, but the file is rewritten
@@ -102,6 +107,8 @@ private:
     // Reads the file afresh; its content becomes the list at the list's first use.
     static void readList();
     static OWRecentItems *newEntry(QMenu *menu, const QString &path);
+    // Keeps the first keep entries of the list and of every copy.
+    static void dropOldest(qsizetype keep);
     static void refreshEnabling(QMenu *menu);
     static void updateSeparator(QMenu *menu);
     // Gives a copy that was installed without them its entries from the live list.
@@ -110,4 +117,9 @@ private:
     static bool listsEntries(const QMenu *menu);
     // Shows the extension where entries of the copy read alike.
     static void showExtensions(QMenu *menu);
+    // Shortens the entries' texts again where the menu's font or screen changed since they were set.
+    static void fitTexts(QMenu *menu);
+    void fitText();
+
+    QString displayName_;
 };

@@ -4,6 +4,7 @@
 #include "prefs/module1.h"
 #include "texts/modulelanguage.h"
 #include "ui/guard.h"
+#include "ui/menus.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTimer>
 
@@ -33,6 +35,15 @@ QFont systemFont(int pixels)
     return font;
 }
 
+// The window whose Settings command opens this one, the one that receives menu commands: the settings
+// belong to it, open centred on it and stay above it.
+QWidget *settingsOwner()
+{
+    QWidget *front = ui::MenuHandlers::frontmostWindow();
+    front = front ? front->window() : nullptr;
+    return front && ui::MenuHandlers::has(front, QStringLiteral("MnuSettings")) ? front : nullptr;
+}
+
 // A button at its place, grown around its centre where its text needs more room than the place gives.
 void placeButton(QPushButton *button, const QRect &place)
 {
@@ -41,10 +52,11 @@ void placeButton(QPushButton *button, const QRect &place)
 }
 } // namespace
 
-wSettings::wSettings()
+wSettings::wSettings() : ui::Window(settingsOwner())
 {
     applyWindowSettings();
     createControls();
+    placeOverOwner();
     show();
 }
 
@@ -57,8 +69,9 @@ void wSettings::applyWindowSettings()
 {
     setObjectName(QStringLiteral("wSettings"));
     setWindowTitle(QString());
-    // No title bar, fixed size; the window closes through its own button.
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    // No title bar, fixed size; the window closes through its own button. A dialog of its owner: the
+    // desktop keeps it above that window instead of letting a click there bury it.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(363, 208);
     // Event_Paint draws the background in light appearance.
     setAutoFillBackground(false);
@@ -123,6 +136,24 @@ void wSettings::createControls()
     // The controls' opening steps, in the order of the controls.
     ui::guarded("wSettings.LabelVolume", [this] { LabelVolume_Open(); });
     ui::guarded("wSettings.SliderRecentSearches", [this] { SliderRecentSearches_Opening(); });
+}
+
+void wSettings::placeOverOwner()
+{
+    const QWidget *owner = parentWidget();
+    if (!owner || !owner->isVisible())
+        return;
+    QRect place(QPoint(0, 0), size());
+    place.moveCenter(owner->frameGeometry().center());
+    // Whole on the owner's screen, even where the owner reaches past its edges.
+    if (const QScreen *screen = owner->screen()) {
+        const QRect available = screen->availableGeometry();
+        const QPoint last(std::max(available.left(), available.right() + 1 - place.width()),
+                          std::max(available.top(), available.bottom() + 1 - place.height()));
+        place.moveTopLeft(QPoint(std::clamp(place.left(), available.left(), last.x()),
+                                 std::clamp(place.top(), available.top(), last.y())));
+    }
+    move(place.topLeft());
 }
 
 QPushButton *wSettings::PushButton1() const { return pushButton1_; }

@@ -17,7 +17,8 @@ class wSettings : public ui::Window
 public:
     static constexpr int kDefaultMaximum = 20;
 
-    // Built and shown at once; use instance() rather than constructing one.
+    // Built and shown at once; use instance() rather than constructing one. Opened by a window's Settings
+    // command, it is a child window of that window, centred on it.
     wSettings();
 
     // The open settings window, or a new one (visible) when none is open.
@@ -47,6 +48,7 @@ protected:
 private:
     void applyWindowSettings();
     void createControls();
+    void placeOverOwner();
 
     QPushButton *pushButton1_ = nullptr;
     QGroupBox *gbRecentSearches_ = nullptr;

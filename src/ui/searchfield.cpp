@@ -66,10 +66,30 @@ void SearchField::setMaximumRecentItems(int maximum)
     trim();
 }
 
+void SearchField::clearRecentItems()
+{
+    recent_.clear();
+    termsChanged();
+}
+
+void SearchField::setRecentsHeading(const QString &text)
+{
+    heading_ = text;
+    termsChanged();
+}
+
+void SearchField::setRecentsClearText(const QString &text)
+{
+    clearText_ = text;
+    termsChanged();
+}
+
 void SearchField::trim()
 {
-    if (maximum_ >= 0 && recent_.size() > maximum_)
+    if (maximum_ >= 0 && recent_.size() > maximum_) {
         recent_.resize(maximum_);
+        termsChanged();
+    }
 }
 
 template <class Terms>
@@ -77,6 +97,7 @@ void SearchField::append(const Terms &terms)
 {
     if (maximum_ >= 0 && recent_.size() >= maximum_)
         return;
+    termsChanged();
     QSet<QStringView> listed;
     listed.reserve(recent_.size());
     for (const QString &term : std::as_const(recent_))
@@ -109,6 +130,7 @@ void SearchField::record(const QString &term)
         return;
     recent_.removeAll(term);
     recent_.prepend(term);
+    termsChanged();
     trim();
 }
 
@@ -123,7 +145,7 @@ void SearchField::buildRecentMenu(QMenu *menu)
     QAction *heading = menu->addAction(heading_);
     heading->setObjectName(QStringLiteral("recentSearchesHeading"));
     heading->setEnabled(false);
-    for (const QString &term : std::as_const(recent_)) {
+    for (const QString &term : QStringList(recent_.mid(0, kMaxMenuTerms))) {
         QAction *item = menu->addAction(literalMenuText(term));
         item->setObjectName(QStringLiteral("recentSearch"));
         connect(item, &QAction::triggered, this, [this, term] {
@@ -135,14 +157,24 @@ void SearchField::buildRecentMenu(QMenu *menu)
     QAction *clear = menu->addAction(clearText_);
     clear->setObjectName(QStringLiteral("recentSearchesClear"));
     clear->setEnabled(!recent_.isEmpty());
-    connect(clear, &QAction::triggered, this, [this] { recent_.clear(); });
+    connect(clear, &QAction::triggered, this, [this] { clearRecentItems(); });
+}
+
+QMenu *SearchField::recentMenu()
+{
+    if (menuStale_ || !menu_) {
+        menuStale_ = false;
+        // Its actions go with it; a new menu is quicker than taking each line off the old one.
+        delete menu_;
+        menu_ = new QMenu(this);
+        buildRecentMenu(menu_);
+    }
+    return menu_;
 }
 
 void SearchField::showRecentMenu()
 {
-    QMenu menu(this);
-    buildRecentMenu(&menu);
-    menu.exec(mapToGlobal(QPoint(0, height())));
+    recentMenu()->exec(mapToGlobal(QPoint(0, height())));
 }
 
 void SearchField::focusOutEvent(QFocusEvent *event)

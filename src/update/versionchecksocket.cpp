@@ -1,6 +1,7 @@
 #include "update/versionchecksocket.h"
 
 #include "platform/dialogs.h"
+#include "update/plainhttpget.h"
 #include "ui/guard.h"
 
 #include <QNetworkAccessManager>
@@ -8,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <optional>
@@ -15,14 +17,37 @@
 
 namespace {
 
-// Whether the reply carries an HTTP answer whose body is to be read: a complete reply, or one whose
-// status the client reports as an error (404, 500, ...). Failures of the connection itself are not.
+// Whether the reply carries an HTTP answer whose body is to be read: any reply with a status line, whatever
+// the status (400, 407, 418 and 500 included). Failures of the connection itself, a body cut short among
+// them, and replies the client could not parse are not.
 bool isAnswer(const QNetworkReply *reply)
 {
     if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         return false;
     const int error = reply->error();
-    return error == QNetworkReply::NoError || (error >= 201 && error <= 299) || (error >= 401 && error <= 499);
+    return error == QNetworkReply::NoError
+        || (error >= QNetworkReply::ProxyConnectionRefusedError && error != QNetworkReply::ProtocolFailure);
+}
+
+// What the reader says about a malformed feed may quote the feed (a name, an encoding): a few lines of
+// sane length, so the message box stays on the screen.
+QString shortMessage(const QString &text)
+{
+    constexpr int kMaxLines = 3;
+    constexpr int kMaxLineChars = 80;
+    QStringList lines = text.split(QRegularExpression(QStringLiteral("\\r\\n|[\\r\\n\\x{2028}\\x{2029}]")));
+    const bool more = lines.size() > kMaxLines;
+    lines = lines.mid(0, kMaxLines);
+    for (QString &line : lines) {
+        for (QChar &c : line)
+            if (c.category() == QChar::Other_Control)
+                c = QLatin1Char(' ');
+        if (line.size() > kMaxLineChars)
+            line = line.left(kMaxLineChars) + QChar(0x2026);
+    }
+    if (more)
+        lines.last() += QChar(0x2026);
+    return lines.join(QLatin1Char('\n'));
 }
 
 // Where the markup of document first goes beyond the bounds of the read (kMaxElements elements,
@@ -132,7 +157,7 @@ VersionCheckSocket::VersionCheckSocket(QObject *parent)
     deadline_->setSingleShot(true);
     connect(deadline_, &QTimer::timeout, this, [this] {
         ui::guarded("VersionCheckSocket.TimeLimit", [this] {
-            if (reply_)
+            if (isRunning())
                 Error(QNetworkReply::TimeoutError);
         });
     });
@@ -145,11 +170,13 @@ VersionCheckSocket::~VersionCheckSocket()
         reply_->disconnect(this);
         reply_->abort();
     }
+    if (plain_)
+        plain_->cancel();
 }
 
 bool VersionCheckSocket::isRunning() const
 {
-    return !reply_.isNull();
+    return !reply_.isNull() || !plain_.isNull();
 }
 
 void VersionCheckSocket::CheckVersion(const QString &url, const QString &currentVersion)
@@ -174,13 +201,21 @@ void VersionCheckSocket::CheckVersion(const QString &url, const QString &current
 void VersionCheckSocket::get(const QUrl &url)
 {
     body_.clear();
+    if (url.scheme() == QLatin1String("http")) {
+        // The platform's client takes a chunk a server announces as endless into memory as fast as the
+        // server sends it, whatever read buffer the reply has; plain http is read by hand, within the cap.
+        plain_ = new PlainHttpGet(url, kMaxReplyBytes, [this](PlainHttpGet *request) {
+            ui::guarded("VersionCheckSocket.PageReceived", [&] { plainFinished(request); });
+        }, this);
+        return;
+    }
     QNetworkRequest request(url);
     // Redirections are followed here, not by the client: a redirection without a target is an answer
     // whose body is read like any other.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = http_->get(request);
-    // The client buffers no more than this; the rest waits in the connection until it is read, and it is
-    // read only as far as the cap. So the cap holds for chunked and close-delimited replies at any speed.
+    // The client buffers no more than this before it is read, and it is read only as far as the cap. Over
+    // TLS this bounds the reply's memory; plain http does not come here.
     reply->setReadBufferSize(16 * 1024);
     reply_ = reply;
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
@@ -201,6 +236,12 @@ void VersionCheckSocket::close()
 {
     deadline_->stop();
     body_.clear();
+    if (plain_) {
+        // Its own callback may be on the stack: closed now, deleted later.
+        plain_->cancel();
+        plain_->deleteLater();
+        plain_.clear();
+    }
     if (!reply_)
         return;
     QNetworkReply *reply = reply_;
@@ -259,14 +300,42 @@ void VersionCheckSocket::replyFinished(QNetworkReply *reply)
         return;
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray location = reply->rawHeader("Location");
+    answered(reply->url(), status, reply->rawHeader("Location"), std::exchange(body_, QByteArray()));
+}
+
+void VersionCheckSocket::plainFinished(PlainHttpGet *request)
+{
+    if (!request || request != plain_)
+        return;
+    plain_.clear();
+    // It is on the stack below: not deleted with this socket should a handler close the window.
+    request->setParent(nullptr);
+    request->deleteLater();
+    switch (request->outcome()) {
+    case PlainHttpGet::Outcome::Running:
+        return;
+    case PlainHttpGet::Outcome::TooLarge:
+        replyTooLarge();
+        return;
+    case PlainHttpGet::Outcome::Failed:
+        deadline_->stop();
+        Error(request->error());
+        return;
+    case PlainHttpGet::Outcome::Answer:
+        answered(request->url(), request->status(), request->location(), request->takeBody());
+        return;
+    }
+}
+
+void VersionCheckSocket::answered(const QUrl &url, int status, const QByteArray &location, QByteArray body)
+{
     if (status >= 300 && status <= 399 && !location.isEmpty()) {
         // Only safe redirections (never from https to http, only to web addresses), a few at most,
         // all within the time limit of the check.
-        const QUrl target = reply->url().resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
+        const QUrl target = url.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
         const QString scheme = target.scheme();
         if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-            || (reply->url().scheme() == QLatin1String("https") && scheme == QLatin1String("http"))) {
+            || (url.scheme() == QLatin1String("https") && scheme == QLatin1String("http"))) {
             deadline_->stop();
             Error(QNetworkReply::InsecureRedirectError);
             return;
@@ -280,7 +349,6 @@ void VersionCheckSocket::replyFinished(QNetworkReply *reply)
         return;
     }
     deadline_->stop();
-    const QByteArray body = std::exchange(body_, QByteArray());
     PageReceived(status, body);
 }
 
@@ -313,13 +381,20 @@ void VersionCheckSocket::PageReceived(int httpStatus, const QByteArray &body)
     QXmlStreamReader xml(overrun.at < 0 ? document : document.left(overrun.at));
     std::optional<QXmlStreamAttributes> last;
     while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.qualifiedName() == QLatin1String("productData"))
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement && xml.qualifiedName() == QLatin1String("productData"))
             last = xml.attributes();
+        // The reader bounds each entity's expansion but not how often one is named: a few kilobytes of
+        // references to one entity would expand to hundreds of megabytes. The feed needs no entities of
+        // its own, so the document is not read past such a declaration.
+        if (token == QXmlStreamReader::DTD && !xml.entityDeclarations().isEmpty())
+            xml.raiseError(QStringLiteral("A document type declaration with entities is not read."));
     }
     if (xml.hasError() || overrun.at >= 0) {
         // The message box runs an event loop; the socket's window may be closed meanwhile.
         const QPointer<VersionCheckSocket> self(this);
-        platform::message(QStringLiteral("XML error: ") + (overrun.at >= 0 ? overrun.reason : xml.errorString()));
+        platform::message(QStringLiteral("XML error: ")
+                          + shortMessage(overrun.at >= 0 ? overrun.reason : xml.errorString()));
         if (!self)
             return;
     }
@@ -342,15 +417,27 @@ void VersionCheckSocket::PageReceived(int httpStatus, const QByteArray &body)
 
 std::optional<QDateTime> VersionCheckSocket::readReleaseDate(const QString &text)
 {
+    // "yyyy-M-d H:m[:s]"; a date alone means 01:00.
     const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    for (const QString &candidate : {t, t + QStringLiteral(" 01:00")}) {
-        for (const char *format : {"yyyy-M-d H:m:s", "yyyy-M-d H:m"}) {
-            const QDateTime when = QDateTime::fromString(candidate, QLatin1String(format));
-            if (when.isValid())
-                return when;
-        }
+    const qsizetype blank = t.indexOf(QLatin1Char(' '));
+    const QDate date = QDate::fromString(t.left(blank), QStringLiteral("yyyy-M-d"));
+    QTime time(1, 0);
+    if (blank >= 0) {
+        const QString clock = t.mid(blank + 1);
+        time = QTime::fromString(clock, QStringLiteral("H:m:s"));
+        if (!time.isValid())
+            time = QTime::fromString(clock, QStringLiteral("H:m"));
     }
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    const QDateTime when(date, time);
+    if (when.isValid())
+        return when;
+    // A time the clocks skip when they are put forward: read it on the clock of the day before, which
+    // names the moment the skipped hour stands for.
+    const int before = QDateTime(date.addDays(-1), QTime(12, 0)).offsetFromUtc();
+    const QDateTime moved = QDateTime(date, time, Qt::OffsetFromUTC, before).toLocalTime();
+    if (moved.isValid())
+        return moved;
     return std::nullopt;
 }

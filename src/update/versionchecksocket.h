@@ -18,6 +18,7 @@
 
 #include <memory>
 
+class PlainHttpGet;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
@@ -82,6 +83,7 @@ public:
     static int getCharType(const QString &text);
 
     // The release date of the feed: "yyyy-M-d H:m[:s]" in the local time zone; a date alone means 01:00.
+    // A time the clocks skip in spring is the moment after the skip, on the same day.
     static std::optional<QDateTime> readReleaseDate(const QString &text);
 
     void setTimeLimit(int milliseconds) { timeLimitMs_ = milliseconds; }
@@ -99,9 +101,14 @@ private:
     void replyFinished(QNetworkReply *reply);
     void replyProgress(QNetworkReply *reply, qint64 received, qint64 total);
     void replyTooLarge();
+    void plainFinished(PlainHttpGet *request);
+    // A complete answer of either client: follows a redirection or reads the body.
+    void answered(const QUrl &url, int status, const QByteArray &location, QByteArray body);
 
     QNetworkAccessManager *http_ = nullptr;
     QPointer<QNetworkReply> reply_;
+    // The running request over plain http, read by hand (see PlainHttpGet).
+    QPointer<PlainHttpGet> plain_;
     // The body of the running request as far as it has arrived.
     QByteArray body_;
     int redirects_ = 0;

@@ -1,9 +1,9 @@
 #include "update/versionscheckwindow.h"
 
+#include "app/commands.h"
 #include "flags/pictures.h"
 #include "platform/dialogs.h"
 #include "platform/systeminfo.h"
-#include "platform/webopener.h"
 #include "texts/modulelanguage.h"
 #include "ui/canvas.h"
 #include "ui/edges.h"
@@ -202,9 +202,22 @@ L *makeLabel(QWidget *window, const char *name, const QString &text, QRect frame
     return label;
 }
 
-LineLabel *line(QLabel *label)
+// Sets a label's one line; the window's own labels also take the room their text needs.
+void setLine(QLabel *label, const QString &text)
 {
-    return static_cast<LineLabel *>(label);
+    if (auto *own = dynamic_cast<LineLabel *>(label))
+        own->setLine(text);
+    else
+        label->setText(text);
+}
+
+// Puts a label at its frame; the window's own labels also take their free space to the right.
+void place(QLabel *label, QRect frame, int roomRight)
+{
+    if (auto *own = dynamic_cast<LineLabel *>(label))
+        own->place(frame, roomRight);
+    else
+        label->setGeometry(frame);
 }
 
 QPushButton *makeButton(QWidget *window, const char *name, const QString &caption, QRect frame, bool isDefault)
@@ -215,21 +228,6 @@ QPushButton *makeButton(QWidget *window, const char *name, const QString &captio
     button->setDefault(isDefault);
     button->setAutoDefault(false);
     return button;
-}
-
-// Addresses are opened only as web addresses (http or https with a host); anything else could start a
-// local program. Blanks and braces are common in real download addresses and are encoded, not refused.
-// A refused address is named to the user.
-void openWebAddress(const QString &address)
-{
-    const QUrl url(address.trimmed(), QUrl::TolerantMode);
-    const QString scheme = url.scheme();
-    if (!url.isValid() || url.host().isEmpty()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        platform::message(UpdateLanguage::langAddressRefused() + QLatin1Char('\n') + feedLine(address));
-        return;
-    }
-    platform::webOpener().open(url);
 }
 
 } // namespace
@@ -407,29 +405,29 @@ QRect VersionsCheckWindow::placeAt(const QWidget *control, QSize windowSize) con
 
 void VersionsCheckWindow::StaticText2_Opening()
 {
-    line(staticText2_)->setLine(UpdateLanguage::langVinfoCurrent());
+    setLine(staticText2_, UpdateLanguage::langVinfoCurrent());
 }
 
 void VersionsCheckWindow::AktuelleVersionText_Opening()
 {
-    line(aktuelleVersionText_)->setLine(UpdateLanguage::langVinfoNewVersion());
+    setLine(aktuelleVersionText_, UpdateLanguage::langVinfoNewVersion());
 }
 
 void VersionsCheckWindow::StaticText4_Opening()
 {
-    line(staticText4_)->setLine(UpdateLanguage::langVinfoNewVersionsInfo());
+    setLine(staticText4_, UpdateLanguage::langVinfoNewVersionsInfo());
 }
 
 void VersionsCheckWindow::LabelAppname_Opening()
 {
-    line(labelAppname_)->setLine(ModuleLanguage::langApptitle());
+    setLine(labelAppname_, ModuleLanguage::langApptitle());
 }
 
 void VersionsCheckWindow::Event_Opening()
 {
     progress_->show();
     ModuleUpdater::InitUpdateValues();
-    line(curVersionsText_)->setLine(ModuleUpdater::CurAppVersion);
+    setLine(curVersionsText_, ModuleUpdater::CurAppVersion);
     versionSocket_->CheckVersion(ModuleUpdater::AppUpdateURL, ModuleUpdater::CurAppVersion);
     setWindowTitle(UpdateLanguage::langCheckForUpdate());
     ModuleUpdater::UpdateWindowShown = true;
@@ -453,7 +451,7 @@ void VersionsCheckWindow::VersionSocket_Finished(VersionCheckSocket *sender, int
         informationField_->clear();
         informationField_->update();
         checkButton_->setDefault(true);
-        line(newVersionText_)->setLine(data ? feedLine(data->pVersion) : QString());
+        setLine(newVersionText_, data ? feedLine(data->pVersion) : QString());
         setWarning(newVersionText_, false);
         newVersionText_->show();
         labelReleased_->show();
@@ -474,7 +472,7 @@ void VersionsCheckWindow::VersionSocket_Finished(VersionCheckSocket *sender, int
     case 5: {
         downloadBevelButton_->show();
         checkButton_->setDefault(false);
-        line(newVersionText_)->setLine(data ? feedLine(data->pVersion) : QString());
+        setLine(newVersionText_, data ? feedLine(data->pVersion) : QString());
         setWarning(newVersionText_, true);
         newVersionText_->show();
         setStatus(UpdateLanguage::langVersionsCheck5(), true);
@@ -515,18 +513,17 @@ void VersionsCheckWindow::placeStatus()
     // and the product link moves to the free space below the release date.
     constexpr QRect status(141, 85, 277, 20);
     const int height = infoText_->heightForWidth(status.width());
-    auto *link = static_cast<LineLabel *>(produktInfoText_);
     if (height <= status.height()) {
         infoText_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         infoText_->setGeometry(status);
-        link->place({141, 109, 277, 20}, 430 - kGap);
+        place(produktInfoText_, {141, 109, 277, 20}, 430 - kGap);
         return;
     }
     // The first line stays where a single line would stand.
     const int top = status.top() + std::max(0, (status.height() - infoText_->fontMetrics().height()) / 2);
     infoText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     infoText_->setGeometry(status.left(), top, status.width(), std::min(height, separator1_->y() - top));
-    link->place({430, 109, kRightEdge - 430, 20}, kWidth - 2 * kGap);
+    place(produktInfoText_, {430, 109, kRightEdge - 430, 20}, kWidth - 2 * kGap);
 }
 
 void VersionsCheckWindow::resizeEvent(QResizeEvent *event)
@@ -536,8 +533,8 @@ void VersionsCheckWindow::resizeEvent(QResizeEvent *event)
         return;
     // The edges have put every control back to its frame; labels take their texts' room again.
     for (QLabel *label : findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
-        if (label != infoText_)
-            static_cast<LineLabel *>(label)->fit();
+        if (auto *own = dynamic_cast<LineLabel *>(label); own && label != infoText_)
+            own->fit();
     placeStatus();
 }
 
@@ -555,7 +552,7 @@ void VersionsCheckWindow::showReleaseDate(const VersionCheckSocket *socket)
     // Without a date the label keeps what it showed.
     if (!socket || !socket->UClass || !socket->UClass->ReleaseDate)
         return;
-    line(labelReleasedDate_)->setLine(mediumDate(socket->UClass->ReleaseDate->date(), QLocale()));
+    setLine(labelReleasedDate_, mediumDate(socket->UClass->ReleaseDate->date(), QLocale()));
     labelReleasedDate_->show();
 }
 
@@ -565,13 +562,13 @@ void VersionsCheckWindow::DownloadBevelButton_Pressed()
     const bool armBuild = system.isAppleSilicon() || system.translated() == 1;
     const std::shared_ptr<UpdateClass> data = versionSocket_->UClass;
     if (data)
-        openWebAddress(armBuild ? data->productDownloadURLmacOS_ARM : data->productDownloadURLmacOS);
+        commands::openWebAddress(armBuild ? data->productDownloadURLmacOS_ARM : data->productDownloadURLmacOS);
     downloadBevelButton_->hide();
 }
 
 bool VersionsCheckWindow::ProduktInfoText_MouseDown(int, int)
 {
-    openWebAddress(ModuleLanguage::langProductPageURL());
+    commands::openProductPage();
     return false;
 }
 

@@ -17,6 +17,8 @@ public:
     QString applications; // what applicationsFolder() answers
     // Bundles whose Contents/Resources cannot be listed, as for a user without permission (also as root).
     QStringList unlistable;
+    // Every bundle whose languages were read, in order.
+    QStringList listed;
 
     bool reveal(const QString &path) override
     {
@@ -31,6 +33,7 @@ public:
     QString applicationsFolder() override { return applications; }
     std::optional<QStringList> resourceEntries(const QString &path) override
     {
+        listed << QDir::cleanPath(path);
         if (unlistable.contains(QDir::cleanPath(path)))
             throw platform::Error("Cannot list the folder " + path.toStdString() + "/Contents/Resources");
         return DesktopBundles::resourceEntries(path);

@@ -9,7 +9,7 @@ namespace testsupport {
 bool handOffFromAnotherStart(const QString &name, const QStringList &paths)
 {
     bool taken = false;
-    QThread *thread = QThread::create([&] { taken = app::SingleInstance(name).handOff(paths, 3000); });
+    QThread *thread = QThread::create([&] { taken = app::SingleInstance(name).handOff(paths, 3000) == app::SingleInstance::HandOff::Taken; });
     thread->start();
     while (!thread->isFinished())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

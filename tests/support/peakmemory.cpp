@@ -21,6 +21,12 @@ long peakKiB()
     return statusKiB("VmHWM:");
 }
 
+bool resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
 long residentKiB()
 {
     return statusKiB("VmRSS:");

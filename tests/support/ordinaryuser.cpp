@@ -1,0 +1,47 @@
+#include "support/ordinaryuser.h"
+
+#include <QDirIterator>
+#include <QFile>
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace {
+constexpr uid_t kNobody = 65534;
+
+bool handOver(const QString &folder)
+{
+    if (::lchown(QFile::encodeName(folder).constData(), kNobody, kNobody) != 0)
+        return false;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (::lchown(QFile::encodeName(it.next()).constData(), kNobody, kNobody) != 0)
+            return false;
+    return true;
+}
+} // namespace
+
+bool asOrdinaryUser(const QString &folder, const std::function<bool()> &work)
+{
+    if (::geteuid() != 0)
+        return work();
+    if (!handOver(folder))
+        return false;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        const bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 && work();
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child)
+        return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace testsupport

@@ -1,0 +1,11 @@
+#pragma once
+#include <QString>
+
+#include <functional>
+
+namespace testsupport {
+// Runs work where permissions hold: in this process for an ordinary user; as root (who reads every
+// file) in a child process that hands folder and all in it to the "nobody" account and becomes it.
+// True when work returned true. In the child, work must not use the QTest macros.
+bool asOrdinaryUser(const QString &folder, const std::function<bool()> &work);
+} // namespace testsupport
