@@ -339,17 +339,23 @@ private slots:
         mw.texts.clear();
         int changed = 0;
         int light = 0;
+        int lowestLight = -1;
         for (int x = 0; x < 70; ++x) {
             for (int y = 0; y < 70; ++y) {
                 if (plain.pixel(x, y) == bare.pixel(x, y))
                     continue;
                 ++changed;
                 QVERIFY2(x >= 10 && y >= 20 && y <= 40, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
-                light += qGray(plain.pixel(x, y)) > 200;
+                if (qGray(plain.pixel(x, y)) > 200) {
+                    ++light;
+                    lowestLight = qMax(lowestLight, y);
+                }
             }
         }
         QVERIFY(changed > 10);
         QVERIFY(light > 5);
+        // The letters stand on the baseline: their last solid row is the one just above it.
+        QVERIFY2(qAbs(lowestLight - 36) <= 1, qPrintable(QString::number(lowestLight)));
 
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QApplication::sendEvent(w->cvRun, &enter);

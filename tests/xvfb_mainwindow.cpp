@@ -1,6 +1,7 @@
 // The main window on a real X server: the full region list with its flags as the screen shows it, the
-// window in every look of a real desktop (light, a dark palette, German, a larger font), the drop zone's
-// inscription, the list after a click on a name, and the run button under the real pointer and keyboard.
+// window in every look of a real desktop (light, a dark palette, German, larger fonts; CTest runs it
+// once more at scale 2), the drop zone's inscription, whole names and the list's sideways position,
+// the run button under the real pointer and keyboard, and the run label with a long name.
 // Leaves mainwindow*.png in the build folder for a look by eye.
 #include "mainwindow/arlistbox.h"
 #include "mainwindow/window1.h"
@@ -10,18 +11,25 @@
 #include "support/mainwindowfixture.h"
 #include "support/screenshot.h"
 #include "support/testhome.h"
+#include "texts/modulelanguage.h"
 #include "ui/canvas.h"
+#include "ui/elidedlabel.h"
+#include "ui/searchfield.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 using testsupport::IntakeFakes;
@@ -30,20 +38,25 @@ using testsupport::MainWindowFixture;
 
 namespace {
 
-// The region list's row with the longest name.
+// Where the list starts a cell's text, from the cell's left edge.
+constexpr int kNameInset = 4;
+
+// The region list's row with the widest name.
 int longestNameRow(ARListBox *list)
 {
     int row = -1;
     for (int r = 0; r < list->rowCount(); ++r)
-        if (row < 0 || list->cellTextAt(r, 1).size() > list->cellTextAt(row, 1).size())
+        if (row < 0 || list->textWidth(list->cellTextAt(r, 1)) > list->textWidth(list->cellTextAt(row, 1)))
             row = r;
     return row;
 }
 
-// Columns of rect (in image coordinates) where a pixel differs clearly from background.
-QPair<int, int> inkColumns(const QImage &image, const QRect &rect, const QColor &background)
+
+// The smallest rect within rect (image coordinates) holding every pixel that differs clearly from
+// background; empty when there is none.
+QRect inkBounds(const QImage &image, const QRect &rect, const QColor &background)
 {
-    int left = INT_MAX, right = -1;
+    int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1;
     for (int y = rect.top(); y <= rect.bottom(); ++y)
         for (int x = rect.left(); x <= rect.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
@@ -52,9 +65,73 @@ QPair<int, int> inkColumns(const QImage &image, const QRect &rect, const QColor 
             if (diff > 24) {
                 left = qMin(left, x);
                 right = qMax(right, x);
+                top = qMin(top, y);
+                bottom = qMax(bottom, y);
             }
         }
-    return {left, right};
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// The ink of text drawn whole in font at the scale dpr, in device pixels from the pen's start.
+QRect inkOf(const QString &text, const QFont &font, qreal dpr)
+{
+    const QFontMetrics metrics(font);
+    QImage image(QSize(metrics.horizontalAdvance(text) + 20, metrics.height() + 4) * dpr, QImage::Format_RGB32);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(10, 2 + metrics.ascent()), text);
+    }
+    return inkBounds(image, image.rect(), Qt::white).translated(-qRound(10 * dpr), 0);
+}
+// Columns of rect (in image coordinates) where a pixel differs clearly from background.
+QPair<int, int> inkColumns(const QImage &image, const QRect &rect, const QColor &background)
+{
+    const QRect ink = inkBounds(image, rect, background);
+    return ink.isEmpty() ? QPair<int, int>(INT_MAX, -1) : QPair<int, int>(ink.left(), ink.right());
+}
+
+// A logical rect of widget (its own coordinates) in device pixels of a screenshot of window.
+QRect devicePixelsOf(const QImage &image, const QWidget *widget, const QWidget *window, const QRect &rect)
+{
+    const qreal dpr = image.devicePixelRatio();
+    const QPoint topLeft = widget->mapTo(window, rect.topLeft());
+    return QRect((QPointF(topLeft) * dpr).toPoint(), rect.size() * dpr);
+}
+
+// The ink of text in area of control (its own coordinates) on a screenshot of window is as tall as
+// the control's font draws that text whole: nothing of it is cut at the top or bottom.
+bool showsWholeHeight(const QImage &image, const QWidget *window, const QWidget *control, const QRect &area,
+                      const QString &text, QString *why)
+{
+    const QRect px = devicePixelsOf(image, control, window, area);
+    const QColor background = testsupport::dominantColor(image, QRect(control->mapTo(window, area.topLeft()), area.size()));
+    const int shown = inkBounds(image, px, background).height();
+    const int whole = inkOf(text, control->font(), image.devicePixelRatio()).height();
+    *why = QStringLiteral("%1: ink %2 px high, \"%3\" whole is %4 px high")
+               .arg(control->objectName()).arg(shown).arg(text).arg(whole);
+    // Grey letters lose an antialiased pixel row to the ink threshold where black ones keep it.
+    return shown >= whole - 2;
+}
+
+// White text against the lightest face around it: the word's box is taken 2 points wider on every
+// side, and its edge, where no letter reaches, is the background the letters must read on.
+double wordContrast(const QImage &image, const QWidget *window, const QWidget *canvas, const QRect &word)
+{
+    const QRect box = devicePixelsOf(image, canvas, window, word.adjusted(-2, -2, 2, 2));
+    QColor text = Qt::black, lightest = Qt::black;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const bool edge = y == box.top() || y == box.bottom() || x == box.left() || x == box.right();
+            QColor &keep = edge ? lightest : text;
+            if (testsupport::contrastRatio(c, Qt::black) > testsupport::contrastRatio(keep, Qt::black))
+                keep = c;
+        }
+    return testsupport::contrastRatio(text, lightest);
 }
 
 } // namespace
@@ -160,7 +237,10 @@ private slots:
     {
         QFETCH(Look, look);
         Window1 *w = openIn(look);
-        w->UpdateApp(intake->bundle(QStringLiteral("Text Edit.app"), {"de", "en"}, Qt::darkCyan));
+        w->UpdateApp(intake->bundle(QStringLiteral("Text Edit.app"), {"de", "pt-br"}, Qt::darkCyan));
+        const int ptbr = w->PopupMenuLanguage->findText(QStringLiteral("pt-br"));
+        QVERIFY(ptbr >= 0);
+        w->PopupMenuLanguage->setCurrentIndex(ptbr);
         w->LBRegionen->setSelectedRowIndex(3);
         const QImage image = shoot(w, QStringLiteral("mainwindow-%1.png").arg(testsupport::lookName(look)));
         const bool dark = look == Look::Dark;
@@ -185,8 +265,20 @@ private slots:
             const double contrast = testsupport::textContrast(image, onWindow);
             QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("row %1: %2").arg(row).arg(contrast)));
         }
-        // Every name shows whole or cut with "…", never wider than its column.
-        QCOMPARE(list->columnWidth(0) + list->columnWidth(1), list->viewport()->width());
+        // The rows reach the list's right edge.
+        QVERIFY(list->columnWidth(0) + list->columnWidth(1) >= list->viewport()->width());
+
+        // The fixed-height popup and search field hold their letters whole, descenders included, at
+        // any desktop font: inside their frames, left of the popup's arrow, right of the magnifier.
+        QString why;
+        QComboBox *popup = w->PopupMenuLanguage;
+        QVERIFY2(showsWholeHeight(image, w, popup, QRect(4, 2, popup->width() - 26, popup->height() - 4),
+                                  QStringLiteral("pt-br"), &why),
+                 qPrintable(why));
+        QLineEdit *search = w->SearchField1;
+        QVERIFY2(showsWholeHeight(image, w, search, QRect(30, 2, search->width() - 60, search->height() - 4),
+                                  search->placeholderText(), &why),
+                 qPrintable(why));
     }
 
     void inscriptionCentredInsideTheBorder_data() { testsupport::addLookRows(); }
@@ -215,23 +307,65 @@ private slots:
         }
     }
 
-    void aClickOnANameKeepsTheFlags()
+    // The name column is as wide as the widest name, which shows whole; the bar to reach it shows
+    // only while something lies beyond the list's width.
+    void namesShowWhole_data() { testsupport::addLookRows({Look::Light, Look::German, Look::Font16}); }
+
+    void namesShowWhole()
     {
-        Window1 *w = openIn(Look::LargeFont);
+        QFETCH(Look, look);
+        Window1 *w = openIn(look);
         ARListBox *list = w->LBRegionen;
+        QScrollBar *sideways = list->horizontalScrollBar();
+        const int row = longestNameRow(list);
+        const QString name = list->cellTextAt(row, 1);
+        QVERIFY(sideways->isVisible()); // the widest names are wider than the list in every look
+        list->scrollTo(list->model()->index(row, 1));
+        sideways->setValue(sideways->maximum()); // as the user drags the bar to its end
+        const QImage image = shoot(w, QStringLiteral("mainwindow-widest-%1.png").arg(testsupport::lookName(look)));
+
+        // The name's end shows where the whole name ends: it is not shortened to fit its column.
+        const QRect cell = list->visualRect(list->model()->index(row, 1));
+        const QRect inView = cell.intersected(list->viewport()->rect());
+        const QRect px = devicePixelsOf(image, list->viewport(), w, inView);
+        const QColor stripe =
+            testsupport::dominantColor(image, QRect(list->viewport()->mapTo(w, inView.topLeft()), inView.size()));
+        const int shownRight = inkBounds(image, px, stripe).right();
+        const qreal dpr = image.devicePixelRatio();
+        const int textStart = qRound(list->viewport()->mapTo(w, QPoint(cell.left() + kNameInset, 0)).x() * dpr);
+        const int wholeRight = textStart + inkOf(name, list->font(), dpr).right();
+        QVERIFY2(qAbs(shownRight - wholeRight) <= 1,
+                 qPrintable(QStringLiteral("\"%1\" ends at %2, whole at %3").arg(name).arg(shownRight).arg(wholeRight)));
+
+        // A few short names fit: no bar.
+        w->SearchField1->setFocus();
+        w->SearchField1->setText(QStringLiteral("Chad"));
+        QTest::keyClick(w->SearchField1, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QVERIFY(list->rowCount() >= 1);
+        QVERIFY(!sideways->isVisible());
+    }
+
+    // A click on a name or a key that selects a row never slides the list sideways: the flags stay in
+    // view, and where the user has scrolled it to, it stays.
+    void selectingKeepsTheSidewaysPosition()
+    {
+        Window1 *w = openIn(Look::Font16);
+        ARListBox *list = w->LBRegionen;
+        QScrollBar *sideways = list->horizontalScrollBar();
         QVERIFY(list->verticalScrollBar()->isVisible());
+        QVERIFY(sideways->isVisible());
         const int row = longestNameRow(list);
         const QModelIndex name = list->model()->index(row, 1);
         list->scrollTo(name);
         QCoreApplication::processEvents();
+        QCOMPARE(sideways->value(), 0);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                           list->visualRect(name).center() + QPoint(list->visualRect(name).width() / 3, 0));
         QCOMPARE(list->selectedRowIndex(), row);
-        QCOMPARE(list->horizontalScrollBar()->value(), 0);
-        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        QCOMPARE(sideways->value(), 0);
         QCOMPARE(list->columnViewportPosition(0), 0);
         QCOMPARE(list->columnWidth(0), 32);
-        QCOMPARE(list->columnWidth(0) + list->columnWidth(1), list->viewport()->width());
 
         // The flag of a neighbouring, unselected row shows in its column.
         const QImage image = shoot(w, QStringLiteral("mainwindow-longname.png"));
@@ -247,6 +381,23 @@ private slots:
                 flagPixels += QColor(image.pixel(p)) != stripe;
             }
         QVERIFY2(flagPixels > 200, qPrintable(QString::number(flagPixels)));
+
+        // Keys that move the selection, down a page and across the columns.
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Right, Qt::Key_End, Qt::Key_Home}) {
+            QTest::keyClick(list, key);
+            QCOMPARE(sideways->value(), 0);
+        }
+        // Scrolled to the far end by the user, the list stays there while rows are chosen.
+        sideways->setValue(sideways->maximum());
+        const int end = sideways->value();
+        QVERIFY(end > 0);
+        QTest::keyClick(list, Qt::Key_Down);
+        const QModelIndex next = list->model()->index(list->selectedRowIndex() + 1, 0);
+        list->scrollTo(next);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(list->viewport()->width() / 2, list->visualRect(next).center().y()));
+        QCOMPARE(list->selectedRowIndex(), next.row());
+        QCOMPARE(sideways->value(), end);
     }
 
     void runButtonHoverFollowsThePointer()
@@ -281,6 +432,96 @@ private slots:
         QCursor::setPos(inside);
         QTRY_VERIFY(w->MouseIn);
         QVERIFY(w->cvRun->grab().toImage() != away);
+    }
+
+    // The white word on the run button reads on its face in both looks, with and without the
+    // highlight under the pointer; the keyboard focus shows as a ring that reads against the window.
+    void runButtonReadable_data() { testsupport::addLookRows({Look::Light, Look::Dark}); }
+
+    void runButtonReadable()
+    {
+        QFETCH(Look, look);
+        Window1 *w = openIn(look);
+        w->UpdateApp(intake->bundle(QStringLiteral("Run.app"), {"de"}));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        ui::Canvas *button = w->cvRun;
+        QFont font = button->font();
+        font.setPixelSize(12);
+        const QRect word = QFontMetrics(font).tightBoundingRect(ModuleLanguage::langStart()).translated(10, 37);
+        // Clear of the pointer and of the focus first.
+        QCursor::setPos(w->Label1->mapToGlobal(QPoint(5, 5)));
+        w->LBRegionen->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(!w->MouseIn);
+        const QString name = testsupport::lookName(look);
+        QImage image = shoot(w, QStringLiteral("mainwindow-run-%1.png").arg(name));
+        double contrast = wordContrast(image, w, button, word);
+        QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("plain: %1").arg(contrast)));
+
+        // The ring's place, just outside the round face, is the window's own colour without the focus.
+        const QColor window = testsupport::dominantColor(image, QRect(button->mapTo(w, QPoint(-20, 10)), QSize(16, 50)));
+        const auto ringContrast = [&](const QImage &shot) {
+            double best = 1.0;
+            const qreal dpr = shot.devicePixelRatio();
+            for (int y = 0; y < 70; ++y)
+                for (int x = 0; x < 70; ++x) {
+                    const double r = std::hypot(x + 0.5 - 35, y + 0.5 - 35);
+                    if (r < 33.5 || r > 34.5)
+                        continue;
+                    const QPoint p = (QPointF(button->mapTo(w, QPoint(x, y))) * dpr).toPoint();
+                    best = qMax(best, testsupport::contrastRatio(window, shot.pixelColor(p)));
+                }
+            return best;
+        };
+        QVERIFY2(ringContrast(image) < 1.5, qPrintable(QString::number(ringContrast(image))));
+
+        QCursor::setPos(button->mapToGlobal(QPoint(60, 60)));
+        QTRY_VERIFY(w->MouseIn);
+        image = shoot(w, QStringLiteral("mainwindow-run-hover-%1.png").arg(name));
+        contrast = wordContrast(image, w, button, word);
+        QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("under the pointer: %1").arg(contrast)));
+
+        QCursor::setPos(w->Label1->mapToGlobal(QPoint(5, 5)));
+        QTRY_VERIFY(!w->MouseIn);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(button->hasFocus());
+        image = shoot(w, QStringLiteral("mainwindow-run-focus-%1.png").arg(name));
+        QVERIFY2(ringContrast(image) >= 3.0, qPrintable(QString::number(ringContrast(image))));
+        QVERIFY2(wordContrast(image, w, button, word) >= 4.5, "with the focus");
+    }
+
+    // A name too long for the run label ends in "…" on a whole letter, and the label's tooltip holds
+    // the whole text; a name that fits shows whole with no tooltip.
+    void runLabelShortensLongNames()
+    {
+        Window1 *w = openIn(Look::Light);
+        const QString name = QStringLiteral("Wwwwwwww Application With A Name Much Longer Than Any Window Is Wide Mmmmm");
+        w->UpdateApp(intake->bundle(name + QStringLiteral(".app"), {"de"}));
+        auto *label = qobject_cast<ui::ElidedLabel *>(w->LabelRunApp);
+        QVERIFY(label);
+        QCOMPARE(label->text(), name);
+        QVERIFY(label->shownText().endsWith(QChar(0x2026)));
+        const QImage image = shoot(w, QStringLiteral("mainwindow-runlabel-long.png"));
+        const QColor band = testsupport::dominantColor(image, testsupport::rectIn(label, w));
+        // What shows is the shortened text whole, "…" included, not the long one cut at the edge.
+        const int shown = inkBounds(image, devicePixelsOf(image, label, w, label->rect()), band).width();
+        const int drawn = inkOf(label->shownText(), label->font(), image.devicePixelRatio()).width();
+        QVERIFY2(qAbs(shown - drawn) <= 1, qPrintable(QStringLiteral("%1 shown, %2 drawn").arg(shown).arg(drawn)));
+
+        const auto tooltipAt = [&](QLabel *l) -> QString {
+            QToolTip::hideText();
+            if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+                return QStringLiteral("(a tooltip that does not go)");
+            QHelpEvent help(QEvent::ToolTip, QPoint(10, 10), l->mapToGlobal(QPoint(10, 10)));
+            QCoreApplication::sendEvent(l, &help);
+            QCoreApplication::processEvents();
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(tooltipAt(label), name);
+
+        label->setText(QStringLiteral("Short"));
+        QCOMPARE(label->shownText(), QStringLiteral("Short"));
+        QCOMPARE(tooltipAt(label), QString());
     }
 
     void runButtonKeys_data()

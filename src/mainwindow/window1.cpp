@@ -10,6 +10,7 @@
 #include "texts/modulelanguage.h"
 #include "ui/canvas.h"
 #include "ui/edges.h"
+#include "ui/elidedlabel.h"
 #include "ui/graphics.h"
 #include "ui/guard.h"
 #include "ui/listbox.h"
@@ -21,8 +22,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -44,9 +51,51 @@ QFont systemFont(int points, bool bold = false)
     return font;
 }
 
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int points, bool bold = false)
+// The smallest size a fitted control font is taken down to.
+constexpr int kSmallestFittedPixels = 6;
+
+// The height that control, made height points high, leaves for a line of its text.
+int textRoom(QWidget *control, int height)
 {
-    auto *label = new QLabel(parent);
+    QStyle *style = control->style();
+    const QRect rect(0, 0, qMax(1, control->width()), height);
+    if (auto *combo = qobject_cast<QComboBox *>(control)) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.rect = rect;
+        option.editable = combo->isEditable();
+        option.frame = combo->hasFrame();
+        return style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).height();
+    }
+    if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = rect;
+        option.lineWidth = edit->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        option.midLineWidth = 0;
+        option.state |= QStyle::State_Sunken;
+        const QRect contents = style->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        return contents.marginsRemoved(edit->textMargins()).height();
+    }
+    return height;
+}
+
+// The interface font at its own size where a line of it fits control at its fixed height, else as
+// much smaller as it takes: a large desktop font would otherwise have its letters cut at the bottom.
+QFont fittedFont(QWidget *control, int height)
+{
+    QFont font = QApplication::font();
+    const int room = textRoom(control, height);
+    int pixels = QFontInfo(font).pixelSize();
+    while (pixels > kSmallestFittedPixels && QFontMetrics(font, control).height() > room)
+        font.setPixelSize(--pixels);
+    return font;
+}
+
+template <class Label = QLabel>
+Label *makeLabel(QWidget *parent, const char *name, const QString &text, int points, bool bold = false)
+{
+    auto *label = new Label(parent);
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
@@ -132,10 +181,10 @@ void Window1::buildControls()
     // 4
     PopupMenuLanguage = new QComboBox(c);
     PopupMenuLanguage->setObjectName(QStringLiteral("PopupMenuLanguage"));
-    PopupMenuLanguage->setFont(systemFont(0));
     PopupMenuLanguage->setCurrentIndex(-1);
     PopupMenuLanguage->setFocusPolicy(Qt::StrongFocus);
     place(PopupMenuLanguage, 180, 43, 209, 20, FollowLeft | FollowTop);
+    PopupMenuLanguage->setFont(fittedFont(PopupMenuLanguage, 20));
 
     // 5
     AppVersionsCheck = new VersionCheckSocket(this);
@@ -147,9 +196,9 @@ void Window1::buildControls()
     // 6
     CheckBoxDarkMode = new QCheckBox(langNoDarkMode(), c);
     CheckBoxDarkMode->setObjectName(QStringLiteral("CheckBoxDarkMode"));
-    CheckBoxDarkMode->setFont(systemFont(0));
     CheckBoxDarkMode->setChecked(false);
     place(CheckBoxDarkMode, 180, 84, 221, 20, FollowLeft | FollowTop);
+    CheckBoxDarkMode->setFont(fittedFont(CheckBoxDarkMode, 20));
     connect(CheckBoxDarkMode, &QCheckBox::toggled, this,
             [this] { ui::guarded("CheckBoxDarkMode", [&] { CheckBoxDarkMode_ValueChanged(); }); });
 
@@ -171,6 +220,8 @@ void Window1::buildControls()
     // A file dragged here also carries its path as text: the drop belongs to the window, not the search.
     SearchField1->setAcceptDrops(false);
     place(SearchField1, 413, 43, 285, 22, FollowLeft | FollowTop | FollowRight);
+    // It has no font of its own: the interface font, fitted like the popup's.
+    SearchField1->setFont(fittedFont(SearchField1, 22));
     connect(SearchField1, &ui::SearchField::pressed, this,
             [this] { ui::guarded("SearchField1", [&] { SearchField1_Pressed(); }); });
     connect(SearchField1, &ui::SearchField::focusLost, this,
@@ -185,8 +236,7 @@ void Window1::buildControls()
     LBRegionen->horizontalHeader()->hide();
     LBRegionen->setShowGrid(false);
     LBRegionen->setFrameShape(QFrame::StyledPanel);
-    // The name column takes what the flags leave: nothing to scroll sideways to.
-    LBRegionen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    LBRegionen->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     LBRegionen->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     LBRegionen->setDragEnabled(false);
     LBRegionen->setDragDropMode(QAbstractItemView::NoDragDrop);
@@ -239,7 +289,8 @@ void Window1::buildControls()
     Canvas1->doublePressed = [this](QPoint p) { Canvas1_DoublePressed(p.x(), p.y()); };
 
     // 15
-    LabelRunApp = makeLabel(c, "LabelRunApp", langStartApp(), 18, true);
+    // A long application name is shortened with "…", whole in its tooltip.
+    LabelRunApp = makeLabel<ui::ElidedLabel>(c, "LabelRunApp", langStartApp(), 18, true);
     place(LabelRunApp, 20, 248, 678, 35, FollowLeft | FollowRight | FollowBottom);
     LabelRunApp->hide();
 

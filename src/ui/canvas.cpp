@@ -11,11 +11,32 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <QUrl>
 
+#include <cmath>
+
 namespace ui {
+
+namespace {
+
+constexpr int kFocusRingWidth = 2;
+constexpr double kFocusRingContrast = 3.0;
+
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+} // namespace
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 QStringList localFiles(const QMimeData *mime)
 {
@@ -61,12 +82,28 @@ void Canvas::paintEvent(QPaintEvent *)
         Graphics g(painter, width(), height());
         guarded("canvas paint", [&] { paint(g); });
     }
-    if (focusRing_ && hasFocus()) {
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        option.rect = rect();
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
-    }
+    if (focusRing_ && hasFocus())
+        paintFocusRing(painter);
+}
+
+void Canvas::paintFocusRing(QPainter &painter)
+{
+    // The style's own focus frame is a faint tint on some styles; this ring must show against the
+    // window, so the highlight colour is used only where it stands out from the window enough.
+    const QColor window = palette().color(QPalette::Window);
+    QColor ring = palette().color(QPalette::Highlight);
+    if (contrastRatio(ring, window) < kFocusRingContrast)
+        ring = palette().color(QPalette::WindowText);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ring, kFocusRingWidth));
+    painter.setBrush(Qt::NoBrush);
+    // Along the edge, rounded so that a square canvas gets a circle around a round picture.
+    const qreal inset = kFocusRingWidth / 2.0;
+    const QRectF area = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    const qreal radius = qMin(area.width(), area.height()) / 2;
+    painter.drawRoundedRect(area, radius, radius);
+    painter.restore();
 }
 
 void Canvas::mousePressEvent(QMouseEvent *event)

@@ -11,6 +11,8 @@ class QMenu;
 class QAction;
 class QMimeData;
 class QDropEvent;
+class QPainter;
+class QColor;
 
 namespace ui {
 
@@ -30,6 +32,7 @@ public:
     // Whether a click or the Tab key can give it the keyboard focus, and whether it then shows a ring.
     void setTakesFocus(bool on);
     bool takesFocus() const { return focusPolicy() != Qt::NoFocus; }
+    // The ring is drawn along the canvas's edge, rounded to a circle on a square canvas.
     void setFocusRing(bool on);
     bool focusRing() const { return focusRing_; }
 
@@ -80,6 +83,7 @@ protected:
 
 private:
     bool takesDrag(QDropEvent *event) const;
+    void paintFocusRing(QPainter &painter);
     void setPointerInside(bool inside);
     // Compares the real pointer position with what mouseEnter and mouseExit last told.
     void followPointer();
@@ -90,6 +94,9 @@ private:
     bool pointerInside_ = false;
     std::function<bool(const QStringList &files)> dropFilter_;
 };
+
+// The contrast ratio of two colours as the accessibility guidelines define it (1 … 21).
+double contrastRatio(const QColor &a, const QColor &b);
 
 // The local files a drag carries, in its order.
 QStringList localFiles(const QMimeData *mime);

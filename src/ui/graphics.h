@@ -30,7 +30,8 @@ public:
     void setLineDashOffset(qreal offset) { dashOffset_ = offset; }
     void setLineCap(Qt::PenCapStyle cap) { cap_ = cap; }
 
-    qreal fontSize() const { return font_.pointSizeF(); }
+    // In the program's points (logical pixels), as setFontSize takes them.
+    qreal fontSize() const { return font_.pixelSize() > 0 ? font_.pixelSize() : font_.pointSizeF(); }
     void setFontSize(qreal points);
     bool bold() const { return font_.bold(); }
     void setBold(bool on) { font_.setBold(on); }

@@ -219,10 +219,9 @@ void ListBox::applyColumnWidths()
         sizes << (ok && w >= 0 ? w : 100);
         total += sizes.last();
     }
-    // The last column takes what the others leave of the viewport (beside a vertical scroll bar that
-    // shows): its rows reach the right edge, and a text wider than that is cut short rather than
-    // scrolling the list sideways, which would hide the first column.
-    sizes.last() = qMax(0, viewport()->width() - (total - sizes.last()));
+    // The last column reaches at least to the viewport's right edge (beside a vertical scroll bar that
+    // shows), so its rows are drawn across the whole list; wider columns scroll sideways.
+    sizes.last() = qMax(sizes.last(), viewport()->width() - (total - sizes.last()));
     for (int c = 0; c < columns_; ++c)
         if (horizontalHeader()->sectionSize(c) != sizes.at(c))
             horizontalHeader()->resizeSection(c, sizes.at(c));
@@ -309,7 +308,8 @@ void ListBox::paintCell(QPainter *painter, const QRect &rect, int row, int colum
     if (!text.isEmpty()) {
         painter->setFont(font());
         painter->setPen(cellTextColor(row, selected));
-        const QRect textRect(textLeft, rect.top(), rect.right() - textLeft - 1, rect.height());
+        // Up to the cell's right edge: a column fitted to its widest text (plus 5) shows it whole.
+        const QRect textRect(textLeft, rect.top(), rect.left() + rect.width() - textLeft, rect.height());
         const QString shown = fontMetrics().elidedText(text, Qt::ElideRight, textRect.width());
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     }
@@ -332,6 +332,15 @@ void ListBox::paintEvent(QPaintEvent *event)
             if (rect.width() > 0 && event->region().intersects(rect))
                 paintCell(&painter, rect, rowCount() + k, c, false);
         }
+}
+
+void ListBox::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    // Rows are chosen whole: bringing one into view scrolls up or down only, so a click or a key never
+    // slides the first column out of sight. Sideways scrolling is the user's, with the scroll bar.
+    const int sideways = horizontalScrollBar()->value();
+    QTableView::scrollTo(index, hint);
+    horizontalScrollBar()->setValue(sideways);
 }
 
 void ListBox::resizeEvent(QResizeEvent *event)

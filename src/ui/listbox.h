@@ -62,8 +62,8 @@ public:
     void setSelectedRowIndex(int row);
     bool rowSelectedAt(int row) const { return row >= 0 && row == selectedRowIndex(); }
 
-    // Widths in points, e.g. "30,250". The last column shows as wide as the others leave of the
-    // viewport, wider or narrower than asked, so the list never scrolls sideways.
+    // Widths in points, e.g. "30,250". The last column is widened to what the others leave of the
+    // viewport where that is more than asked.
     QString columnWidths() const { return widths_; }
     void setColumnWidths(const QString &widths);
 
@@ -76,6 +76,9 @@ public:
     Qt::SortOrder columnSortDirection(int column) const;
     void setColumnSortDirection(int column, Qt::SortOrder order);
     void sort();
+
+    // Brings the row into view vertically and keeps the sideways position.
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 signals:
     // The selected row changed (also to none).

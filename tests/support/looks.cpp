@@ -88,7 +88,7 @@ QRect devicePixels(const QImage &image, const QRect &rect)
 
 QList<Look> allLooks()
 {
-    return {Look::Light, Look::Dark, Look::German, Look::LargeFont};
+    return {Look::Light, Look::Dark, Look::German, Look::LargeFont, Look::Font16};
 }
 
 QString lookName(Look look)
@@ -98,14 +98,15 @@ QString lookName(Look look)
     case Look::Dark: return QStringLiteral("dark");
     case Look::German: return QStringLiteral("german");
     case Look::LargeFont: return QStringLiteral("largefont");
+    case Look::Font16: return QStringLiteral("font16");
     }
     return {};
 }
 
-void addLookRows()
+void addLookRows(const QList<Look> &looks)
 {
     QTest::addColumn<Look>("look");
-    for (Look look : allLooks())
+    for (Look look : looks)
         QTest::newRow(qPrintable(lookName(look))) << look;
 }
 
@@ -122,6 +123,8 @@ void applyLook(Look look)
     QFont font = d.font;
     if (look == Look::LargeFont)
         font.setPointSize(12);
+    else if (look == Look::Font16)
+        font.setPointSize(16);
     QApplication::setFont(font);
     if (look == Look::German)
         texts::forceCurrentLanguage(QStringLiteral("de"));

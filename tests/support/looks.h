@@ -1,6 +1,6 @@
 #pragma once
 // The looks a real desktop gives the program, for the real-window tests: light, a dark Fusion palette
-// as a desktop Qt theme sets it, the German interface, and a larger desktop font. Plus the pixel checks
+// as a desktop Qt theme sets it, the German interface, and larger desktop fonts. Plus the pixel checks
 // that go with them (contrast of text against what is behind it).
 
 #include <QColor>
@@ -14,16 +14,18 @@ class QWidget;
 
 namespace testsupport {
 
-enum class Look { Light, Dark, German, LargeFont };
+enum class Look { Light, Dark, German, LargeFont, Font16 };
 
 // Every look, for data-driven tests: QTest::addColumn<testsupport::Look>("look"); addLookRows().
 QList<Look> allLooks();
-QString lookName(Look look); // "light", "dark", "german", "largefont": for screenshot file names
-void addLookRows();          // one row per look, named by lookName, column "look"
+QString lookName(Look look); // "light", "dark", "german", "largefont", "font16": for screenshot file names
+// One row per look, named by lookName, column "look".
+void addLookRows(const QList<Look> &looks = allLooks());
 
 // Sets the application's style, palette, font and interface language for the look; undo with
 // applyLook(Look::Light). Dark is a real QPalette (Fusion style), so SystemAppearance reports dark
-// and every widget that follows the palette draws dark. LargeFont is a 12-point desktop font.
+// and every widget that follows the palette draws dark. LargeFont is a 12-point desktop font, Font16 a
+// 16-point one (taller than some fixed-height controls' text areas).
 void applyLook(Look look);
 
 // WCAG contrast ratio of two colours (1 … 21).

@@ -6,6 +6,6 @@ class QWidget;
 
 namespace testsupport {
 // Grabs the window as the screen shows it and writes it as fileName into the build folder (else the
-// temporary folder), so the look can be checked by eye.
+// temporary folder), so the look can be checked by eye; at a scale other than 1 the name gets "@<scale>x".
 QImage screenshot(QWidget *window, const QString &fileName);
 } // namespace testsupport
