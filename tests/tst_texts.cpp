@@ -95,6 +95,7 @@ const Text kTexts[] = {
     ML(langClose, "Close"),
     ML(langSettings, "Einstellungen"),
     ML(langClear, "Clear"),
+    ML(langNotResponding, "## is already running but does not respond, so nothing was opened. Try again when it responds."),
     Text{"ModuleErrorAndFeature.langAppQuestion", &ModuleErrorAndFeature::langAppQuestion,
          "Question about the application"},
 };

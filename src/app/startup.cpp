@@ -3,12 +3,12 @@
 #include "app/app.h"
 #include "app/documents.h"
 #include "app/singleinstance.h"
-#include "identity.h"
 #include "mainwindow/filetypesdrop.h"
 #include "mainwindow/mainmenubar.h"
 #include "mainwindow/window1.h"
 #include "platform/appearance.h"
 #include "platform/dialogs.h"
+#include "texts/modulelanguage.h"
 #include "texts/qttranslations.h"
 #include "ui/guard.h"
 #include "ui/menus.h"
@@ -49,9 +49,8 @@ bool openApplication(App &app, app::SingleInstance &single, const QStringList &d
     case app::SingleInstance::HandOff::Unanswered:
         // It still runs and still writes the user's files: a second window here would write over them.
         ui::guarded("already running", [] {
-            platform::message(QStringLiteral("%1 is already running but does not respond, so nothing was opened. "
-                                             "Try again when it responds.")
-                                  .arg(QString::fromUtf8(identity::kApplicationName)));
+            platform::message(ModuleLanguage::langNotResponding().replace(QStringLiteral("##"),
+                                                                           ModuleLanguage::langAppName()));
         });
         return false;
     case app::SingleInstance::HandOff::NoneRunning:

@@ -306,4 +306,11 @@ QString langClear(const QString &language)
     return text("langClear", QStringLiteral("Clear"), language);
 }
 
+QString langNotResponding(const QString &language)
+{
+    return text("langNotResponding",
+                QStringLiteral("## is already running but does not respond, so nothing was opened. Try again when it responds."),
+                language);
+}
+
 } // namespace ModuleLanguage

@@ -64,5 +64,7 @@ QString langDefaultValue(const QString &language = QString());
 QString langClose(const QString &language = QString());
 QString langSettings(const QString &language = QString());
 QString langClear(const QString &language = QString());
+// "##" stands for the program's name.
+QString langNotResponding(const QString &language = QString());
 
 } // namespace ModuleLanguage
