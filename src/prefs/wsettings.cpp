@@ -207,10 +207,13 @@ void wSettings::TimerLoaded_Action()
 void wSettings::paintEvent(QPaintEvent *)
 {
     ui::guarded("wSettings.Paint", [this] {
-        if (platform::appearance().isDark())
-            return;
         QPainter painter(this);
-        painter.fillRect(rect(), QColor(0xEB, 0xEB, 0xEB));
+        if (!platform::appearance().isDark())
+            painter.fillRect(rect(), QColor(0xEB, 0xEB, 0xEB));
+        // Without a title bar the window has no edge of its own: over the main window, whose
+        // background is nearly the same, nothing would show where it ends.
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
     });
 }
 
