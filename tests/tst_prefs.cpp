@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
 #include <unistd.h>
 
 using platform::JsonPreferenceStore;
@@ -214,6 +215,36 @@ private slots:
         QCOMPARE(contentOf(platform::keptAsidePath(real)), QByteArray("{later"));
         QCOMPARE(QDir(place.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
                  kind == QLatin1String("link to a file") ? 3 : 2);
+    }
+
+    // Only the file as read goes aside: our own saves after it, in this run or the next, never take
+    // the place of the user's bytes.
+    void theKeptCopyHoldsTheUsersBytes_data()
+    {
+        QTest::addColumn<bool>("secondRun");
+        QTest::newRow("two saves in one run") << false;
+        QTest::newRow("a save in the next run") << true;
+    }
+    void theKeptCopyHoldsTheUsersBytes()
+    {
+        QFETCH(bool, secondRun);
+        QTemporaryDir place;
+        const QString path = place.filePath(QStringLiteral("preferences.json"));
+        const QByteArray original = R"({"RecentSearches":"kept","MaximumRecentSearchItems":"25"})";
+        QVERIFY(testsupport::plantInPlace(QStringLiteral("plain"), path, {}, original));
+        const QString maximum = QStringLiteral("MaximumRecentSearchItems");
+        const QString terms = QStringLiteral("RecentSearches");
+        std::optional<JsonPreferenceStore> store(std::in_place, path);
+        for (const QString &value : {QStringLiteral("one"), QStringLiteral("two")}) {
+            if (secondRun && value == QLatin1String("two"))
+                store.emplace(path);
+            QVERIFY(!store->integer(maximum));
+            QCOMPARE(store->text(terms), value == QLatin1String("one") ? QStringLiteral("kept") : QStringLiteral("one"));
+            store->setText(terms, value);
+        }
+        QCOMPARE(contentOf(platform::keptAsidePath(path)), original);
+        const QJsonObject stored = QJsonDocument::fromJson(contentOf(path)).object();
+        QCOMPARE(stored, (QJsonObject{{terms, QStringLiteral("two")}}));
     }
 
     // The store never writes a file its reader would refuse at the next start.

@@ -74,16 +74,28 @@ void JsonPreferenceStore::set(const QString &key, const QJsonValue &value)
         if (!keepAside(path_, &error))
             throw Error("cannot keep the unreadable preferences: " + error.toStdString());
         keepAside_ = false;
+        asRead_ = false;
     }
     if (!writeWholeFile(path_, text, &error, Writer::Ours))
         throw Error("cannot write preferences: " + error.toStdString());
+    asRead_ = false;
+}
+
+void JsonPreferenceStore::dropNotUnderstood(const QString &key, const QJsonValue &value)
+{
+    if (value.isUndefined())
+        return;
+    // Our own saves never carry it: a later run would take our file for the user's and move it over
+    // the copy that holds the user's bytes.
+    values_.remove(key);
+    keepAside_ |= asRead_;
 }
 
 std::optional<QString> JsonPreferenceStore::text(const QString &key)
 {
     const QJsonValue v = lookup(key);
     if (!v.isString()) {
-        keepAside_ |= !v.isUndefined();
+        dropNotUnderstood(key, v);
         return std::nullopt;
     }
     return v.toString();
@@ -93,7 +105,7 @@ std::optional<qint64> JsonPreferenceStore::integer(const QString &key)
 {
     const QJsonValue v = lookup(key);
     if (!v.isDouble()) {
-        keepAside_ |= !v.isUndefined();
+        dropNotUnderstood(key, v);
         return std::nullopt;
     }
     // Fractions are cut towards zero; values beyond the 64-bit range are clamped.

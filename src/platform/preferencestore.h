@@ -47,12 +47,17 @@ private:
     // The value of key, noting a stored value of another kind as not understood.
     QJsonValue lookup(const QString &key);
     void set(const QString &key, const QJsonValue &value);
+    // A stored value of another kind than asked for: forgotten, and the file as read goes aside.
+    void dropNotUnderstood(const QString &key, const QJsonValue &value);
 
     QString path_;
     bool loaded_ = false;
     bool refused_ = false;
     // The file holds what this store did not take: it goes aside before the next write.
     bool keepAside_ = false;
+    // The file at the path is still the one read, not one this store wrote or moved aside: only that
+    // one is ever moved aside.
+    bool asRead_ = true;
     QJsonObject values_;
 };
 
