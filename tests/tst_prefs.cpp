@@ -12,6 +12,10 @@
 #include <QtTest>
 
 #include <optional>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using platform::JsonPreferenceStore;
@@ -377,33 +381,78 @@ private slots:
         QVERIFY(QDir(place.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size() <= 3);
     }
 
-    // A save cut off by a kill leaves "<name>.XXXXXX" beside the file; the next save of our own file
-    // removes exactly those, and a save of a shared file leaves them to their writer.
+    // The new content reads as the old did: a replaced file keeps its permissions, a new one takes the
+    // umask's.
+    void aSaveKeepsThePermissions()
+    {
+        QTemporaryDir place;
+        const QString kept = place.filePath(QStringLiteral("kept"));
+        QVERIFY(testsupport::plantInPlace(QStringLiteral("plain"), kept, {}, "old"));
+        QCOMPARE(::chmod(QFile::encodeName(kept).constData(), 0640), 0);
+        QVERIFY(platform::writeWholeFile(kept, "new"));
+        const mode_t mask = ::umask(022);
+        ::umask(mask);
+        const QString fresh = place.filePath(QStringLiteral("fresh"));
+        QVERIFY(platform::writeWholeFile(fresh, "new"));
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(kept).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0640));
+        QCOMPARE(::stat(QFile::encodeName(fresh).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0666 & ~mask));
+        QCOMPARE(contentOf(kept), QByteArray("new"));
+    }
+
+    // A save cut off by a kill leaves its own file beside the target; the next save of our own file
+    // removes exactly those, and a save of a shared file leaves them to their writer. Whatever else
+    // stands there, however alike, stays.
     void aSaveRemovesWhatCutOffSavesLeft()
     {
         QTemporaryDir place;
         const QString path = place.filePath(QStringLiteral("preferences.json"));
-        const QStringList leftovers{"preferences.json.AbC123", "preferences.json.xYzWvU"};
-        QStringList others{"preferences.json.unreadable", "preferences.json.AbC12", "preferences.json.AbC1234",
-                           "preferences.json.AbC12-", "other.json.AbC123", "preferences.jsonXAbC123"};
-        for (const QString &name : leftovers + others)
-            QVERIFY(testsupport::plantInPlace(QStringLiteral("plain"), place.filePath(name), {}, "{\"cut"));
-        // A link and a folder of that form are no leftovers; nor is another user's file.
-        QVERIFY(QFile::link(QStringLiteral("other.json.AbC123"), place.filePath(QStringLiteral("preferences.json.LnKabc"))));
-        QVERIFY(QDir().mkpath(place.filePath(QStringLiteral("preferences.json.DirAbc"))));
-        others << "preferences.json.LnKabc";
-        if (::geteuid() == 0) {
-            const QString foreign = place.filePath(QStringLiteral("preferences.json.NoBody"));
-            QVERIFY(testsupport::plantInPlace(QStringLiteral("plain"), foreign, {}, "x"));
-            QCOMPARE(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
-            others << "preferences.json.NoBody";
-        }
+        QVERIFY(platform::writeWholeFile(path, "{}"));
         const auto files = [&] {
             QStringList names = QDir(place.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
             names.removeOne(QStringLiteral("preferences.json"));
             names.sort();
             return names;
         };
+        // A save killed halfway: the file size limit stops it in the middle of its write.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const rlimit noCore{0, 0};
+            const rlimit small{4096, 4096};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            platform::writeWholeFile(path, QByteArray(64 * 1024, 'x'), nullptr, platform::Writer::Ours);
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ, "the save was cut off");
+        QCOMPARE(contentOf(path), QByteArray("{}"));
+        QStringList leftovers = files();
+        QCOMPARE(leftovers.size(), 1);
+        leftovers << ".preferences.json.parlomat-xYzWvU";
+
+        // The user's own copies and names of nearly the same form.
+        QStringList others{"preferences.json.unreadable", "preferences.json.backup", "preferences.json.before",
+                           "preferences.json.orig01", "preferences.json.AbC123", "preferences.json.parlomat-AbC123",
+                           ".preferences.json.parlomat-AbC12", ".preferences.json.parlomat-AbC1234",
+                           ".preferences.json.parlomat-AbC12-", ".other.json.parlomat-AbC123",
+                           ".preferences.json.other-AbC123"};
+        for (const QString &name : std::as_const(others) + QStringList{".preferences.json.parlomat-xYzWvU"})
+            QVERIFY(testsupport::plantInPlace(QStringLiteral("plain"), place.filePath(name), {}, "{\"cut"));
+        // A link and a folder of that form are no leftovers; nor is another user's file.
+        QVERIFY(QFile::link(QStringLiteral("preferences.json.backup"),
+                            place.filePath(QStringLiteral(".preferences.json.parlomat-LnKabc"))));
+        QVERIFY(QDir().mkpath(place.filePath(QStringLiteral(".preferences.json.parlomat-DirAbc"))));
+        others << ".preferences.json.parlomat-LnKabc";
+        if (::geteuid() == 0) {
+            const QString foreign = place.filePath(QStringLiteral(".preferences.json.parlomat-NoBody"));
+            QVERIFY(testsupport::plantInPlace(QStringLiteral("plain"), foreign, {}, "x"));
+            QCOMPARE(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+            others << ".preferences.json.parlomat-NoBody";
+        }
         QStringList all = leftovers + others;
         all.sort();
         others.sort();
@@ -413,7 +462,8 @@ private slots:
         JsonPreferenceStore store(path);
         store.setText(QStringLiteral("RecentSearches"), QStringLiteral("x"));
         QCOMPARE(files(), others);
-        QVERIFY(QFileInfo(place.filePath(QStringLiteral("preferences.json.DirAbc"))).isDir());
+        QCOMPARE(contentOf(place.filePath(QStringLiteral("preferences.json.backup"))), QByteArray("{\"cut"));
+        QVERIFY(QFileInfo(place.filePath(QStringLiteral(".preferences.json.parlomat-DirAbc"))).isDir());
     }
 
     // Reading takes memory by the file's own size, not by the limit, and still stops at the limit when

@@ -779,17 +779,21 @@ private slots:
         QCOMPARE(pathsOf(OWRecentItems::myMenu()).constFirst(), QStringLiteral("/Apps/Old.app"));
     }
 
-    // The next save removes what a save cut off by a kill left beside the file.
+    // The next save removes what a save cut off by a kill left beside the file, and only that: the
+    // user's own copy stays.
     void aSaveRemovesTemporaryFilesOfCutOffSaves()
     {
         writeFile("{}");
-        QFile left(file() + QStringLiteral(".kQ3zXw"));
-        QVERIFY(left.open(QIODevice::WriteOnly));
-        left.write("{\"0\":\"/Ap");
-        left.close();
+        for (const QString &name : {QStringLiteral(".OWRecentItems.json.parlomat-kQ3zXw"), QStringLiteral("OWRecentItems.json.backup")}) {
+            QFile left(QDir(folder()).filePath(name));
+            QVERIFY(left.open(QIODevice::WriteOnly));
+            left.write("{\"0\":\"/Ap");
+        }
         installIntoFileMenu();
         OWRecentItems::addToRecentMenu(QStringLiteral("/Apps/A.app"));
-        QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"OWRecentItems.json"});
+        QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{"OWRecentItems.json", "OWRecentItems.json.backup"}));
+        QFile::remove(file() + QStringLiteral(".backup"));
     }
 
     void bothMenusShowOneListAfterAFailedSave()

@@ -3,12 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,16 +42,67 @@ bool followLinks(const QString &path, QFileInfo *target, bool *linked = nullptr)
     return true;
 }
 
-// QSaveFile writes into "<name>.XXXXXX" (six letters or digits) beside the file and renames it at the
-// end; a process killed in between leaves that file behind.
+// A save writes into ".<name>.parlomat-XXXXXX" (six letters or digits) beside the file and renames it
+// over the file at the end; a process killed in between leaves that file behind. The name is ours
+// alone, so the sweep never takes a file the user keeps there (a "<name>.backup", say).
+const QString kSaveMark = QStringLiteral(".parlomat-");
+constexpr int kSaveSuffix = 6;
+
+QString saveNamePrefix(const QString &name)
+{
+    return QLatin1Char('.') + name + kSaveMark;
+}
+
 bool isSaveLeftover(const QString &entry, const QString &name)
 {
-    if (entry.size() != name.size() + 7 || !entry.startsWith(name) || entry.at(name.size()) != QLatin1Char('.'))
+    const QString prefix = saveNamePrefix(name);
+    if (entry.size() != prefix.size() + kSaveSuffix || !entry.startsWith(prefix))
         return false;
-    return std::all_of(entry.cbegin() + name.size() + 1, entry.cend(), [](QChar c) {
+    return std::all_of(entry.cbegin() + prefix.size(), entry.cend(), [](QChar c) {
         return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
             || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
     });
+}
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// A new file of our own beside finalPath, opened for writing; -1 with errno set when none was made.
+int createSaveFile(const QString &finalPath, mode_t mode, QByteArray *local)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const QFileInfo file(finalPath);
+    const QString prefix = file.absolutePath() + QLatin1Char('/') + saveNamePrefix(file.fileName());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = prefix;
+        for (int i = 0; i < kSaveSuffix; ++i)
+            name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
+        *local = QFile::encodeName(name);
+        const int fd = ::open(local->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool writeAll(int fd, const QByteArray &content)
+{
+    const char *data = content.constData();
+    qint64 left = content.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(std::min<qint64>(left, 1 << 30)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        left -= n;
+    }
+    return true;
 }
 
 void removeSaveLeftovers(const QString &finalPath)
@@ -145,18 +197,30 @@ bool writeWholeFile(const QString &path, const QByteArray &content, QString *err
         return fail(error, target.absolutePath() + QStringLiteral(": cannot create the folder"));
     }
 
-    QSaveFile file(finalPath);
-    // Unbuffered: a short write (disk full, size limit) shows in write()'s count. Through the buffer
-    // Qt 6.4 drops it at commit and would put a cut-off file in place of the old one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(error, finalPath + QStringLiteral(": ") + file.errorString());
-    if (file.write(content) != content.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    // The new file reads as the old one did; a new one takes what the umask leaves of rw for all.
+    const QByteArray finalLocal = QFile::encodeName(finalPath);
+    struct stat old = {};
+    const bool replacing = ::stat(finalLocal.constData(), &old) == 0;
+    const mode_t mode = replacing ? (old.st_mode & 0777) : 0666;
+    QByteArray temporary;
+    const int fd = createSaveFile(finalPath, mode, &temporary);
+    if (fd < 0)
+        return fail(error, finalPath + QStringLiteral(": cannot create a file beside it: ") + systemError());
+    // The old content stays in place until the new one is whole and on disk; then one rename swaps them.
+    bool written = (!replacing || ::fchmod(fd, mode) == 0) && writeAll(fd, content) && ::fsync(fd) == 0;
+    QString reason = written ? QString() : systemError();
+    if (::close(fd) != 0 && written) {
+        written = false;
+        reason = systemError();
+    }
+    if (written && ::rename(temporary.constData(), finalLocal.constData()) != 0) {
+        written = false;
+        reason = systemError();
+    }
+    if (!written) {
+        ::unlink(temporary.constData());
         return fail(error, finalPath + QStringLiteral(": ") + reason);
     }
-    if (!file.commit())
-        return fail(error, finalPath + QStringLiteral(": ") + file.errorString());
     if (writer == Writer::Ours)
         removeSaveLeftovers(finalPath);
     return true;

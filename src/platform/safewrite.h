@@ -30,9 +30,10 @@ FileRead readWholeFile(const QString &path, qint64 maxSize);
 // written through: its target gets the content and the link stays. When the path is, or links to,
 // anything but a regular file, nothing is written. False on any failure, with the reason in error when
 // given.
-// Ours: the file is the program's own, written by no other program. After a successful write, the
-// temporary files that earlier saves of it left behind when they were cut off are removed. A shared
-// file (another program may be saving it right now) keeps them.
+// The content goes into ".<name>.parlomat-XXXXXX" beside the file, on disk before it is renamed over
+// the file. Ours: the file is the program's own, written by no other program. After a successful
+// write, such files that earlier saves of it left behind when they were cut off are removed; nothing
+// else is. A shared file (another copy of the program may be saving it right now) keeps them.
 enum class Writer { Shared, Ours };
 bool writeWholeFile(const QString &path, const QByteArray &content, QString *error = nullptr,
                     Writer writer = Writer::Shared);
