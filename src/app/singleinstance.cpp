@@ -110,9 +110,10 @@ enum class SingleInstance::LockState {
 
 // The lock a running program holds for its whole life: flock() on a regular file of this user's. The
 // kernel drops it when its holder ends, however that ends, so a hold never outlives its program and a
-// file left behind, whatever it names or is, never makes a start wait. What stands at the path and is
-// no regular file of this user's was put there by something else: it is removed without being opened
-// (opening a named pipe would block).
+// file left behind, whatever it names or is, never makes a start wait. A regular file of this user's is
+// never removed by a start: a living program may hold it. What stands at the path and is no regular
+// file of this user's was put there by something else: it is removed without being opened (opening a
+// named pipe would block).
 class SingleInstance::Lock
 {
 public:
@@ -134,11 +135,14 @@ public:
             }
             const int fd = ::open(native_.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
             if (fd < 0) {
-                // A file of ours it may not open (made unreadable): nobody can hold it.
-                if (errno == EACCES && ::lstat(native_.constData(), &found) == 0 && removeStale(found))
+                // A file of ours made read-only or unreadable: flock needs no access, so a living program
+                // may hold it all the same. It is made ours to open again, never removed.
+                const int error = errno;
+                if (error == EACCES && ::lstat(native_.constData(), &found) == 0 && ours(found)
+                    && ::fchmodat(AT_FDCWD, native_.constData(), 0600, AT_SYMLINK_NOFOLLOW) == 0)
                     continue;
                 std::fprintf(stderr, "single instance: cannot open the lock %s: %s\n", native_.constData(),
-                             std::strerror(errno));
+                             std::strerror(error));
                 return LockState::Unavailable;
             }
             struct stat opened {};
@@ -146,6 +150,9 @@ public:
                 ::close(fd);
                 continue;
             }
+            // A restrictive umask would leave the next start a file it cannot open.
+            if ((opened.st_mode & 07777) != 0600)
+                ::fchmod(fd, 0600);
             if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
                 const int error = errno;
                 ::close(fd);
@@ -189,19 +196,14 @@ private:
     static bool ours(const struct stat &info) { return S_ISREG(info.st_mode) && info.st_uid == ::geteuid(); }
 
     // Removes what lstat found, unless it was replaced meanwhile.
-    bool removeStale(const struct stat &found)
+    void removeStale(const struct stat &found)
     {
         struct stat now {};
-        if (::lstat(native_.constData(), &now) != 0)
-            return true;
-        if (now.st_dev != found.st_dev || now.st_ino != found.st_ino)
-            return true;
+        if (::lstat(native_.constData(), &now) != 0 || now.st_dev != found.st_dev || now.st_ino != found.st_ino)
+            return;
         const int removed = S_ISDIR(now.st_mode) ? ::rmdir(native_.constData()) : ::unlink(native_.constData());
-        if (removed != 0) {
+        if (removed != 0)
             std::fprintf(stderr, "single instance: cannot remove %s: %s\n", native_.constData(), std::strerror(errno));
-            return false;
-        }
-        return true;
     }
 
     QByteArray native_;
