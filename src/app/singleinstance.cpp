@@ -374,7 +374,12 @@ bool SingleInstance::listen(std::function<void(const QStringList &)> receiver)
     QLocalServer::removeServer(name_);
     auto *server = new Listener([this](quintptr descriptor) { acceptConnection(descriptor); }, this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(name_)) {
+    // The socket and the folder it is made in are for this user only, whatever the umask: under one that
+    // takes the user's own rights the socket could not be made, or not be connected to.
+    const mode_t mask = ::umask(077);
+    const bool listening = server->listen(name_);
+    ::umask(mask);
+    if (!listening) {
         std::fprintf(stderr, "single instance: cannot listen on %s: %s\n", qPrintable(name_),
                      qPrintable(server->errorString()));
         delete server;
