@@ -35,7 +35,8 @@ namespace app {
 
 namespace {
 
-// Local socket paths must stay well below the system's limit of about 107 bytes.
+// Local socket paths must stay well below the system's limit of about 107 bytes (in the file system's
+// encoding, not characters).
 constexpr qsizetype kMaxSocketPath = 100;
 constexpr char kAck = 'K';
 // What a socket may hold unread beyond the message the program takes from it.
@@ -225,7 +226,7 @@ QString SingleInstance::defaultName()
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!runtime.isEmpty()) {
         const QString path = runtime + QLatin1Char('/') + file;
-        if (path.size() <= kMaxSocketPath)
+        if (QFile::encodeName(path).size() <= kMaxSocketPath)
             return path;
     }
     // The shared temporary folder: any user could take a name there first, so the socket lives in a
@@ -236,7 +237,7 @@ QString SingleInstance::defaultName()
         if (parent.isEmpty() || !QDir().mkpath(parent))
             continue;
         const QString folder = privateFolder(parent);
-        if (!folder.isEmpty() && folder.size() + 9 <= kMaxSocketPath)
+        if (!folder.isEmpty() && QFile::encodeName(folder).size() + 9 <= kMaxSocketPath)
             return folder + QStringLiteral("/instance");
     }
     return {};
