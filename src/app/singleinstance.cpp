@@ -246,13 +246,13 @@ QString SingleInstance::defaultName()
 QString SingleInstance::privateFolder(const QString &parent)
 {
     const QString folder = parent + QLatin1Char('/') + QString::fromLatin1(identity::kBundleIdentifier)
-        + QStringLiteral("-%1").arg(::getuid());
+        + QStringLiteral("-%1").arg(::geteuid());
     const QByteArray native = QFile::encodeName(folder);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return {};
     struct stat info {};
     // lstat: a link in its place could lead anywhere.
-    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
         std::fprintf(stderr, "single instance: %s is not a folder of this user's own\n", native.constData());
         return {};
     }
