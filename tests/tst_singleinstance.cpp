@@ -4,6 +4,7 @@
 #include "mainwindow/window1.h"
 #include "support/fakedialogs.h"
 #include "support/handoff.h"
+#include "support/ordinaryuser.h"
 #include "support/peakmemory.h"
 #include "ui/window.h"
 
@@ -18,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -118,7 +118,26 @@ int muteListener(const QString &name)
     return fd;
 }
 
-constexpr uid_t kNobody = 65534;
+// How a child process of this test starts: as nobody when asked, under a umask of its own (-1: this
+// process's).
+struct ChildSetup
+{
+    bool asNobody = false;
+    int umask = -1;
+};
+
+void prepare(QProcess &process, ChildSetup setup)
+{
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!setup.asNobody && setup.umask < 0)
+        return;
+    process.setChildProcessModifier([setup] {
+        if (setup.umask >= 0)
+            ::umask(mode_t(setup.umask));
+        if (setup.asNobody && !testsupport::becomeOrdinaryUser())
+            ::_exit(99);
+    });
+}
 
 struct Child
 {
@@ -126,16 +145,11 @@ struct Child
     QByteArray output;
 };
 
-// This test program in a child mode, to its end; as nobody when asked.
-Child startChild(const QStringList &arguments, bool asNobody, int guardMs = 20000)
+// This test program in a child mode, to its end.
+Child startChild(const QStringList &arguments, ChildSetup setup = {}, int guardMs = 20000)
 {
     QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    if (asNobody)
-        process.setChildProcessModifier([] {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-                ::_exit(99);
-        });
+    prepare(process, setup);
     process.start(QCoreApplication::applicationFilePath(), arguments);
     Child child;
     if (!process.waitForFinished(guardMs)) {
@@ -153,9 +167,9 @@ Child startChild(const QStringList &arguments, bool asNobody, int guardMs = 2000
 class Instance
 {
 public:
-    explicit Instance(const QString &name, int busyMs = 0)
+    explicit Instance(const QString &name, int busyMs = 0, ChildSetup setup = {})
     {
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        prepare(process_, setup);
         process_.start(QCoreApplication::applicationFilePath(),
                        {QStringLiteral("--instance"), name, QString::number(busyMs)});
     }
@@ -356,11 +370,10 @@ private slots:
         const bool dropPrivileges = kind == QLatin1String("unreadable") && ::geteuid() == 0;
         if (dropPrivileges) {
             QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), 0700), 0);
-            for (const QString &path : {folder.path(), lockPath})
-                QCOMPARE(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
+            QVERIFY(testsupport::handOverToOrdinaryUser(folder.path()));
         }
 
-        const Child start = startChild({QStringLiteral("--start"), name, QStringLiteral("/x/A.app")}, dropPrivileges);
+        const Child start = startChild({QStringLiteral("--start"), name, QStringLiteral("/x/A.app")}, {dropPrivileges});
         QCOMPARE(start.output, QByteArray("none running, listening\n"));
         QCOMPARE(start.status, 0);
         QVERIFY(!QFileInfo::exists(lockPath) && !QFileInfo(lockPath).isSymLink());
@@ -369,6 +382,49 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), content);
         }
+    }
+
+    // flock needs no access to the file: a living program holds its lock whatever the file's mode. One
+    // made under a restrictive umask, or made read-only or unreadable since, is neither removed nor
+    // taken over by a later start, and the program made under that umask listens all the same.
+    void livingHolderKeepsItsLock_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("modeSince"); // -1: left as made
+        QTest::newRow("umask 0222") << 0222 << -1;
+        QTest::newRow("umask 0777") << 0777 << -1;
+        QTest::newRow("made read-only") << 022 << 0400;
+        QTest::newRow("made unreadable") << 022 << 0;
+    }
+
+    void livingHolderKeepsItsLock()
+    {
+        QFETCH(int, mask);
+        QFETCH(int, modeSince);
+        // Under /tmp, so that an unprivileged program can reach it. Root opens any file: as root both
+        // programs run as nobody, in a folder of nobody's.
+        QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/parlomat-held-XXXXXX"));
+        QVERIFY(folder.isValid());
+        const QString name = folder.filePath(QStringLiteral("instance"));
+        const QByteArray lock = QFile::encodeName(name + QStringLiteral(".lock"));
+        const bool asNobody = ::geteuid() == 0;
+        if (asNobody)
+            QVERIFY(testsupport::handOverToOrdinaryUser(folder.path()));
+
+        Instance running(name, 0, {asNobody, mask});
+        QCOMPARE(running.nextLine(), QByteArray("ready"));
+        struct stat held {};
+        QCOMPARE(::stat(lock.constData(), &held), 0);
+        QCOMPARE(held.st_mode & 07777, mode_t(0600));
+        if (modeSince >= 0)
+            QCOMPARE(::chmod(lock.constData(), mode_t(modeSince)), 0);
+
+        const Child start = startChild({QStringLiteral("--start"), name, QStringLiteral("/x/A.app")}, {asNobody});
+        QCOMPARE(start.output, QByteArray("taken\n"));
+        QCOMPARE(running.nextLine(), QByteArray("took /x/A.app"));
+        struct stat now {};
+        QCOMPARE(::stat(lock.constData(), &now), 0);
+        QCOMPARE(now.st_ino, held.st_ino);
     }
 
     // A running program that is busy when a later start comes gets its paths when it is back at its
@@ -476,7 +532,7 @@ private slots:
         Instance running(name);
         QVERIFY(running.ready());
         running.signal(SIGSTOP);
-        const Child start = startChild({QStringLiteral("--app-start"), name, QStringLiteral("/x/A.app")}, false, 60000);
+        const Child start = startChild({QStringLiteral("--app-start"), name, QStringLiteral("/x/A.app")}, {}, 60000);
         running.signal(SIGCONT);
         QCOMPARE(start.status, 0);
         QVERIFY2(start.output.startsWith("ended; window 0; message: Ubrel Parlomat is already running but does not respond"),

@@ -35,7 +35,8 @@ namespace app {
 
 namespace {
 
-// Local socket paths must stay well below the system's limit of about 107 bytes.
+// Local socket paths must stay well below the system's limit of about 107 bytes (in the file system's
+// encoding, not characters).
 constexpr qsizetype kMaxSocketPath = 100;
 constexpr char kAck = 'K';
 // What a socket may hold unread beyond the message the program takes from it.
@@ -110,9 +111,10 @@ enum class SingleInstance::LockState {
 
 // The lock a running program holds for its whole life: flock() on a regular file of this user's. The
 // kernel drops it when its holder ends, however that ends, so a hold never outlives its program and a
-// file left behind, whatever it names or is, never makes a start wait. What stands at the path and is
-// no regular file of this user's was put there by something else: it is removed without being opened
-// (opening a named pipe would block).
+// file left behind, whatever it names or is, never makes a start wait. A regular file of this user's is
+// never removed by a start: a living program may hold it. What stands at the path and is no regular
+// file of this user's was put there by something else: it is removed without being opened (opening a
+// named pipe would block).
 class SingleInstance::Lock
 {
 public:
@@ -134,11 +136,14 @@ public:
             }
             const int fd = ::open(native_.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
             if (fd < 0) {
-                // A file of ours it may not open (made unreadable): nobody can hold it.
-                if (errno == EACCES && ::lstat(native_.constData(), &found) == 0 && removeStale(found))
+                // A file of ours made read-only or unreadable: flock needs no access, so a living program
+                // may hold it all the same. It is made ours to open again, never removed.
+                const int error = errno;
+                if (error == EACCES && ::lstat(native_.constData(), &found) == 0 && ours(found)
+                    && ::fchmodat(AT_FDCWD, native_.constData(), 0600, AT_SYMLINK_NOFOLLOW) == 0)
                     continue;
                 std::fprintf(stderr, "single instance: cannot open the lock %s: %s\n", native_.constData(),
-                             std::strerror(errno));
+                             std::strerror(error));
                 return LockState::Unavailable;
             }
             struct stat opened {};
@@ -146,6 +151,9 @@ public:
                 ::close(fd);
                 continue;
             }
+            // A restrictive umask would leave the next start a file it cannot open.
+            if ((opened.st_mode & 07777) != 0600)
+                ::fchmod(fd, 0600);
             if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
                 const int error = errno;
                 ::close(fd);
@@ -189,19 +197,14 @@ private:
     static bool ours(const struct stat &info) { return S_ISREG(info.st_mode) && info.st_uid == ::geteuid(); }
 
     // Removes what lstat found, unless it was replaced meanwhile.
-    bool removeStale(const struct stat &found)
+    void removeStale(const struct stat &found)
     {
         struct stat now {};
-        if (::lstat(native_.constData(), &now) != 0)
-            return true;
-        if (now.st_dev != found.st_dev || now.st_ino != found.st_ino)
-            return true;
+        if (::lstat(native_.constData(), &now) != 0 || now.st_dev != found.st_dev || now.st_ino != found.st_ino)
+            return;
         const int removed = S_ISDIR(now.st_mode) ? ::rmdir(native_.constData()) : ::unlink(native_.constData());
-        if (removed != 0) {
+        if (removed != 0)
             std::fprintf(stderr, "single instance: cannot remove %s: %s\n", native_.constData(), std::strerror(errno));
-            return false;
-        }
-        return true;
     }
 
     QByteArray native_;
@@ -223,7 +226,7 @@ QString SingleInstance::defaultName()
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!runtime.isEmpty()) {
         const QString path = runtime + QLatin1Char('/') + file;
-        if (path.size() <= kMaxSocketPath)
+        if (QFile::encodeName(path).size() <= kMaxSocketPath)
             return path;
     }
     // The shared temporary folder: any user could take a name there first, so the socket lives in a
@@ -234,7 +237,7 @@ QString SingleInstance::defaultName()
         if (parent.isEmpty() || !QDir().mkpath(parent))
             continue;
         const QString folder = privateFolder(parent);
-        if (!folder.isEmpty() && folder.size() + 9 <= kMaxSocketPath)
+        if (!folder.isEmpty() && QFile::encodeName(folder).size() + 9 <= kMaxSocketPath)
             return folder + QStringLiteral("/instance");
     }
     return {};
@@ -243,13 +246,13 @@ QString SingleInstance::defaultName()
 QString SingleInstance::privateFolder(const QString &parent)
 {
     const QString folder = parent + QLatin1Char('/') + QString::fromLatin1(identity::kBundleIdentifier)
-        + QStringLiteral("-%1").arg(::getuid());
+        + QStringLiteral("-%1").arg(::geteuid());
     const QByteArray native = QFile::encodeName(folder);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return {};
     struct stat info {};
     // lstat: a link in its place could lead anywhere.
-    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
         std::fprintf(stderr, "single instance: %s is not a folder of this user's own\n", native.constData());
         return {};
     }
@@ -372,7 +375,12 @@ bool SingleInstance::listen(std::function<void(const QStringList &)> receiver)
     QLocalServer::removeServer(name_);
     auto *server = new Listener([this](quintptr descriptor) { acceptConnection(descriptor); }, this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(name_)) {
+    // The socket and the folder it is made in are for this user only, whatever the umask: under one that
+    // takes the user's own rights the socket could not be made, or not be connected to.
+    const mode_t mask = ::umask(077);
+    const bool listening = server->listen(name_);
+    ::umask(mask);
+    if (!listening) {
         std::fprintf(stderr, "single instance: cannot listen on %s: %s\n", qPrintable(name_),
                      qPrintable(server->errorString()));
         delete server;

@@ -1,10 +1,13 @@
 #include "platform/shell.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QThread>
 
 #include <cstdio>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace platform {
@@ -36,14 +39,27 @@ Shell::Result SystemShell::run(const QString &commandLine, int timeoutMs)
         return result;
     }
     if (!process.waitForFinished(timeoutMs)) {
-        // The whole group, first while the shell is not yet reaped and so holds the group's id; a
-        // process left in the group keeps it after that. (0 would name this program's own group.)
+        // The whole group, only while the shell is not yet reaped: until then its id is the group's
+        // and names no other. So its end is awaited without reaping it (QProcess reaps only in its
+        // own waits and event handling). (0 would name this program's own group.)
         const pid_t group = static_cast<pid_t>(process.processId());
-        if (group > 0)
+        if (group > 0) {
             ::kill(-group, SIGTERM);
-        process.waitForFinished(kTermGraceMs);
-        if (group > 0)
-            ::kill(-group, SIGKILL);
+            const QDeadlineTimer grace(kTermGraceMs);
+            bool unreaped = true;
+            for (;;) {
+                siginfo_t info {};
+                if (::waitid(P_PID, group, &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+                    unreaped = false;
+                    break;
+                }
+                if (info.si_pid != 0 || grace.hasExpired())
+                    break;
+                QThread::msleep(10);
+            }
+            if (unreaped)
+                ::kill(-group, SIGKILL);
+        }
         process.waitForFinished(1000);
         result.output = process.readAllStandardOutput();
         result.exitStatus = 124;

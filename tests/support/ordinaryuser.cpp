@@ -11,8 +11,9 @@ namespace testsupport {
 
 namespace {
 constexpr uid_t kNobody = 65534;
+} // namespace
 
-bool handOver(const QString &folder)
+bool handOverToOrdinaryUser(const QString &folder)
 {
     if (::lchown(QFile::encodeName(folder).constData(), kNobody, kNobody) != 0)
         return false;
@@ -23,19 +24,23 @@ bool handOver(const QString &folder)
             return false;
     return true;
 }
-} // namespace
+
+bool becomeOrdinaryUser()
+{
+    return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+}
 
 bool asOrdinaryUser(const QString &folder, const std::function<bool()> &work)
 {
     if (::geteuid() != 0)
         return work();
-    if (!handOver(folder))
+    if (!handOverToOrdinaryUser(folder))
         return false;
     const pid_t child = ::fork();
     if (child < 0)
         return false;
     if (child == 0) {
-        const bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 && work();
+        const bool ok = becomeOrdinaryUser() && work();
         ::_exit(ok ? 0 : 1);
     }
     int status = 0;

@@ -8,4 +8,10 @@ namespace testsupport {
 // file) in a child process that hands folder and all in it to the "nobody" account and becomes it.
 // True when work returned true. In the child, work must not use the QTest macros.
 bool asOrdinaryUser(const QString &folder, const std::function<bool()> &work);
+
+// The pieces of that for a child started otherwise (a QProcess's child process modifier):
+// hands folder and all in it to the "nobody" account,
+bool handOverToOrdinaryUser(const QString &folder);
+// and, in the child after fork, drops root to become that account. False when a step failed.
+bool becomeOrdinaryUser();
 } // namespace testsupport
