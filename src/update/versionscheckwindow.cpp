@@ -8,6 +8,7 @@
 #include "ui/canvas.h"
 #include "ui/edges.h"
 #include "ui/guard.h"
+#include "ui/plaintext.h"
 #include "update/moduleupdater.h"
 #include "update/progresswheel.h"
 #include "update/updatelanguage.h"
@@ -60,14 +61,6 @@ QString feedLine(const QString &text)
     if (line.size() > kMaxLineChars)
         line = line.left(kMaxLineChars) + QChar(0x2026);
     return line;
-}
-
-// Tooltips render rich text when the text looks like it; these are shown as written.
-QString plainToolTip(const QString &text)
-{
-    if (!Qt::mightBeRichText(text))
-        return text;
-    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
 }
 
 double luminance(const QColor &c)
@@ -144,7 +137,7 @@ public:
         const int natural = fontMetrics().horizontalAdvance(text());
         const int room = std::max(frame_.width(), roomRight_ - frame_.left());
         setGeometry(frame_.left(), frame_.top(), std::clamp(natural, frame_.width(), room), frame_.height());
-        setToolTip(natural > width() ? plainToolTip(text()) : QString());
+        setToolTip(natural > width() ? ui::plainToolTip(text()) : QString());
     }
 
 protected:
