@@ -29,7 +29,6 @@
 #include <QTextEdit>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 
 namespace {
@@ -63,21 +62,6 @@ QString feedLine(const QString &text)
     return line;
 }
 
-double luminance(const QColor &c)
-{
-    const auto channel = [](double v) {
-        v /= 255.0;
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // The warning red on this palette: pure red where it is readable on the window, else drawn toward the
 // palette's text colour (darker on a light window, lighter on a dark one) until it is.
 QColor warningRed(const QPalette &palette)
@@ -90,7 +74,7 @@ QColor warningRed(const QPalette &palette)
         const QColor mixed = QColor::fromRgbF(red.redF() + (text.redF() - red.redF()) * t,
                                               red.greenF() + (text.greenF() - red.greenF()) * t,
                                               red.blueF() + (text.blueF() - red.blueF()) * t);
-        if (contrast(mixed, window) >= kMinContrast)
+        if (ui::contrastRatio(mixed, window) >= kMinContrast)
             return mixed;
     }
     return text;
