@@ -11,6 +11,8 @@ namespace ui {
 
 QString ElidedLabel::shownText() const
 {
+    if (wordWrap())
+        return text();
     return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
 }
 

@@ -7,6 +7,7 @@
 #include "texts/modulelanguage.h"
 #include "ui/canvas.h"
 #include "ui/edges.h"
+#include "ui/elidedlabel.h"
 #include "ui/guard.h"
 #include "ui/plaintext.h"
 #include "update/moduleupdater.h"
@@ -20,8 +21,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
-#include <QStyle>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -99,10 +98,10 @@ void setWarning(QWidget *control, bool warning)
 
 // A one-line label that keeps its whole text: wider than its frame, the text takes the free space to
 // the right up to the next control; beyond that it is shortened with "…" and shown whole as tooltip.
-class LineLabel : public QLabel
+class LineLabel : public ui::ElidedLabel
 {
 public:
-    using QLabel::QLabel;
+    using ui::ElidedLabel::ElidedLabel;
 
     // Where the label stands by design, and the right end of its free space (0: none).
     void place(QRect frame, int roomRight)
@@ -122,20 +121,6 @@ public:
         const int room = std::max(frame_.width(), roomRight_ - frame_.left());
         setGeometry(frame_.left(), frame_.top(), std::clamp(natural, frame_.width(), room), frame_.height());
         setToolTip(natural > width() ? ui::plainToolTip(text()) : QString());
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        const QRect area = contentsRect();
-        if (wordWrap() || fontMetrics().horizontalAdvance(text()) <= area.width()) {
-            QLabel::paintEvent(event);
-            return;
-        }
-        QPainter painter(this);
-        style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
-                              isEnabled(), fontMetrics().elidedText(text(), Qt::ElideRight, area.width()),
-                              foregroundRole());
     }
 
 private:
