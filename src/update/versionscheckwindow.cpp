@@ -52,13 +52,7 @@ constexpr int kGap = 4;
 // A text from the feed as one line of sane length.
 QString feedLine(const QString &text)
 {
-    QString line = text.left(kMaxLineChars + 1);
-    for (QChar &c : line)
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    if (line.size() > kMaxLineChars)
-        line = line.left(kMaxLineChars) + QChar(0x2026);
-    return line;
+    return ui::oneLine(text, kMaxLineChars);
 }
 
 // The warning red on this palette: pure red where it is readable on the window, else drawn toward the
