@@ -4,10 +4,10 @@
 #include "app/documents.h"
 #include "mainwindow/chosenapp.h"
 #include "mainwindow/window1.h"
-#include "prefs/ow_sandbox_kit.h"
 #include "prefs/owrecentitems.h"
 #include "support/intakefixture.h"
 #include "support/mainwindowfixture.h"
+#include "support/recentfile.h"
 #include "ui/canvas.h"
 
 #include <QDir>
@@ -146,14 +146,7 @@ private slots:
             fx->bundle(QStringLiteral("b/Twin") + tail + QStringLiteral(".app")),
             gone,
         };
-        QVERIFY(QDir().mkpath(OW_Sandbox_Kit::appSupport()));
-        QJsonObject object;
-        for (const QString &path : paths)
-            object.insert(QString::number(object.size()), path);
-        QFile file(OWRecentItems::recentItemsFile());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QJsonDocument(object).toJson());
-        file.close();
+        testsupport::writeRecentFile(paths);
 
         QMenu fileMenu;
         OWRecentItems::InstallRecentMenu(&fileMenu, 0);

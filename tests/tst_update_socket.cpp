@@ -530,9 +530,23 @@ private slots:
             << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n") + QByteArray::number(newer.size(), 16)
                    + ";name=value\r\n" + newer + "\r\n0\r\nX-Trailer: 1\r\n\r\n"
             << 5 << "New version found";
-        QTest::newRow("chunk size not a number")
-            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n") + newer << 2
-            << QStringLiteral("Socket error %1").arg(int(QNetworkReply::ProtocolFailure));
+        // A chunk size is hex digits alone: a prefix a number parser might skip is refused like any non-number.
+        for (const char *prefix : {"zz", "0x", " ", "+"})
+            QTest::newRow(qPrintable(QStringLiteral("chunk size \"%1\"").arg(QLatin1String(prefix))))
+                << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n") + prefix
+                       + QByteArray::number(newer.size(), 16) + "\r\n" + newer + "\r\n0\r\n\r\n"
+                << 2 << QStringLiteral("Socket error %1").arg(int(QNetworkReply::ProtocolFailure));
+        // Only a last coding named "chunked" is; other bodies are read as they stand, chunk lines and all
+        // (a chunk line inside "<?xml" leaves no feed).
+        const QByteArray twoChunks = "2\r\n" + newer.left(2) + "\r\n" + QByteArray::number(newer.size() - 2, 16)
+            + "\r\n" + newer.mid(2) + "\r\n0\r\n\r\n";
+        const QByteArray head = "HTTP/1.1 200 OK\r\nConnection: close\r\nTransfer-Encoding: ";
+        QTest::newRow("codings, chunked last") << head + "identity , Chunked \r\n\r\n" + twoChunks << 5
+                                               << "New version found";
+        QTest::newRow("a coding that ends in chunked") << head + "xchunked\r\n\r\n" + twoChunks << 3
+                                                       << "File was not valid XML";
+        QTest::newRow("chunked, not last") << head + "chunked, gzip\r\n\r\n" + twoChunks << 3
+                                           << "File was not valid XML";
         const QString tooLarge = QStringLiteral("Reply larger than %1 bytes").arg(VersionCheckSocket::kMaxReplyBytes);
         const QByteArray overCap = newer + QByteArray(VersionCheckSocket::kMaxReplyBytes, ' ');
         QTest::newRow("too large") << FeedServer::response(200, overCap) << 2 << tooLarge;

@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextDocumentFragment>
 #include <QToolTip>
 #include <QtTest>
 
@@ -522,6 +523,12 @@ private slots:
         label->setText(QStringLiteral("Short"));
         QCOMPARE(label->shownText(), QStringLiteral("Short"));
         QCOMPARE(tooltipAt(label), QString());
+
+        // A name that looks like markup shows in the tooltip as written.
+        const QString markup = QStringLiteral("<b>Bold</b> ") + name;
+        label->setText(markup);
+        QVERIFY(label->shownText().endsWith(QChar(0x2026)));
+        QCOMPARE(QTextDocumentFragment::fromHtml(tooltipAt(label)).toPlainText(), markup);
     }
 
     void runButtonKeys_data()

@@ -2,19 +2,16 @@
 // term shows its "&" as it stands, and the recent applications fit the screen with whole icons. Also run
 // at scale 1.5 and 2 (QT_SCALE_FACTOR). Leaves menus-*.png in the build folder for a look by eye.
 #include "mainwindow/mainmenubar.h"
-#include "prefs/ow_sandbox_kit.h"
 #include "prefs/owrecentitems.h"
 #include "support/intakefixture.h"
 #include "support/looks.h"
+#include "support/recentfile.h"
 #include "support/screenshot.h"
 #include "texts/textlookup.h"
 #include "ui/menus.h"
 #include "ui/searchfield.h"
 
 #include <QDir>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMenu>
 #include <QHelpEvent>
 #include <QScreen>
@@ -71,18 +68,6 @@ QImage shoot(QMenu *menu, const QString &fileName, QPoint at = QPoint(40, 40))
     const QImage image = testsupport::screenshot(menu, shotName(fileName));
     menu->hide();
     return image;
-}
-
-// The recent-applications file naming paths, newest first.
-void writeRecentFile(const QStringList &paths)
-{
-    QVERIFY(QDir().mkpath(OW_Sandbox_Kit::appSupport()));
-    QJsonObject object;
-    for (const QString &path : paths)
-        object.insert(QString::number(object.size()), path);
-    QFile file(OWRecentItems::recentItemsFile());
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QJsonDocument(object).toJson());
 }
 
 // The first run of ink in the row of action, in device pixels: the icon, which comes before the text.
@@ -156,7 +141,7 @@ private slots:
         testsupport::applyLook(Look::Light);
         const QString bundle = apps.filePath(QStringLiteral("Trinidad & Tobago.app"));
         QVERIFY(QDir().mkpath(bundle + QStringLiteral("/Contents")));
-        writeRecentFile({bundle});
+        testsupport::writeRecentFile({bundle});
 
         QMenu parent;
         OWRecentItems::InstallRecentMenu(&parent, 0);
@@ -175,7 +160,7 @@ private slots:
         const QString own = testsupport::makeBundle(apps.path(), QStringLiteral("Red.app"), {}, QColor(255, 0, 0));
         const QString plain = apps.filePath(QStringLiteral("Plain.app"));
         QVERIFY(QDir().mkpath(plain + QStringLiteral("/Contents")));
-        writeRecentFile({own, plain});
+        testsupport::writeRecentFile({own, plain});
 
         QMenu parent;
         OWRecentItems::InstallRecentMenu(&parent, 0);
@@ -227,7 +212,7 @@ private slots:
         const QString name = QStringLiteral("Salt & Pepper ") + QString(120, QLatin1Char('W')) + QStringLiteral(" End");
         const QString bundle = apps.filePath(name + QStringLiteral(".app"));
         QVERIFY(QDir().mkpath(bundle + QStringLiteral("/Contents")));
-        writeRecentFile({bundle});
+        testsupport::writeRecentFile({bundle});
 
         QMenu parent;
         parent.addAction(QStringLiteral("Add Application"));

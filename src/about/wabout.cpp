@@ -12,6 +12,7 @@
 #include "ui/canvas.h"
 #include "ui/graphics.h"
 #include "ui/guard.h"
+#include "ui/plaintext.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -58,14 +59,6 @@ void setTextColor(QWidget *control, QRgb color)
     control->setPalette(palette);
 }
 
-// Tooltips render rich text when the text looks like it; texts from the tables are shown as written.
-QString plainToolTip(const QString &text)
-{
-    if (!Qt::mightBeRichText(text))
-        return text;
-    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
-}
-
 const char kBasePixels[] = "parlomatBasePixels";
 const char kOwnToolTip[] = "parlomatOwnToolTip";
 const char kWholeText[] = "parlomatWholeText"; // the text a shortened label stands for
@@ -77,7 +70,7 @@ void updateToolTip(QLabel *label)
     for (const char *name : {kWholeText, kOwnToolTip})
         if (const QString line = label->property(name).toString(); !line.isEmpty())
             lines << line;
-    label->setToolTip(plainToolTip(lines.join(QLatin1Char('\n'))));
+    label->setToolTip(ui::plainToolTip(lines.join(QLatin1Char('\n'))));
 }
 
 void setOwnToolTip(QLabel *label, const QString &text)
@@ -248,7 +241,7 @@ void wAbout::_CreateControls0()
     taCompleteInfo_->setReadOnly(true);
     taCompleteInfo_->setAcceptRichText(false);
     taCompleteInfo_->setPlainText(langAppInfoTextString());
-    taCompleteInfo_->setToolTip(plainToolTip(langClickToClose()));
+    taCompleteInfo_->setToolTip(ui::plainToolTip(langClickToClose()));
     taCompleteInfo_->setTabChangesFocus(true);
     taCompleteInfo_->setFrameShape(QFrame::StyledPanel);
     taCompleteInfo_->setLineWrapMode(QTextEdit::WidgetWidth);

@@ -4,6 +4,7 @@
 #include "platform/webopener.h"
 #include "platform/dialogs.h"
 #include "texts/modulelanguage.h"
+#include "ui/plaintext.h"
 #include "update/updatelanguage.h"
 
 #include <QUrl>
@@ -30,13 +31,7 @@ void openWebAddress(const QString &address)
             || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))) {
         // The refused address on a line of its own, cut to a line's length.
         constexpr int kMaxChars = 100;
-        QString shown = address.left(kMaxChars + 1);
-        for (QChar &c : shown)
-            if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-                c = QLatin1Char(' ');
-        if (shown.size() > kMaxChars)
-            shown = shown.left(kMaxChars) + QChar(0x2026);
-        platform::message(UpdateLanguage::langAddressRefused() + QLatin1Char('\n') + shown);
+        platform::message(UpdateLanguage::langAddressRefused() + QLatin1Char('\n') + ui::oneLine(address, kMaxChars));
         return;
     }
     platform::webOpener().open(url);

@@ -10,6 +10,7 @@
 #include "texts/modulelanguage.h"
 #include "ui/guard.h"
 #include "ui/menus.h"
+#include "ui/plaintext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -311,12 +312,6 @@ FittedTexts &fittedTexts()
     return texts;
 }
 
-// The whole path, shown as it stands: a path may hold what a tooltip would take for markup.
-QString pathToolTip(const QString &path)
-{
-    return QLatin1String("<p style='white-space:pre-wrap'>") + path.toHtmlEscaped() + QLatin1String("</p>");
-}
-
 QAction *separatorOf(const QMenu *menu)
 {
     const auto actions = menu->actions();
@@ -347,7 +342,7 @@ QString OWRecentItems::path() const
 void OWRecentItems::setPath(const QString &path)
 {
     setData(path);
-    setToolTip(pathToolTip(path));
+    setToolTip(ui::plainToolTip(path)); // a path may hold what a tooltip would take for markup
 }
 
 bool OWRecentItems::hasPath() const

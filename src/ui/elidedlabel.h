@@ -4,7 +4,8 @@
 namespace ui {
 
 // A one-line label that shows a text too long for its width shortened with "…", and then offers the
-// whole text as its tooltip; text() always holds the whole text.
+// whole text as its tooltip; text() always holds the whole text. Set to wrap, it shows its text as a
+// plain QLabel does.
 class ElidedLabel : public QLabel
 {
     Q_OBJECT

@@ -6,6 +6,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+#include <cctype>
+
 namespace {
 
 // A head, a chunk line or a trailer longer than this is no HTTP a feed server sends.
@@ -102,7 +105,7 @@ void PlainHttpGet::closed()
     if (outcome_ != Outcome::Running)
         return;
     // Only a body that runs until the server closes ends with the close; anything else was cut short.
-    if (part_ == Part::UntilClose)
+    if (stage_ == Stage::UntilClose)
         finish(Outcome::Answer);
     else
         finish(Outcome::Failed, QNetworkReply::RemoteHostClosedError);
@@ -116,8 +119,8 @@ void PlainHttpGet::parse()
     while (outcome_ == Outcome::Running) {
         const QByteArrayView rest = QByteArrayView(pending_).sliced(used);
         qsizetype next = 0;
-        switch (part_) {
-        case Part::Head: {
+        switch (stage_) {
+        case Stage::Head: {
             if (!rest.isEmpty() && !QByteArray("HTTP/").startsWith(rest.first(qMin<qsizetype>(5, rest.size()))))
                 return finish(Outcome::Failed, QNetworkReply::ProtocolFailure);
             qsizetype end = rest.indexOf("\r\n\r\n");
@@ -137,7 +140,7 @@ void PlainHttpGet::parse()
                 return;
             break;
         }
-        case Part::ChunkSize: {
+        case Stage::ChunkSize: {
             const qsizetype end = lineEnd(rest, next);
             if (end < 0) {
                 if (rest.size() > kMaxLineBytes)
@@ -148,8 +151,11 @@ void PlainHttpGet::parse()
             used += next;
             if (const qsizetype extension = digits.indexOf(';'); extension >= 0)
                 digits.truncate(extension);
-            digits = digits.trimmed();
-            bool ok = !digits.isEmpty() && digits.size() <= 16;
+            // Blanks may stand before an extension; the size itself is hex digits alone (no "0x", no sign).
+            while (digits.endsWith(' ') || digits.endsWith('\t'))
+                digits.chop(1);
+            bool ok = !digits.isEmpty() && digits.size() <= 16
+                && std::all_of(digits.cbegin(), digits.cend(), [](char c) { return std::isxdigit(uchar(c)); });
             const qulonglong size = ok ? digits.toULongLong(&ok, 16) : 0;
             if (!ok)
                 return finish(Outcome::Failed, QNetworkReply::ProtocolFailure);
@@ -157,21 +163,21 @@ void PlainHttpGet::parse()
             if (size > qulonglong(maxBody_ - body_.size()))
                 return finish(Outcome::TooLarge);
             remaining_ = qint64(size);
-            part_ = size == 0 ? Part::Trailer : Part::ChunkData;
+            stage_ = size == 0 ? Stage::Trailer : Stage::ChunkData;
             break;
         }
-        case Part::ChunkData:
-        case Part::Body: {
+        case Stage::ChunkData:
+        case Stage::Body: {
             const qint64 take = qMin<qint64>(remaining_, rest.size());
             body_.append(rest.first(take));
             used += take;
             remaining_ -= take;
             if (remaining_ > 0)
                 return;
-            part_ = part_ == Part::Body ? Part::Done : Part::ChunkEnd;
+            stage_ = stage_ == Stage::Body ? Stage::Done : Stage::ChunkEnd;
             break;
         }
-        case Part::ChunkEnd: {
+        case Stage::ChunkEnd: {
             const qsizetype end = lineEnd(rest, next);
             if (end < 0) {
                 if (rest.size() > 2)
@@ -181,10 +187,10 @@ void PlainHttpGet::parse()
             if (end != 0)
                 return finish(Outcome::Failed, QNetworkReply::ProtocolFailure);
             used += next;
-            part_ = Part::ChunkSize;
+            stage_ = Stage::ChunkSize;
             break;
         }
-        case Part::Trailer: {
+        case Stage::Trailer: {
             const qsizetype end = lineEnd(rest, next);
             if (end < 0) {
                 if (rest.size() > kMaxHeadBytes)
@@ -193,16 +199,16 @@ void PlainHttpGet::parse()
             }
             used += next;
             if (end == 0)
-                part_ = Part::Done;
+                stage_ = Stage::Done;
             break;
         }
-        case Part::UntilClose:
+        case Stage::UntilClose:
             body_.append(rest);
             used += rest.size();
             if (body_.size() > maxBody_)
                 return finish(Outcome::TooLarge);
             return;
-        case Part::Done:
+        case Stage::Done:
             return finish(Outcome::Answer);
         }
     }
@@ -233,7 +239,7 @@ bool PlainHttpGet::parseHead(const QByteArray &head)
         const QByteArray name = line.left(colon).trimmed().toLower();
         const QByteArray value = line.mid(colon + 1).trimmed();
         if (name == "transfer-encoding")
-            chunked = value.toLower().endsWith("chunked");
+            chunked = value.mid(value.lastIndexOf(',') + 1).trimmed().toLower() == "chunked"; // the last coding
         else if (name == "content-length")
             length = value.toLongLong(&ok);
         else if (name == "location")
@@ -246,7 +252,7 @@ bool PlainHttpGet::parseHead(const QByteArray &head)
     if (status == 204 || status == 304)
         length = 0;
     if (chunked) {
-        part_ = Part::ChunkSize;
+        stage_ = Stage::ChunkSize;
     } else if (length >= 0) {
         // A length beyond the bound ends the read before the body is taken.
         if (length > maxBody_) {
@@ -254,9 +260,9 @@ bool PlainHttpGet::parseHead(const QByteArray &head)
             return false;
         }
         remaining_ = length;
-        part_ = length == 0 ? Part::Done : Part::Body;
+        stage_ = length == 0 ? Stage::Done : Stage::Body;
     } else {
-        part_ = Part::UntilClose;
+        stage_ = Stage::UntilClose;
     }
     return true;
 }

@@ -37,7 +37,7 @@ public:
     int error() const { return error_; }
 
 private:
-    enum class Part { Head, ChunkSize, ChunkData, ChunkEnd, Trailer, Body, UntilClose, Done };
+    enum class Stage { Head, ChunkSize, ChunkData, ChunkEnd, Trailer, Body, UntilClose, Done };
 
     void read();
     void parse();
@@ -50,7 +50,7 @@ private:
     std::function<void(PlainHttpGet *)> onDone_;
     QTcpSocket *socket_;
     Outcome outcome_ = Outcome::Running;
-    Part part_ = Part::Head;
+    Stage stage_ = Stage::Head;
     // Received, not yet parsed: a head, a chunk line or a part of the body.
     QByteArray pending_;
     qint64 remaining_ = 0;

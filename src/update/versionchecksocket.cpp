@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "update/plainhttpget.h"
 #include "ui/guard.h"
+#include "ui/plaintext.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -38,13 +39,8 @@ QString shortMessage(const QString &text)
     QStringList lines = text.split(QRegularExpression(QStringLiteral("\\r\\n|[\\r\\n\\x{2028}\\x{2029}]")));
     const bool more = lines.size() > kMaxLines;
     lines = lines.mid(0, kMaxLines);
-    for (QString &line : lines) {
-        for (QChar &c : line)
-            if (c.category() == QChar::Other_Control)
-                c = QLatin1Char(' ');
-        if (line.size() > kMaxLineChars)
-            line = line.left(kMaxLineChars) + QChar(0x2026);
-    }
+    for (QString &line : lines)
+        line = ui::oneLine(line, kMaxLineChars);
     if (more)
         lines.last() += QChar(0x2026);
     return lines.join(QLatin1Char('\n'));

@@ -7,7 +7,9 @@
 #include "texts/modulelanguage.h"
 #include "ui/canvas.h"
 #include "ui/edges.h"
+#include "ui/elidedlabel.h"
 #include "ui/guard.h"
+#include "ui/plaintext.h"
 #include "update/moduleupdater.h"
 #include "update/progresswheel.h"
 #include "update/updatelanguage.h"
@@ -19,8 +21,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
-#include <QStyle>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -28,7 +28,6 @@
 #include <QTextEdit>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 
 namespace {
@@ -53,36 +52,7 @@ constexpr int kGap = 4;
 // A text from the feed as one line of sane length.
 QString feedLine(const QString &text)
 {
-    QString line = text.left(kMaxLineChars + 1);
-    for (QChar &c : line)
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    if (line.size() > kMaxLineChars)
-        line = line.left(kMaxLineChars) + QChar(0x2026);
-    return line;
-}
-
-// Tooltips render rich text when the text looks like it; these are shown as written.
-QString plainToolTip(const QString &text)
-{
-    if (!Qt::mightBeRichText(text))
-        return text;
-    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
-}
-
-double luminance(const QColor &c)
-{
-    const auto channel = [](double v) {
-        v /= 255.0;
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return ui::oneLine(text, kMaxLineChars);
 }
 
 // The warning red on this palette: pure red where it is readable on the window, else drawn toward the
@@ -97,7 +67,7 @@ QColor warningRed(const QPalette &palette)
         const QColor mixed = QColor::fromRgbF(red.redF() + (text.redF() - red.redF()) * t,
                                               red.greenF() + (text.greenF() - red.greenF()) * t,
                                               red.blueF() + (text.blueF() - red.blueF()) * t);
-        if (contrast(mixed, window) >= kMinContrast)
+        if (ui::contrastRatio(mixed, window) >= kMinContrast)
             return mixed;
     }
     return text;
@@ -122,10 +92,10 @@ void setWarning(QWidget *control, bool warning)
 
 // A one-line label that keeps its whole text: wider than its frame, the text takes the free space to
 // the right up to the next control; beyond that it is shortened with "…" and shown whole as tooltip.
-class LineLabel : public QLabel
+class LineLabel : public ui::ElidedLabel
 {
 public:
-    using QLabel::QLabel;
+    using ui::ElidedLabel::ElidedLabel;
 
     // Where the label stands by design, and the right end of its free space (0: none).
     void place(QRect frame, int roomRight)
@@ -144,21 +114,7 @@ public:
         const int natural = fontMetrics().horizontalAdvance(text());
         const int room = std::max(frame_.width(), roomRight_ - frame_.left());
         setGeometry(frame_.left(), frame_.top(), std::clamp(natural, frame_.width(), room), frame_.height());
-        setToolTip(natural > width() ? plainToolTip(text()) : QString());
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        const QRect area = contentsRect();
-        if (wordWrap() || fontMetrics().horizontalAdvance(text()) <= area.width()) {
-            QLabel::paintEvent(event);
-            return;
-        }
-        QPainter painter(this);
-        style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
-                              isEnabled(), fontMetrics().elidedText(text(), Qt::ElideRight, area.width()),
-                              foregroundRole());
+        setToolTip(natural > width() ? ui::plainToolTip(text()) : QString());
     }
 
 private:
