@@ -62,65 +62,6 @@ bool writeToFile(const QByteArray &json, const QString &file)
     return platform::writeWholeFile(file, json, nullptr, platform::Writer::Ours);
 }
 
-namespace {
-
-char hexDigit(uint value)
-{
-    return "0123456789abcdef"[value & 0xF];
-}
-
-void appendEscape(QByteArray &out, uint unit)
-{
-    out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4)
-        out += hexDigit(unit >> shift);
-}
-
-// A JSON string as Qt's own writer escapes it: quote, backslash and control characters escaped, the
-// rest as UTF-8, a lone surrogate as an escape.
-void appendJsonString(QByteArray &out, const QString &text)
-{
-    out += '"';
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = text.at(i).unicode();
-        if (u < 0x80) {
-            switch (u) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (u < 0x20)
-                    appendEscape(out, u);
-                else
-                    out += char(u);
-            }
-        } else if (u < 0x800) {
-            out += char(0xC0 | (u >> 6));
-            out += char(0x80 | (u & 0x3F));
-        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-            const char32_t c = QChar::surrogateToUcs4(u, text.at(++i).unicode());
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else if (QChar::isSurrogate(u)) {
-            appendEscape(out, u);
-        } else {
-            out += char(0xE0 | (u >> 12));
-            out += char(0x80 | ((u >> 6) & 0x3F));
-            out += char(0x80 | (u & 0x3F));
-        }
-    }
-    out += '"';
-}
-
-} // namespace
-
 QByteArray listText(const QStringList &paths, qint64 maxSize, qsizetype *kept)
 {
     // Written by hand: a QJsonObject keeps its keys sorted as text, and filling one with "0", "1", …
@@ -135,7 +76,9 @@ QByteArray listText(const QStringList &paths, qint64 maxSize, qsizetype *kept)
         member += '"';
         member += QByteArray::number(count);
         member += "\":";
-        appendJsonString(member, path);
+        // Qt's own writer escapes the string; only the brackets of its one-element array go.
+        const QByteArray string = QJsonDocument(QJsonArray{path}).toJson(QJsonDocument::Compact);
+        member += QByteArrayView(string).sliced(1, string.size() - 2);
         // One byte stays for the closing brace.
         if (text.size() + member.size() + 1 > maxSize)
             break;
