@@ -1,16 +1,21 @@
 #include "looks.h"
 
 #include "texts/textlookup.h"
+#include "ui/elidedlabel.h"
 
 #include <QApplication>
 #include <QFont>
+#include <QFontInfo>
 #include <QHash>
+#include <QLabel>
+#include <QPainter>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace testsupport {
@@ -82,6 +87,37 @@ QRect devicePixels(const QImage &image, const QRect &rect)
     const qreal dpr = image.devicePixelRatio();
     const QRect r(QPointF(rect.topLeft()).toPoint() * dpr, rect.size() * dpr);
     return r.intersected(image.rect());
+}
+
+// text as label draws it, in font, over background, at the scale dpr.
+QImage drawnLine(const QLabel *label, const QString &text, const QFont &font, const QColor &background, qreal dpr)
+{
+    QImage image(label->size() * dpr, QImage::Format_RGB32);
+    image.setDevicePixelRatio(dpr);
+    image.fill(background);
+    QPainter painter(&image);
+    painter.setFont(font);
+    const int m = label->margin();
+    label->style()->drawItemText(&painter, label->contentsRect().adjusted(m, m, -m, -m),
+                                 QStyle::visualAlignment(label->layoutDirection(), label->alignment()),
+                                 label->palette(), label->isEnabled(), text, label->foregroundRole());
+    return image;
+}
+
+// Pixels where a and b clearly differ, and pixels where a clearly differs from background (its ink).
+QPair<int, int> differences(const QImage &a, const QImage &b, const QColor &background)
+{
+    const auto far = [](QRgb p, QRgb q) {
+        return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))})
+            > 64;
+    };
+    int differing = 0, ink = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            differing += far(a.pixel(x, y), b.pixel(x, y));
+            ink += far(a.pixel(x, y), background.rgb());
+        }
+    return {differing, ink};
 }
 
 } // namespace
@@ -173,6 +209,44 @@ double textContrast(const QImage &image, const QRect &rect)
 QRect rectIn(const QWidget *widget, const QWidget *window)
 {
     return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+}
+
+bool showsWholeText(const QImage &image, const QLabel *label, const QWidget *window, const QString &text,
+                    QString *why)
+{
+    const QString name = label->objectName();
+    const QRect place = rectIn(label, window);
+    const QRect pixels = devicePixels(image, place);
+    if (pixels.size() != label->size() * image.devicePixelRatio()) {
+        *why = QStringLiteral("%1: not whole on the screen").arg(name);
+        return false;
+    }
+    const QImage shown = image.copy(pixels).convertToFormat(QImage::Format_RGB32);
+    const QColor background = dominantColor(image, place);
+    QFont font = label->font();
+    int pixelSize = QFontInfo(font).pixelSize();
+    for (; pixelSize >= 6; font.setPixelSize(--pixelSize)) {
+        const auto [differing, ink] =
+            differences(drawnLine(label, text, font, background, image.devicePixelRatio()), shown, background);
+        // Antialiased edges may round the other way here and there; a letter more or less is far more.
+        if (ink > 0 && differing <= std::max(4, ink / 25)) {
+            *why = QStringLiteral("%1: \"%2\" whole at %3 px").arg(name, text).arg(pixelSize);
+            return true;
+        }
+    }
+    const auto *own = qobject_cast<const ui::ElidedLabel *>(label);
+    *why = QStringLiteral("%1: the screen does not show \"%2\" whole at any size; the label draws \"%3\"")
+               .arg(name, text, own ? own->shownText() : label->text());
+    return false;
+}
+
+QString firstOverlap(const QList<QWidget *> &controls, const QWidget *window)
+{
+    for (qsizetype i = 0; i < controls.size(); ++i)
+        for (qsizetype j = i + 1; j < controls.size(); ++j)
+            if (rectIn(controls[i], window).intersects(rectIn(controls[j], window)))
+                return controls[i]->objectName() + QStringLiteral(" / ") + controls[j]->objectName();
+    return {};
 }
 
 } // namespace testsupport
