@@ -570,31 +570,47 @@ private slots:
         for (QWidget *control : controls) {
             w->LBRegionen->setFocus(Qt::MouseFocusReason);
             const QImage before = shoot(w, QStringLiteral("mainwindow-nofocus-%1.png").arg(name));
-            control->setFocus(Qt::TabFocusReason);
+            // By the keyboard, as the user gets there: on to the next control and back.
+            control->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(control, Qt::Key_Tab);
+            QVERIFY(!control->hasFocus());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
             QVERIFY(control->hasFocus());
             const QImage after = shoot(w, QStringLiteral("mainwindow-focus-%1-%2.png").arg(control->objectName(), name));
             const QRect around = testsupport::rectIn(control, w).adjusted(-3, -3, 3, 3);
             const qreal dpr = after.devicePixelRatio();
             const QRect px((QPointF(around.topLeft()) * dpr).toPoint(), around.size() * dpr);
-            QHash<QRgb, int> changed;
+            const QColor window = before.pixelColor((QPointF(around.topLeft()) * dpr).toPoint());
+            // The mark's outer edge, where it meets the window: the outermost changed pixel of each row and
+            // column, from either side. Its median contrast against the window is what the eye sees.
+            const auto changed = [&](int x, int y) { return after.pixel(x, y) != before.pixel(x, y); };
+            QList<double> edge;
             int count = 0;
-            QRgb mark = 0;
-            for (int y = px.top(); y <= px.bottom(); ++y)
+            for (int y = px.top(); y <= px.bottom(); ++y) {
+                QList<int> xs;
                 for (int x = px.left(); x <= px.right(); ++x)
-                    if (const QRgb c = after.pixel(x, y); c != before.pixel(x, y)) {
-                        ++count;
-                        if (++changed[c] > changed.value(mark))
-                            mark = c;
-                    }
+                    if (changed(x, y))
+                        xs << x;
+                count += int(xs.size());
+                for (int x : xs.isEmpty() ? QList<int>() : QList<int>{xs.first(), xs.last()})
+                    edge << testsupport::contrastRatio(after.pixelColor(x, y), window);
+            }
+            for (int x = px.left(); x <= px.right(); ++x) {
+                QList<int> ys;
+                for (int y = px.top(); y <= px.bottom(); ++y)
+                    if (changed(x, y))
+                        ys << y;
+                for (int y : ys.isEmpty() ? QList<int>() : QList<int>{ys.first(), ys.last()})
+                    edge << testsupport::contrastRatio(after.pixelColor(x, y), window);
+            }
             // A frame around the control, not a blinking caret.
             QVERIFY2(count >= 2 * (control->height() + 20) * dpr,
                      qPrintable(QStringLiteral("%1: %2 pixels change").arg(control->objectName()).arg(count)));
-            const QColor window = before.pixelColor((QPointF(around.topLeft()) * dpr).toPoint());
-            const double contrast = testsupport::contrastRatio(QColor(mark), window);
-            qInfo("%s focus %s on %s: %.2f:1", qPrintable(control->objectName()), qPrintable(QColor(mark).name()),
-                  qPrintable(window.name()), contrast);
-            QVERIFY2(contrast >= 3.0, qPrintable(QStringLiteral("%1: %2 on %3, %4:1")
-                                                     .arg(control->objectName(), QColor(mark).name(), window.name())
+            std::sort(edge.begin(), edge.end());
+            const double contrast = edge.at(edge.size() / 2);
+            qInfo("%s focus against %s: %.2f:1", qPrintable(control->objectName()), qPrintable(window.name()), contrast);
+            QVERIFY2(contrast >= 3.0, qPrintable(QStringLiteral("%1: on %2, %3:1")
+                                                     .arg(control->objectName(), window.name())
                                                      .arg(contrast, 0, 'f', 2)));
         }
     }
@@ -623,9 +639,11 @@ private slots:
         const QImage image =
             testsupport::screenshot(shown, QStringLiteral("mainwindow-languagelist-%1.png").arg(testsupport::lookName(look)));
         const QRect cell = list->visualRect(list->model()->index(row, 0));
-        const QRect px = devicePixelsOf(image, list->viewport(), shown, cell);
+        // The row as far as the list shows it, inside its frame.
+        const QRect px = devicePixelsOf(image, list->viewport(), shown, cell).intersected(image.rect().adjusted(2, 0, -2, 0));
         const QColor back = testsupport::dominantColor(image, QRect(list->viewport()->mapTo(shown, cell.topLeft()), cell.size()));
-        const int inkHeight = inkBounds(image, px, back).height();
+        const QRect inkRect = inkBounds(image, px, back);
+        const int inkHeight = inkRect.height();
         const int wholeHeight = inkOf(text, desktop, image.devicePixelRatio()).height();
         popup->hidePopup();
         QVERIFY2(qAbs(inkHeight - wholeHeight) <= 2,

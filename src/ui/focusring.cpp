@@ -13,7 +13,7 @@ namespace ui {
 
 namespace {
 
-constexpr double kRingContrast = 3.0;
+constexpr double kRingContrast = 4.5;
 constexpr qreal kRingWidth = 2.0;
 
 // Paints the ring after the control has painted itself.

@@ -13,8 +13,8 @@ namespace ui {
 // every colour of behind; `to` when none before it does.
 QColor firstReadable(const QColor &from, const QColor &to, const QList<QColor> &behind, double ratio);
 
-// The colour of a keyboard-focus ring: the palette's highlight where it reads at least 3:1 against the
-// window, else the highlight drawn toward the text colour until it does.
+// The colour of a keyboard-focus ring: the palette's highlight where it reads as well as text (4.5:1)
+// against the window, else the highlight drawn toward the text colour until it does.
 QColor focusRingColor(const QPalette &palette);
 
 // Draws the ring in rect: two points wide, along rect's edge, corners rounded by radius.

@@ -6,16 +6,19 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QtMath>
 #include <QTest>
 #include <QWidget>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace testsupport {
@@ -104,18 +107,30 @@ QImage drawnLine(const QLabel *label, const QString &text, const QFont &font, co
     return image;
 }
 
-// Pixels where a and b clearly differ, and pixels where a clearly differs from background (its ink).
-QPair<int, int> differences(const QImage &a, const QImage &b, const QColor &background)
+// Pixels where drawn and shown clearly differ, and pixels where drawn clearly differs from background (its
+// ink). Only the rows of the drawn line's ink count, a pixel above and below included: what the window
+// draws behind a label, above or below its text, is no part of it. Pixels inside skip are left out.
+QPair<int, int> differences(const QImage &drawn, const QImage &shown, const QColor &background,
+                            const QList<QRect> &skip, int spare)
 {
     const auto far = [](QRgb p, QRgb q) {
         return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))})
             > 64;
     };
+    int top = drawn.height(), bottom = -1;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (far(drawn.pixel(x, y), background.rgb())) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
     int differing = 0, ink = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            differing += far(a.pixel(x, y), b.pixel(x, y));
-            ink += far(a.pixel(x, y), background.rgb());
+    for (int y = std::max(0, top - spare); y <= std::min(drawn.height() - 1, bottom + spare); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (std::any_of(skip.begin(), skip.end(), [&](const QRect &r) { return r.contains(x, y); }))
+                continue;
+            differing += far(drawn.pixel(x, y), shown.pixel(x, y));
+            ink += far(drawn.pixel(x, y), background.rgb());
         }
     return {differing, ink};
 }
@@ -223,20 +238,42 @@ bool showsWholeText(const QImage &image, const QLabel *label, const QWidget *win
     }
     const QImage shown = image.copy(pixels).convertToFormat(QImage::Format_RGB32);
     const QColor background = dominantColor(image, place);
+    const int m = label->margin();
+    const int room = label->contentsRect().width() - 2 * m;
+    // Where a sibling shows inside the label's rect, the pixels are the sibling's.
+    QList<QRect> skip;
+    if (const QWidget *parent = label->parentWidget())
+        for (const QWidget *sibling : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (sibling != label && sibling->isVisible() && sibling->geometry().intersects(label->geometry())) {
+                const QRect inLabel = sibling->geometry().intersected(label->geometry()).translated(-label->pos());
+                const qreal dpr = image.devicePixelRatio();
+                skip << QRect((QPointF(inLabel.topLeft()) * dpr).toPoint(), inLabel.size() * dpr);
+            }
     QFont font = label->font();
     int pixelSize = QFontInfo(font).pixelSize();
+    int least = INT_MAX;
     for (; pixelSize >= 6; font.setPixelSize(--pixelSize)) {
+        // Whole only where the label's width holds the text at that size: else its end is cut off.
+        if (QFontMetricsF(font, label).horizontalAdvance(text) > room)
+            continue;
         const auto [differing, ink] =
-            differences(drawnLine(label, text, font, background, image.devicePixelRatio()), shown, background);
+            differences(drawnLine(label, text, font, background, image.devicePixelRatio()), shown, background, skip,
+                        qCeil(image.devicePixelRatio()));
+        least = std::min(least, differing);
+
+
         // Antialiased edges may round the other way here and there; a letter more or less is far more.
-        if (ink > 0 && differing <= std::max(4, ink / 25)) {
+        if (ink > 0 && differing <= 4 * image.devicePixelRatio()) {
             *why = QStringLiteral("%1: \"%2\" whole at %3 px").arg(name, text).arg(pixelSize);
             return true;
         }
     }
     const auto *own = qobject_cast<const ui::ElidedLabel *>(label);
-    *why = QStringLiteral("%1: the screen does not show \"%2\" whole at any size; the label draws \"%3\"")
-               .arg(name, text, own ? own->shownText() : label->text());
+    *why = QStringLiteral("%1: the screen does not show \"%2\" whole at any size (%3 pixels differ at best); "
+                          "the label draws \"%4\"")
+               .arg(name, text)
+               .arg(least == INT_MAX ? QStringLiteral("too wide at every size") : QString::number(least))
+               .arg(own ? own->shownText() : label->text());
     return false;
 }
 
