@@ -37,12 +37,6 @@ void ElidedLabel::setRoom(int left, int right)
     fit();
 }
 
-void ElidedLabel::setSmallestPixelSize(int pixels)
-{
-    smallestPixels_ = std::max(1, pixels);
-    update();
-}
-
 QRect ElidedLabel::place() const
 {
     return geometry() != placed_ || !place_.isValid() ? geometry() : place_;
@@ -95,12 +89,12 @@ QFont ElidedLabel::shownFont() const
         return font;
     const int height = contentsRect().height() - 2 * margin();
     const auto fits = [&](const QFont &f) {
-        return widthFor(f) <= width() && QFontMetrics(f, const_cast<ElidedLabel *>(this)).height() <= height;
+        return widthFor(f) <= width() && QFontMetrics(f, this).height() <= height;
     };
     if (fits(font))
         return font;
     int pixels = QFontInfo(font).pixelSize();
-    const int least = std::min(pixels, smallestPixels_);
+    const int least = std::min(pixels, kSmallestPixels);
     while (pixels > least) {
         font.setPixelSize(--pixels);
         if (fits(font))
@@ -113,7 +107,7 @@ QString ElidedLabel::shownText() const
 {
     if (wordWrap())
         return text();
-    const QFontMetrics metrics(shownFont(), const_cast<ElidedLabel *>(this));
+    const QFontMetrics metrics(shownFont(), this);
     return metrics.elidedText(text(), Qt::ElideRight, contentsRect().width() - 2 * margin());
 }
 

@@ -21,8 +21,6 @@ public:
 
     // Free room beside the place, in points, that the text may take before its font shrinks.
     void setRoom(int left, int right);
-    // The least pixel size the font is taken down to before the text is shortened.
-    void setSmallestPixelSize(int pixels);
 
     // The place given from outside, where the label stands when its text fits.
     QRect place() const;
@@ -48,7 +46,8 @@ private:
     QRect placed_; // the geometry the label gave itself last; any other one is a new place
     int roomLeft_ = 0;
     int roomRight_ = 0;
-    int smallestPixels_ = 9;
+    // The least pixel size the font is taken down to before the text is shortened: still readable.
+    static constexpr int kSmallestPixels = 9;
     bool fitting_ = false;
 };
 
