@@ -264,6 +264,9 @@ private slots:
         // A hand-edited file with a typo, then the same typo again, then a file cut off by a crash.
         const QString name = QFileInfo(real).fileName();
         const auto later = [&] {
+            // Bytes that cannot be read cannot be compared: the later files can be.
+            if (!QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                return false;
             for (const QByteArray &text : {QByteArray("{typo"), QByteArray("{typo"), QByteArray("{\"Rec")}) {
                 if (!testsupport::plantInPlace(QStringLiteral("plain"), real, {}, text))
                     return false;
