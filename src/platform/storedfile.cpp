@@ -338,6 +338,9 @@ void StoredFile::markDamaged()
 
 bool StoredFile::keepAside(const QString &target, QString *error)
 {
+    const QString changed = target + QStringLiteral(": changed since it was read; left as it is");
+    if (!known_)
+        return fail(error, changed);
     const QFileInfo info(target);
     const QDir folder = info.absoluteDir();
     const QString name = info.fileName();
@@ -378,14 +381,15 @@ bool StoredFile::keepAside(const QString &target, QString *error)
             continue;
         if (!linked && !moved)
             return fail(error, target + QStringLiteral(": cannot keep it as ") + to + QStringLiteral(": ") + systemError());
+        // Only the file that was read goes aside; one that took its place since is nothing we know: it
+        // is given back its name and neither kept nor written over.
         struct stat kept = {};
         if (::lstat(toLocal.constData(), &kept) != 0 || kept.st_dev != device_ || kept.st_ino != inode_) {
-            // Another file took the place of the one read in the meantime: it is not ours to keep.
             if (linked)
                 ::unlink(toLocal.constData());
             else
                 ::renameat2(AT_FDCWD, toLocal.constData(), AT_FDCWD, from.constData(), RENAME_NOREPLACE);
-            return fail(error, target + QStringLiteral(": changed while it was kept aside; left as it is"));
+            return fail(error, changed);
         }
         qWarning("%s: kept as %s", qPrintable(target), qPrintable(to));
         return true;
@@ -420,9 +424,6 @@ bool StoredFile::write(const QByteArray &content, QString *error)
     if (state_ == State::Damaged && replacing) {
         if (ifDamaged_ == IfDamaged::LeaveAlone)
             return fail(error, finalPath + QStringLiteral(": could not be read whole; left as it is"));
-        // Only the file that was read goes aside; what replaced it since is nothing we know.
-        if (!known_ || place.info.st_dev != device_ || place.info.st_ino != inode_)
-            return fail(error, finalPath + QStringLiteral(": changed since it was read; left as it is"));
         if (!keepAside(finalPath, error))
             return false;
     }
