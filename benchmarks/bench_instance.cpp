@@ -1,12 +1,16 @@
 // The single running program: what a hand-over of 2,000 applications costs the running window (taken
-// one at a time as before, and as a batch), and what a start costs when something was left at the
-// lock's place, beside a clean start (--locks-only: that alone). Prints medians and ratios; runs in a
+// one at a time as before, and as a batch), how long a start waits for its answer during a long
+// hand-over, and what a start costs when something was left at the lock's place, beside a clean start
+// (--locks-only: that alone). Prints medians and ratios; runs in a
 // home folder of its own.
 #include "app/app.h"
 #include "app/documents.h"
 #include "app/singleinstance.h"
 #include "app/startup.h"
+#include "mainwindow/window1.h"
+#include "mainwindow/chosenapp.h"
 #include "prefs/owrecentitems.h"
+#include "ui/window.h"
 #include "support/fakerecentdocuments.h"
 #include "support/intakefixture.h"
 
@@ -15,6 +19,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -64,6 +69,48 @@ void handOverFigures(const QString &folder)
     std::printf("hand-over of %d applications, one at a time: %.1f ms (%.3f ms a path)\n", kPaths, b, b / kPaths);
     std::printf("hand-over of %d applications, as a batch:    %.1f ms (%.3f ms a path)  ratio %.1f\n", kPaths, a,
                 a / kPaths, a > 0 ? b / a : 0.0);
+}
+
+// How long a start waits for its answer while the running program takes a hand-over of 20,000 paths
+// (2,000 applications among them): all in one go, as before, and a turn at a time on the event loop.
+void answerFigures(const QString &folder, const QString &socketFolder)
+{
+    QStringList paths;
+    for (int i = 0; i < 20000; ++i)
+        paths << (i % 10 == 0 ? folder + QStringLiteral("/Handed %1.app").arg(i / 10)
+                              : folder + QStringLiteral("/Absent %1.app").arg(i));
+    const auto measure = [&](const char *label, const std::function<void(const QStringList &)> &receiver) {
+        OWRecentItems::clearMenu();
+        const QString name = socketFolder + QStringLiteral("/answer");
+        app::SingleInstance running(name);
+        running.listen(receiver);
+        const auto handOff = [&](const QStringList &p) {
+            bool taken = false;
+            QThread *thread = QThread::create([&] { taken = app::SingleInstance(name).handOff(p) == app::SingleInstance::HandOff::Taken; });
+            thread->start();
+            while (!thread->isFinished())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            thread->wait();
+            delete thread;
+            return taken;
+        };
+        handOff(paths);
+        QElapsedTimer clock;
+        clock.start();
+        const bool taken = handOff({folder + QStringLiteral("/Handed 0.app")});
+        const double answered = clock.nsecsElapsed() / 1e6;
+        // The rest of the work, so that the next round starts clean.
+        QElapsedTimer rest;
+        rest.start();
+        while (rest.elapsed() < 60000 && ui::existingInstance<Window1>() && Module1::DropedApp != folder + QStringLiteral("/Handed 0.app"))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::printf("answer to a start during a hand-over of %lld paths, %s: %.1f ms%s\n",
+                    static_cast<long long>(paths.size()), label, answered, taken ? "" : " (not taken)");
+        return answered;
+    };
+    const double before = measure("all in one go", [](const QStringList &p) { app::openDocuments(p); });
+    const double after = measure("a turn at a time", [](const QStringList &p) { app::openDocumentsInTurns(p); });
+    std::printf("ratio %.1f\n", after > 0 ? before / after : 0.0);
 }
 
 // What a start does: hand over, else become the running program.
@@ -139,6 +186,8 @@ int main(int argc, char **argv)
     if (!application->arguments().contains(QStringLiteral("--locks-only"))) {
         QDir().mkpath(home.filePath(QStringLiteral("apps")));
         handOverFigures(home.filePath(QStringLiteral("apps")));
+        QDir().mkpath(home.filePath(QStringLiteral("sockets")));
+        answerFigures(home.filePath(QStringLiteral("apps")), home.filePath(QStringLiteral("sockets")));
     }
     QDir().mkpath(home.filePath(QStringLiteral("locks")));
     staleLockFigures(home.filePath(QStringLiteral("locks")));

@@ -23,6 +23,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using testsupport::IntakeFakes;
 using testsupport::MainWindowFixture;
 
@@ -196,6 +198,30 @@ private slots:
         QCOMPARE(fx->dialogs.messages, QStringList{QStringLiteral("You can only drop applications")});
         QVERIFY(shown(w) == before);
         QCOMPARE(w->Canvas1->backdrop(), backdrop);
+        QVERIFY(fx->recent.noted.isEmpty());
+    }
+
+    // A bundle whose folder name is no valid UTF-8 reaches the program with replacement characters in
+    // place of its bytes: it cannot be opened by that name, and the user hears why, on every road.
+    void aNameThatIsNoTextIsExplained()
+    {
+        Window1 *w = mw.open();
+        QVERIFY(dragAndDrop(w->Canvas1, {fx->bundle(QStringLiteral("Kept.app"), {"nl"})}));
+        const Shown before = shown(w);
+        const QByteArray native = QFile::encodeName(fx->dir.path()) + "/Odd \xff.app";
+        QCOMPARE(::mkdir(native.constData(), 0700), 0);
+        QCOMPARE(::mkdir((native + "/Contents").constData(), 0700), 0);
+        // What a file manager's file:///…/Odd%20%FF.app becomes.
+        const QString item = QUrl::fromEncoded("file://" + QUrl::toPercentEncoding(native, "/")).toLocalFile();
+        const QString expected = QStringLiteral("The name of \"%1\" is not valid UTF-8 text, so it cannot be opened. Rename it and try again.").arg(item);
+        fx->recent.noted.clear();
+
+        QVERIFY(dragAndDrop(w->Canvas1, {item}));
+        QVERIFY(dragAndDrop(w->content(), {item}, QPoint(300, 5)));
+        fx->dialogs.setNextFileName(item);
+        w->ImportApp();
+        QCOMPARE(fx->dialogs.messages, (QStringList{expected, expected, expected}));
+        QVERIFY(shown(w) == before);
         QVERIFY(fx->recent.noted.isEmpty());
     }
 

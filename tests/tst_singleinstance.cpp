@@ -1,7 +1,12 @@
+#include "identity.h"
 #include "app/app.h"
 #include "app/singleinstance.h"
 #include "app/startup.h"
 #include "mainwindow/window1.h"
+#include "platform/bundles.h"
+#include "platform/shell.h"
+#include "prefs/ow_sandbox_kit.h"
+#include "prefs/owrecentitems.h"
 #include "support/fakedialogs.h"
 #include "support/handoff.h"
 #include "support/ordinaryuser.h"
@@ -15,10 +20,13 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <grp.h>
+#include <optional>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -124,17 +132,20 @@ struct ChildSetup
 {
     bool asNobody = false;
     int umask = -1;
+    int uid = -1; // as root: this user, in nobody's group
 };
 
 void prepare(QProcess &process, ChildSetup setup)
 {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    if (!setup.asNobody && setup.umask < 0)
+    if (!setup.asNobody && setup.umask < 0 && setup.uid < 0)
         return;
     process.setChildProcessModifier([setup] {
         if (setup.umask >= 0)
             ::umask(mode_t(setup.umask));
         if (setup.asNobody && !testsupport::becomeOrdinaryUser())
+            ::_exit(99);
+        if (setup.uid >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(uid_t(setup.uid)) != 0))
             ::_exit(99);
     });
 }
@@ -146,10 +157,12 @@ struct Child
 };
 
 // This test program in a child mode, to its end.
-Child startChild(const QStringList &arguments, ChildSetup setup = {}, int guardMs = 20000)
+Child startChild(const QStringList &arguments, ChildSetup setup = {}, int guardMs = 20000,
+                 const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     prepare(process, setup);
+    process.setProcessEnvironment(environment);
     process.start(QCoreApplication::applicationFilePath(), arguments);
     Child child;
     if (!process.waitForFinished(guardMs)) {
@@ -162,6 +175,91 @@ Child startChild(const QStringList &arguments, ChildSetup setup = {}, int guardM
     child.output = process.readAllStandardOutput();
     return child;
 }
+
+// A home of its own for programs started as the user starts them: the folders of the stored files, two
+// runtime folders and application bundles, under /tmp so that an unprivileged program reaches them.
+class Home
+{
+public:
+    Home() : dir_(QDir::tempPath() + QStringLiteral("/parlomat-home-XXXXXX"))
+    {
+        for (const char *folder : {"config", "data", "cache", "run-a", "run-b", "apps"})
+            QDir().mkpath(path(QLatin1String(folder)));
+        for (const char *folder : {"run-a", "run-b"})
+            ::chmod(QFile::encodeName(path(QLatin1String(folder))).constData(), 0700);
+    }
+    bool isValid() const { return dir_.isValid(); }
+    QString path(const QString &inside = QString()) const { return inside.isEmpty() ? dir_.path() : dir_.filePath(inside); }
+    QString bundle(const QString &name) const
+    {
+        const QString bundle = path(QStringLiteral("apps/") + name + QStringLiteral(".app"));
+        QDir().mkpath(bundle + QStringLiteral("/Contents"));
+        return bundle;
+    }
+    // As a session with the runtime folder given (a folder of this home) starts the program; none
+    // when empty.
+    QProcessEnvironment environment(const QString &runtime) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
+        if (runtime.isEmpty())
+            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        else
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(runtime));
+        return environment;
+    }
+    QString ownFolder() const { return path(QStringLiteral("data/") + QLatin1String(identity::kBundleIdentifier)); }
+    // The recent-applications list as stored, newest first.
+    QStringList recent() const
+    {
+        const auto content = OW_Sandbox_Kit::JSONItemFromFile(ownFolder() + QStringLiteral("/OWRecentItems.json"));
+        return content ? OWRecentItems::pathsFromJson(*content) : QStringList();
+    }
+    // A running program has said where it listens.
+    bool listening() const { return QFileInfo::exists(ownFolder() + QStringLiteral("/instance.address")); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// A start of the whole program, as the user makes it (see runProgram).
+class Program
+{
+public:
+    Program(const QProcessEnvironment &environment, const QStringList &arguments, ChildSetup setup = {})
+    {
+        prepare(process_, setup);
+        process_.setProcessEnvironment(environment);
+        process_.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--run")} + arguments);
+    }
+    // With arguments given as shell words, for bytes that are no text.
+    Program(const QProcessEnvironment &environment, const QString &shellWords, ChildSetup setup = {})
+    {
+        prepare(process_, setup);
+        process_.setProcessEnvironment(environment);
+        process_.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --run ") + shellWords,
+                                                   QCoreApplication::applicationFilePath()});
+    }
+    ~Program()
+    {
+        process_.kill();
+        process_.waitForFinished();
+    }
+    // Its exit status once it ended; -1 when it did not end in time.
+    int finish(int timeoutMs = 60000)
+    {
+        if (!process_.waitForFinished(timeoutMs))
+            return -1;
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+    QByteArray output() { return process_.readAllStandardOutput(); }
+
+private:
+    QProcess process_;
+};
 
 // A running program in a process of its own (see runInstance).
 class Instance
@@ -291,23 +389,25 @@ private slots:
         QTRY_VERIFY(client.closedByPeer());
     }
 
-    // A second start with more paths than one message holds hands over the first ones instead of
-    // being refused as a whole.
-    void manyPathsHandOverWhatFits()
+    // A second start with more paths than one message holds sends them in several messages: every path
+    // arrives, in its order.
+    void manyPathsArriveWhole()
     {
         const QString name = socketName(QStringLiteral("many"));
         app::SingleInstance running(name);
         QStringList received;
-        QVERIFY(running.listen([&](const QStringList &p) { received << p; }));
+        int deliveries = 0;
+        QVERIFY(running.listen([&](const QStringList &p) {
+            received << p;
+            ++deliveries;
+        }));
         QStringList paths;
-        for (int i = 0; i < 2000; ++i)
-            paths << QStringLiteral("/Apps/%1/%2.app").arg(QString(1000, QLatin1Char('d'))).arg(i);
+        for (int i = 0; i < 30000; ++i)
+            paths << QStringLiteral("/Apps/%1/%2.app").arg(QString(30, QLatin1Char('d'))).arg(i);
         QVERIFY(testsupport::handOffFromAnotherStart(name, paths));
-        QTRY_VERIFY(!received.isEmpty());
-        QTest::qWait(50);
-        QVERIFY(received.size() > 500);
-        QVERIFY(received.size() < paths.size());
-        QCOMPARE(received, paths.mid(0, received.size()));
+        QTRY_COMPARE(received.size(), paths.size());
+        QCOMPARE(received, paths);
+        QVERIFY(deliveries > 1);
     }
 
     // Whatever was left at the lock's place, no living program holds it: a start takes over at once,
@@ -534,9 +634,123 @@ private slots:
         running.signal(SIGSTOP);
         const Child start = startChild({QStringLiteral("--app-start"), name, QStringLiteral("/x/A.app")}, {}, 60000);
         running.signal(SIGCONT);
-        QCOMPARE(start.status, 0);
+        QCOMPARE(start.status, 1);
         QVERIFY2(start.output.startsWith("ended; window 0; message: Ubrel Parlomat is already running but does not respond"),
                  start.output.constData());
+    }
+
+    // Whatever session a start comes from, the programs of one home find each other: a later start
+    // hands its application to the running program, which alone writes the recent list.
+    void oneProgramPerHome_data()
+    {
+        QTest::addColumn<QString>("first");  // runtime folder of the running program and the third start
+        QTest::addColumn<QString>("second"); // of the second start; empty: none
+        QTest::addColumn<bool>("blocked");   // something that cannot be removed stands at the socket's place there
+        QTest::newRow("another runtime folder") << "run-a" << "run-b" << false;
+        QTest::newRow("no runtime folder") << "run-a" << "" << false;
+        QTest::newRow("a runtime folder that takes no socket") << "run-a" << "run-a" << true;
+    }
+
+    void oneProgramPerHome()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, blocked);
+        Home home;
+        QVERIFY(home.isValid());
+        const QString x = home.bundle(QStringLiteral("X")), y = home.bundle(QStringLiteral("Y")),
+                      z = home.bundle(QStringLiteral("Z"));
+        if (blocked) {
+            const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path(first)));
+            const QString place = app::SingleInstance::socketPlace(0, home.ownFolder() + QStringLiteral("/instance.lock"));
+            qputenv("XDG_RUNTIME_DIR", runtime);
+            QVERIFY(place.startsWith(home.path(first)));
+            QVERIFY(QDir().mkpath(place + QStringLiteral("/kept")));
+        }
+
+        Program running(home.environment(first), {x});
+        QTRY_VERIFY_WITH_TIMEOUT(home.listening() && home.recent() == QStringList{x}, 30000);
+        Program b(home.environment(second), {y});
+        QCOMPARE(b.finish(), 0);
+        QCOMPARE(b.output(), QByteArray());
+        Program c(home.environment(first), {z});
+        QCOMPARE(c.finish(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(home.recent(), (QStringList{z, y, x}), 30000);
+    }
+
+    // While the running program works through a long hand-over, it still answers: a start that comes
+    // meanwhile is taken, not told that the program does not respond. (Each path costs the running
+    // program a millisecond here: the hand-over is 20 s of work.)
+    void aStartIsAnsweredDuringALongHandOver()
+    {
+        Home home;
+        QVERIFY(home.isValid());
+        Program running(home.environment(QStringLiteral("run-a")), {QStringLiteral("--slow")});
+        QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
+        QStringList many;
+        for (int i = 0; i < 20000; ++i)
+            many << home.path(QStringLiteral("apps/Absent %1.app").arg(i));
+        Program big(home.environment(QStringLiteral("run-a")), many);
+        QCOMPARE(big.finish(), 0);
+        const QString next = home.bundle(QStringLiteral("Next"));
+        Program later(home.environment(QStringLiteral("run-b")), {next});
+        QCOMPARE(later.finish(), 0);
+        QCOMPARE(later.output(), QByteArray());
+    }
+
+    // A name that is no valid text cannot be opened; the user hears which, the start ends with a
+    // failure, and the other applications of its command line are handed over.
+    void aNameThatIsNoTextIsNotLostSilently()
+    {
+        Home home;
+        QVERIFY(home.isValid());
+        Program running(home.environment(QStringLiteral("run-a")), QStringList{});
+        QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
+        const QString w = home.bundle(QStringLiteral("W"));
+        const QByteArray odd = QFile::encodeName(home.path(QStringLiteral("apps/"))) + "\xff.app";
+        QCOMPARE(::mkdir(odd.constData(), 0700), 0);
+        QCOMPARE(::mkdir((odd + "/Contents").constData(), 0700), 0);
+        // printf makes the byte that is no text.
+        Program start(home.environment(QStringLiteral("run-b")),
+                      QStringLiteral("'%1' \"$(printf '%2\\377.app')\"").arg(w, home.path(QStringLiteral("apps/"))));
+        QCOMPARE(start.finish(), 1);
+        const QByteArray output = start.output();
+        QVERIFY2(output.startsWith("message: The name of \"" + QFile::encodeName(home.path(QStringLiteral("apps/")))
+                                   + "\xef\xbf\xbd.app\" is not valid UTF-8 text"),
+                 output.constData());
+        QTRY_COMPARE_WITH_TIMEOUT(home.recent(), QStringList{w}, 30000);
+    }
+
+    // A program launched from the running one gets none of its lock's or its socket's descriptors:
+    // holding the lock, it would keep every later start from the program after the program ended.
+    void launchedProgramsInheritNoLockOrSocket()
+    {
+        const Child child = startChild({QStringLiteral("--fds"), socketName(QStringLiteral("fds"))});
+        QCOMPARE(child.output, QByteArray("inherited: none\n"));
+        QCOMPARE(child.status, 0);
+    }
+
+    // Without HOME the program's files go under the account's home, never under "/"; an account
+    // without one refuses to start.
+    void withoutHomeTheAccountsHomeIsTaken()
+    {
+        const passwd *account = ::getpwuid(::geteuid());
+        QVERIFY(account);
+        const QByteArray home(account->pw_dir);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("HOME"));
+        const Child child = startChild({QStringLiteral("--home")}, {}, 20000, environment);
+        QCOMPARE(child.output, home + '\n');
+        QCOMPARE(child.status, 0);
+
+        if (::geteuid() != 0)
+            QSKIP("only root can start a program as an account the password database does not know");
+        constexpr int kUnknown = 54321;
+        QVERIFY(!::getpwuid(kUnknown));
+        const Child refused = startChild({QStringLiteral("--run")}, {false, -1, kUnknown}, 20000, environment);
+        QCOMPARE(refused.status, 2);
+        QCOMPARE(refused.output, QByteArray());
     }
 
     // One message is taken once: sent again (its first connection dropped after it was read) it is
@@ -632,9 +846,80 @@ int runAppStart(int argc, char **argv)
     platform::ScopedFake<platform::Dialogs> fake(dialogs);
     std::unique_ptr<App> application = startup::createApplication(argc, argv);
     app::SingleInstance single(QString::fromLocal8Bit(argv[2]));
-    const bool runs = startup::openApplication(*application, single, {QString::fromLocal8Bit(argv[3])});
+    int status = 0;
+    const bool runs = startup::openApplication(*application, single, {QString::fromLocal8Bit(argv[3])}, &status);
     std::printf("%s; window %d; message: %s\n", runs ? "runs" : "ended", ui::existingInstance<Window1>() != nullptr,
                 qPrintable(dialogs.messages.join(QLatin1Char('|'))));
+    return status;
+}
+
+// The whole program as main() runs it, its messages printed as they come; with --slow first, each
+// application test costs a millisecond.
+int runProgram(int argc, char **argv)
+{
+    testsupport::FakeDialogs dialogs;
+    dialogs.onMessage = [](const QString &text) {
+        std::printf("message: %s\n", text.toLocal8Bit().constData());
+        std::fflush(stdout);
+    };
+    platform::ScopedFake<platform::Dialogs> fakeDialogs(dialogs);
+    class SlowBundles : public platform::DesktopBundles
+    {
+    public:
+        bool isApplication(const QString &path) override
+        {
+            QThread::usleep(1000);
+            return DesktopBundles::isApplication(path);
+        }
+    } slow;
+    const bool isSlow = argc > 2 && qstrcmp(argv[2], "--slow") == 0;
+    std::optional<platform::ScopedFake<platform::Bundles>> fakeBundles;
+    if (isSlow)
+        fakeBundles.emplace(slow);
+    // The program's name, then its documents.
+    const int skip = isSlow ? 2 : 1;
+    argv[skip] = argv[0];
+    return startup::run(argc - skip, argv + skip);
+}
+
+// A running program that launches a command through the shell runner, which lists the descriptors
+// that the shell has: none may be this program's lock or socket.
+int runDescriptors(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    app::SingleInstance single(QString::fromLocal8Bit(argv[2]));
+    if (single.handOff({}, 0) != app::SingleInstance::HandOff::NoneRunning || !single.listen([](const QStringList &) {}))
+        return 2;
+    const auto targets = [](const QString &folder) {
+        QSet<QString> found;
+        for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            found << entry.symLinkTarget().section(QLatin1Char('/'), -1);
+        return found;
+    };
+    // This program's own: the lock file and every socket.
+    QSet<QString> own;
+    for (const QString &target : targets(QStringLiteral("/proc/self/fd")))
+        if (target.startsWith(QLatin1String("socket:")) || target == QFileInfo(single.lockPath()).fileName())
+            own << target;
+    if (own.size() < 2)
+        return 3;
+    platform::SystemShell shell;
+    const QByteArray listed = shell.run(QStringLiteral("for f in /proc/$$/fd/*; do readlink \"$f\"; done")).output;
+    QStringList inherited;
+    for (const QByteArray &line : listed.split('\n'))
+        if (own.contains(QFile::decodeName(line).section(QLatin1Char('/'), -1)))
+            inherited << QFile::decodeName(line);
+    std::printf("inherited: %s\n", inherited.isEmpty() ? "none" : qPrintable(inherited.join(QLatin1Char(' '))));
+    return 0;
+}
+
+// Start-up's home without HOME: the folder Qt then takes as the home.
+int runHome(int, char **)
+{
+    qunsetenv("HOME");
+    if (!startup::settleHome())
+        return 2;
+    std::printf("%s\n", qPrintable(QDir::homePath()));
     return 0;
 }
 
@@ -642,6 +927,12 @@ int runAppStart(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && qstrcmp(argv[1], "--run") == 0)
+        return runProgram(argc, argv);
+    if (argc > 2 && qstrcmp(argv[1], "--fds") == 0)
+        return runDescriptors(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--home") == 0)
+        return runHome(argc, argv);
     if (argc > 3 && qstrcmp(argv[1], "--instance") == 0)
         return runInstance(argc, argv);
     if (argc > 3 && qstrcmp(argv[1], "--start") == 0)

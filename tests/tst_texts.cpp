@@ -96,6 +96,7 @@ const Text kTexts[] = {
     ML(langSettings, "Einstellungen"),
     ML(langClear, "Clear"),
     ML(langNotResponding, "## is already running but does not respond, so nothing was opened. Try again when it responds."),
+    ML(langNameNotText, "The name of \"##\" is not valid UTF-8 text, so it cannot be opened. Rename it and try again."),
     Text{"ModuleErrorAndFeature.langAppQuestion", &ModuleErrorAndFeature::langAppQuestion,
          "Question about the application"},
 };

@@ -7,6 +7,10 @@
 #include "ui/guard.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <deque>
 #include <QFileInfo>
 
 namespace app {
@@ -37,6 +41,79 @@ void openDocuments(const QStringList &paths)
     OWRecentItems::Batch batch;
     ui::guarded("documents opened", [&] { OWRecentItems::addToRecentMenu(applications.mid(0, applications.size() - 1)); });
     openDocument(applications.constLast());
+}
+
+namespace {
+
+// How long one turn of a batch may keep the event loop from other work.
+constexpr qint64 kTurnMs = 50;
+
+// The batches waiting, worked through as openDocuments would, a turn at a time: each application
+// enters the recent lists in its turn; a batch's last application is opened once its batch is done.
+struct Turns
+{
+    struct Batch
+    {
+        QStringList paths;
+        qsizetype next = 0;
+        QString last;
+    };
+    std::deque<Batch> waiting;
+    bool scheduled = false;
+
+    void schedule()
+    {
+        if (scheduled || waiting.empty() || !App::instance())
+            return;
+        scheduled = true;
+        QTimer::singleShot(0, App::instance(), [this] {
+            scheduled = false;
+            ui::guarded("documents opened", [this] { turn(); });
+            schedule();
+        });
+    }
+
+    void turn()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        OWRecentItems::Batch recent;
+        while (!waiting.empty() && !clock.hasExpired(kTurnMs)) {
+            Batch &batch = waiting.front();
+            if (batch.next < batch.paths.size()) {
+                const QString &path = batch.paths.at(batch.next++);
+                if (path.isEmpty())
+                    continue;
+                const QString item = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+                if (!platform::bundles().isApplication(item))
+                    continue;
+                if (!batch.last.isEmpty())
+                    OWRecentItems::addToRecentMenu(batch.last);
+                batch.last = item;
+                continue;
+            }
+            const QString last = batch.last;
+            waiting.pop_front();
+            if (!last.isEmpty())
+                openDocument(last);
+        }
+    }
+};
+
+Turns &turns()
+{
+    static Turns t;
+    return t;
+}
+
+} // namespace
+
+void openDocumentsInTurns(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    turns().waiting.push_back({paths, 0, {}});
+    turns().schedule();
 }
 
 namespace {

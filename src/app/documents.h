@@ -10,4 +10,7 @@ void openDocument(const QString &path);
 // Several documents in a row, as a later start hands them over: the last application among them is
 // opened; the applications before it only enter the recent lists, which are rewritten once for all.
 void openDocuments(const QStringList &paths);
+// The same on the event loop, a slice at a time, so that the program keeps answering while it works
+// through a long list; each call's paths are one batch, taken after those of earlier calls.
+void openDocumentsInTurns(const QStringList &paths);
 } // namespace app

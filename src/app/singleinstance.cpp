@@ -1,7 +1,10 @@
 #include "app/singleinstance.h"
 
 #include "identity.h"
+#include "platform/filelock.h"
+#include "prefs/ow_sandbox_kit.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -12,6 +15,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
@@ -19,14 +23,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <memory>
 
 #include <cerrno>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,10 +46,12 @@ constexpr qint64 kSocketBuffer = 64 * 1024;
 // Steps of the wait for a living program: between them the start looks whether it still lives.
 constexpr int kStepMs = 50;
 // How long a start that holds the lock gives a program that listens without holding it (a copy of an
-// older version) to take the paths before it takes the name over.
+// older version) to take the paths before it takes the place over.
 constexpr int kUnlockedAnswerMs = 1000;
 // How many message ids the running program remembers.
 constexpr qsizetype kTakenIds = 64;
+// The address file holds one socket path.
+constexpr qint64 kMaxAddress = 4096;
 
 QByteArray header(quint32 length)
 {
@@ -56,26 +60,41 @@ QByteArray header(quint32 length)
     return bytes;
 }
 
-// The paths as one message, led by the message's id: a start that sends again after its connection
-// was dropped sends the same id. (Programs that know no id skip the element, as any non-text.) Paths
-// past what a message may hold stay behind (the running program would refuse the whole message); the
-// first ones are handed over.
-QByteArray encode(const QString &id, const QStringList &paths)
+struct Message
 {
-    QJsonArray array{QJsonObject{{QStringLiteral("id"), id}}};
-    qsizetype size = QJsonDocument(array).toJson(QJsonDocument::Compact).size();
+    QByteArray bytes;
+    qsizetype paths = 0;
+};
+
+// The paths as messages of at most kMaxMessage bytes, in their order, each led by an id of its own: a
+// start that sends again after its connection was dropped sends the same id. (Programs that know no
+// id skip the element, as any non-text.) No paths: one message without any.
+QList<Message> encode(const QStringList &paths)
+{
+    QList<Message> messages;
+    QJsonArray array;
+    qsizetype size = 0;
+    const auto close = [&] {
+        const QByteArray body = QJsonDocument(array).toJson(QJsonDocument::Compact);
+        messages.append({header(static_cast<quint32>(body.size())) + body, array.size() - 1});
+    };
+    const auto open = [&] {
+        array = QJsonArray{QJsonObject{{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)}}};
+        size = QJsonDocument(array).toJson(QJsonDocument::Compact).size();
+    };
+    open();
     for (const QString &path : paths) {
+        // The text and its comma; a path alone is far below the limit (the system caps an argument).
         const qsizetype item = QJsonDocument(QJsonArray{path}).toJson(QJsonDocument::Compact).size() - 1;
-        if (size + item > qsizetype(SingleInstance::kMaxMessage)) {
-            std::fprintf(stderr, "single instance: %lld paths were too many to hand over\n",
-                         static_cast<long long>(paths.size() - (array.size() - 1)));
-            break;
+        if (size + item > qsizetype(SingleInstance::kMaxMessage) && array.size() > 1) {
+            close();
+            open();
         }
         size += item;
         array.append(path);
     }
-    const QByteArray body = QJsonDocument(array).toJson(QJsonDocument::Compact);
-    return header(static_cast<quint32>(body.size())) + body;
+    close();
+    return messages;
 }
 
 // Lets a local server hand each new connection to the program before any of its data is read.
@@ -101,6 +120,11 @@ bool peerClosed(QLocalSocket *socket)
     return n == 0;
 }
 
+bool fits(const QString &socket)
+{
+    return QFile::encodeName(socket).size() <= kMaxSocketPath;
+}
+
 } // namespace
 
 enum class SingleInstance::LockState {
@@ -109,137 +133,66 @@ enum class SingleInstance::LockState {
     Unavailable, // no lock can be had here: the socket alone decides
 };
 
-// The lock a running program holds for its whole life: flock() on a regular file of this user's. The
-// kernel drops it when its holder ends, however that ends, so a hold never outlives its program and a
-// file left behind, whatever it names or is, never makes a start wait. A regular file of this user's is
-// never removed by a start: a living program may hold it. What stands at the path and is no regular
-// file of this user's was put there by something else: it is removed without being opened (opening a
-// named pipe would block).
-class SingleInstance::Lock
+SingleInstance::SingleInstance(QObject *parent)
+    : QObject(parent), lockPath_(defaultLockPath()),
+      addressPath_(lockPath_.isEmpty() ? QString() : QFileInfo(lockPath_).path() + QStringLiteral("/instance.address"))
 {
-public:
-    explicit Lock(QString path) : native_(QFile::encodeName(path)) {}
-    ~Lock() { release(); }
-    Lock(const Lock &) = delete;
-    Lock &operator=(const Lock &) = delete;
+}
 
-    LockState take()
-    {
-        if (fd_ >= 0)
-            return LockState::Ours;
-        // A few rounds: each clears one thing left at the path or loses one race with another start.
-        for (int round = 0; round < 4; ++round) {
-            struct stat found {};
-            if (::lstat(native_.constData(), &found) == 0 && !ours(found)) {
-                removeStale(found);
-                continue;
-            }
-            const int fd = ::open(native_.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-            if (fd < 0) {
-                // A file of ours made read-only or unreadable: flock needs no access, so a living program
-                // may hold it all the same. It is made ours to open again, never removed.
-                const int error = errno;
-                if (error == EACCES && ::lstat(native_.constData(), &found) == 0 && ours(found)
-                    && ::fchmodat(AT_FDCWD, native_.constData(), 0600, AT_SYMLINK_NOFOLLOW) == 0)
-                    continue;
-                std::fprintf(stderr, "single instance: cannot open the lock %s: %s\n", native_.constData(),
-                             std::strerror(error));
-                return LockState::Unavailable;
-            }
-            struct stat opened {};
-            if (::fstat(fd, &opened) != 0 || !ours(opened)) {
-                ::close(fd);
-                continue;
-            }
-            // A restrictive umask would leave the next start a file it cannot open.
-            if ((opened.st_mode & 07777) != 0600)
-                ::fchmod(fd, 0600);
-            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                const int error = errno;
-                ::close(fd);
-                if (error == EWOULDBLOCK)
-                    return LockState::Held;
-                std::fprintf(stderr, "single instance: cannot lock %s: %s\n", native_.constData(), std::strerror(error));
-                return LockState::Unavailable;
-            }
-            // A start that ended its hold, or judged the file stale, may have removed it since it was
-            // opened: only the file at the path counts.
-            struct stat now {};
-            if (::stat(native_.constData(), &now) != 0 || now.st_dev != opened.st_dev || now.st_ino != opened.st_ino) {
-                ::close(fd);
-                continue;
-            }
-            // Who holds it, for the user who finds it.
-            const QByteArray pid = QByteArray::number(::getpid()) + '\n';
-            if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.constData(), pid.size(), 0) != pid.size())
-                std::fprintf(stderr, "single instance: cannot write %s\n", native_.constData());
-            fd_ = fd;
-            identity_ = opened;
-            return LockState::Ours;
-        }
-        std::fprintf(stderr, "single instance: cannot take the lock %s\n", native_.constData());
-        return LockState::Unavailable;
-    }
-
-    void release()
-    {
-        if (fd_ < 0)
-            return;
-        // Removed while still held, so that no start locks the file on its way out.
-        struct stat now {};
-        if (::lstat(native_.constData(), &now) == 0 && now.st_dev == identity_.st_dev && now.st_ino == identity_.st_ino)
-            ::unlink(native_.constData());
-        ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    static bool ours(const struct stat &info) { return S_ISREG(info.st_mode) && info.st_uid == ::geteuid(); }
-
-    // Removes what lstat found, unless it was replaced meanwhile.
-    void removeStale(const struct stat &found)
-    {
-        struct stat now {};
-        if (::lstat(native_.constData(), &now) != 0 || now.st_dev != found.st_dev || now.st_ino != found.st_ino)
-            return;
-        const int removed = S_ISDIR(now.st_mode) ? ::rmdir(native_.constData()) : ::unlink(native_.constData());
-        if (removed != 0)
-            std::fprintf(stderr, "single instance: cannot remove %s: %s\n", native_.constData(), std::strerror(errno));
-    }
-
-    QByteArray native_;
-    int fd_ = -1;
-    struct stat identity_ {};
-};
-
-SingleInstance::SingleInstance(QString name, QObject *parent) : QObject(parent), name_(std::move(name)) {}
+SingleInstance::SingleInstance(const QString &name, QObject *parent)
+    : QObject(parent), alone_(name.isEmpty()), lockPath_(alone_ ? QString() : name + QStringLiteral(".lock")),
+      addressPath_(alone_ ? QString() : name + QStringLiteral(".address")), fixedSocket_(name)
+{
+}
 
 SingleInstance::~SingleInstance()
 {
-    if (server_)
+    if (server_) {
         server_->close();
+        // Gone before the lock is given up: a start that finds the lock free never reads it.
+        if (runningAddress() == listening_)
+            QFile::remove(addressPath_);
+    }
+}
+
+QString SingleInstance::defaultLockPath()
+{
+    // Beside the recent-applications file: every process that would write the user's files looks here,
+    // whatever session started it.
+    const QString folder = OW_Sandbox_Kit::appSupport();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/instance.lock");
+}
+
+QString SingleInstance::socketPlace(int i, const QString &lockPath)
+{
+    // Short, and one of its own for each set of stored files.
+    const QByteArray key =
+        QCryptographicHash::hash(QFile::encodeName(lockPath), QCryptographicHash::Sha1).toHex().left(8);
+    const QString file = QString::fromLatin1(identity::kBundleIdentifier) + QLatin1Char('-') + QString::fromLatin1(key)
+        + QStringLiteral(".instance");
+    if (i == 0) {
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        return !runtime.isEmpty() && fits(runtime + QLatin1Char('/') + file) ? runtime + QLatin1Char('/') + file
+                                                                             : QString();
+    }
+    // The shared temporary folder: any user could take a name there first, so the socket lives in a
+    // folder of our own that only we can enter. When another user took that name first, the user's own
+    // cache folder, which nobody else can write.
+    const QString parent =
+        i == 1 ? QDir::tempPath() : i == 2 ? QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) : QString();
+    if (parent.isEmpty() || !QDir().mkpath(parent))
+        return {};
+    const QString folder = privateFolder(parent);
+    const QString socket = folder + QStringLiteral("/") + QString::fromLatin1(key);
+    return !folder.isEmpty() && fits(socket) ? socket : QString();
 }
 
 QString SingleInstance::defaultName()
 {
-    const QString file = QString::fromLatin1(identity::kBundleIdentifier) + QStringLiteral(".instance");
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty()) {
-        const QString path = runtime + QLatin1Char('/') + file;
-        if (QFile::encodeName(path).size() <= kMaxSocketPath)
-            return path;
-    }
-    // The shared temporary folder: any user could take a name there first, so the socket lives in a
-    // folder of our own that only we can enter. When another user took that name first, the user's own
-    // cache folder, which nobody else can write. Without either the program runs alone.
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    for (const QString &parent : {QDir::tempPath(), cache}) {
-        if (parent.isEmpty() || !QDir().mkpath(parent))
-            continue;
-        const QString folder = privateFolder(parent);
-        if (!folder.isEmpty() && QFile::encodeName(folder).size() + 9 <= kMaxSocketPath)
-            return folder + QStringLiteral("/instance");
-    }
+    const QString lock = defaultLockPath();
+    for (int i = 0; i < 3; ++i)
+        if (const QString socket = socketPlace(i, lock); !socket.isEmpty())
+            return socket;
     return {};
 }
 
@@ -266,28 +219,102 @@ bool SingleInstance::isListening() const
     return server_ && server_->isListening();
 }
 
-QString SingleInstance::lockPath() const
+QString SingleInstance::name() const
 {
-    return name_.contains(QLatin1Char('/')) ? name_ + QStringLiteral(".lock")
-                                            : QDir::tempPath() + QLatin1Char('/') + name_ + QStringLiteral(".lock");
+    return isListening() ? listening_ : socketAt(0);
+}
+
+QString SingleInstance::socketAt(int i) const
+{
+    if (alone_)
+        return {};
+    if (!fixedSocket_.isEmpty())
+        return i == 0 ? fixedSocket_ : QString();
+    return socketPlace(i, lockPath_);
+}
+
+// Where the program that holds the lock said it listens: a short regular file of this user's, never
+// followed through a link; empty when there is none (it is still starting) or it cannot be trusted.
+QString SingleInstance::runningAddress() const
+{
+    if (addressPath_.isEmpty())
+        return {};
+    const int fd = ::open(QFile::encodeName(addressPath_).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat info {};
+    QByteArray bytes;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_size <= kMaxAddress) {
+        bytes.resize(info.st_size);
+        const ssize_t n = ::read(fd, bytes.data(), bytes.size());
+        bytes.resize(n < 0 ? 0 : n);
+    }
+    ::close(fd);
+    const QString socket = QFile::decodeName(bytes.trimmed());
+    return socket.startsWith(QLatin1Char('/')) ? socket : QString();
+}
+
+// Written whole, under a fresh name first (made for this user only) and then renamed over the old one.
+bool SingleInstance::writeAddress(const QString &socket) const
+{
+    if (addressPath_.isEmpty())
+        return false;
+    QTemporaryFile file(QFileInfo(addressPath_).path() + QStringLiteral("/.instance.address-XXXXXX"));
+    // Readable by this user whatever the umask: a later start must read it.
+    if (!file.open() || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(QFile::encodeName(socket) + '\n') < 0 || !file.flush())
+        return false;
+    file.close();
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(addressPath_).constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
 }
 
 SingleInstance::LockState SingleInstance::lock()
 {
-    if (!lock_)
-        lock_ = std::make_unique<Lock>(lockPath());
-    return lock_->take();
+    if (lockPath_.isEmpty())
+        return LockState::Unavailable;
+    if (!lock_) {
+        QDir().mkpath(QFileInfo(lockPath_).path());
+        lock_ = std::make_unique<platform::FileLock>(lockPath_);
+    }
+    switch (lock_->take()) {
+    case platform::FileLock::State::Ours:
+        return LockState::Ours;
+    case platform::FileLock::State::Held:
+        return LockState::Held;
+    case platform::FileLock::State::Unavailable:
+        break;
+    }
+    return LockState::Unavailable;
 }
 
 SingleInstance::HandOff SingleInstance::handOff(const QStringList &paths, int timeoutMs)
 {
-    if (name_.isEmpty())
-        return HandOff::NoneRunning;
     QStringList absolute;
     for (const QString &path : paths)
         absolute << (path.isEmpty() ? path : QFileInfo(path).absoluteFilePath());
-    const QByteArray message = encode(QUuid::createUuid().toString(QUuid::WithoutBraces), absolute);
+    untaken_ = absolute;
+    if (alone_)
+        return HandOff::NoneRunning;
+    qsizetype sent = 0;
+    for (const Message &message : encode(absolute)) {
+        const HandOff outcome = handOffMessage(message.bytes, timeoutMs);
+        if (outcome != HandOff::Taken) {
+            untaken_ = absolute.mid(sent);
+            return outcome;
+        }
+        sent += message.paths;
+    }
+    untaken_.clear();
+    if (lock_)
+        lock_->release();
+    return HandOff::Taken;
+}
 
+SingleInstance::HandOff SingleInstance::handOffMessage(const QByteArray &message, int timeoutMs)
+{
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     bool sent = false;
@@ -295,13 +322,18 @@ SingleInstance::HandOff SingleInstance::handOff(const QStringList &paths, int ti
         const LockState state = lock();
         if (state != LockState::Held) {
             // No living program holds the lock: a program listening all the same holds none (an older
-            // version, or a stranger). It gets a short chance; then this start takes the name over.
+            // version, or a stranger). It gets a short chance; then this start takes the place over.
             // Without a lock to go by, the socket alone decides: one that listens but does not answer
             // may be the running program, busy.
             const bool locked = state == LockState::Ours;
             const int wait = locked ? kUnlockedAnswerMs : timeoutMs;
+            QString target = locked ? QString() : runningAddress();
+            if (target.isEmpty())
+                target = socketAt(0);
+            if (target.isEmpty())
+                return HandOff::NoneRunning;
             QLocalSocket probe;
-            probe.connectToServer(name_);
+            probe.connectToServer(target);
             if (!probe.waitForConnected(std::min(wait, 1000)))
                 return HandOff::NoneRunning;
             probe.write(message);
@@ -309,19 +341,20 @@ SingleInstance::HandOff SingleInstance::handOff(const QStringList &paths, int ti
             bool taken = probe.waitForBytesWritten(int(answer.remainingTime()));
             while (taken && probe.bytesAvailable() < 1)
                 taken = probe.waitForReadyRead(int(answer.remainingTime()));
-            if (taken && probe.read(1) == QByteArray(1, kAck)) {
-                lock_.reset();
+            if (taken && probe.read(1) == QByteArray(1, kAck))
                 return HandOff::Taken;
-            }
             return locked ? HandOff::NoneRunning : HandOff::Unanswered;
         }
         // A living program holds it: it is starting, busy or idle. Keep at the hand-over while it lives.
         if (socket.state() != QLocalSocket::ConnectedState) {
-            // Dropped (too many callers at once) or never connected: the same message again.
+            // Dropped (too many callers at once) or never connected: the same message again, to where
+            // the program says it listens now (a program still starting has not said it yet).
             socket.abort();
             sent = false;
-            socket.connectToServer(name_);
-            if (!socket.waitForConnected(kStepMs)) {
+            const QString target = runningAddress();
+            if (!target.isEmpty())
+                socket.connectToServer(target);
+            if (target.isEmpty() || !socket.waitForConnected(kStepMs)) {
                 socket.abort();
                 if (deadline.hasExpired())
                     return HandOff::Unanswered;
@@ -340,7 +373,6 @@ SingleInstance::HandOff SingleInstance::handOff(const QStringList &paths, int ti
         if (socket.bytesAvailable() > 0) {
             if (socket.read(1) == QByteArray(1, kAck)) {
                 socket.disconnectFromServer();
-                lock_.reset();
                 return HandOff::Taken;
             }
             socket.abort();
@@ -352,41 +384,57 @@ SingleInstance::HandOff SingleInstance::handOff(const QStringList &paths, int ti
 
 bool SingleInstance::listen(std::function<void(const QStringList &)> receiver)
 {
-    if (name_.isEmpty())
+    if (alone_)
         return false;
     const LockState state = lock();
     if (state == LockState::Held) {
-        std::fprintf(stderr, "single instance: another program holds %s\n", qPrintable(lockPath()));
+        std::fprintf(stderr, "single instance: another program holds %s\n", qPrintable(lockPath_));
         return false;
     }
     receiver_ = std::move(receiver);
-    // Without a lock: never take the name from a program that still answers on it. (Listening with
+    // Without a lock: never take the place of a program that still answers there. (Listening with
     // access options would silently replace its socket.)
     if (state == LockState::Unavailable) {
-        QLocalSocket probe;
-        probe.connectToServer(name_);
-        if (probe.waitForConnected(1000)) {
-            probe.disconnectFromServer();
-            std::fprintf(stderr, "single instance: another program already listens on %s\n", qPrintable(name_));
-            return false;
+        for (const QString &other : {runningAddress(), socketAt(0)}) {
+            if (other.isEmpty())
+                continue;
+            QLocalSocket probe;
+            probe.connectToServer(other);
+            if (probe.waitForConnected(1000)) {
+                probe.disconnectFromServer();
+                std::fprintf(stderr, "single instance: another program already listens on %s\n", qPrintable(other));
+                return false;
+            }
         }
     }
-    // What stands at the name was left by a program that ended, or belongs to none that holds the lock.
-    QLocalServer::removeServer(name_);
     auto *server = new Listener([this](quintptr descriptor) { acceptConnection(descriptor); }, this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    // The socket and the folder it is made in are for this user only, whatever the umask: under one that
-    // takes the user's own rights the socket could not be made, or not be connected to.
-    const mode_t mask = ::umask(077);
-    const bool listening = server->listen(name_);
-    ::umask(mask);
-    if (!listening) {
-        std::fprintf(stderr, "single instance: cannot listen on %s: %s\n", qPrintable(name_),
-                     qPrintable(server->errorString()));
+    // The first place where a socket can be made: a runtime folder may be read-only or full.
+    for (int i = 0; i < 3 && !server->isListening(); ++i) {
+        const QString place = socketAt(i);
+        if (place.isEmpty())
+            continue;
+        // What stands there was left by a program that ended, or belongs to none that holds the lock.
+        QLocalServer::removeServer(place);
+        // The socket and the folder it is made in are for this user only, whatever the umask: under one
+        // that takes the user's own rights the socket could not be made, or not be connected to.
+        const mode_t mask = ::umask(077);
+        const bool listening = server->listen(place);
+        ::umask(mask);
+        if (listening)
+            listening_ = place;
+        else
+            std::fprintf(stderr, "single instance: cannot listen on %s: %s\n", qPrintable(place),
+                         qPrintable(server->errorString()));
+    }
+    if (!server->isListening()) {
         delete server;
         return false;
     }
     server_ = server;
+    // Later starts of any session find the socket through this file.
+    if (!writeAddress(listening_))
+        std::fprintf(stderr, "single instance: cannot write %s\n", qPrintable(addressPath_));
     return true;
 }
 

@@ -10,12 +10,17 @@
 class QLocalServer;
 class QLocalSocket;
 
+namespace platform {
+class FileLock;
+}
+
 namespace app {
 
-// One running program per user, and only it writes the user's files: it holds a lock for its whole
-// life. A later start hands the paths of its command line to the running one (which treats each as a
-// document opened with the program) and ends; it becomes the running program only once no living
-// process holds the lock.
+// One running program per set of stored files, and only it writes them: it holds a lock beside those
+// files for its whole life, whatever session or runtime folder it was started from, and writes where
+// it listens into a file beside the lock. A later start that finds the lock held reads that file and
+// hands the paths of its command line to the running one (which treats each as a document opened with
+// the program) and ends; it becomes the running program only once no living process holds the lock.
 //
 //   app::SingleInstance instance;
 //   switch (instance.handOff(paths)) {
@@ -28,41 +33,56 @@ class SingleInstance : public QObject
 {
     Q_OBJECT
 public:
-    // name: the local socket's full path (or a bare name under the temporary folder); the lock is the
-    // file name + ".lock". By default derived from the bundle identifier and the user.
-    explicit SingleInstance(QString name = defaultName(), QObject *parent = nullptr);
+    // The program's own places: the lock and the address file in the program's own data folder (beside
+    // the recent-applications file), the socket in the runtime folder, else in a private folder under
+    // the temporary folder, else in one under the cache folder: the first where one can be made.
+    explicit SingleInstance(QObject *parent = nullptr);
+    // Fixed places: the socket at name (a full path), the lock at name + ".lock", the address file at
+    // name + ".address". An empty name: the program runs alone (no hand-over, no socket).
+    explicit SingleInstance(const QString &name, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // The default name: a socket in the user's runtime folder, else in privateFolder() under the
-    // temporary folder, else in the user's cache folder; empty when none can be had (the program then
-    // runs alone).
+    // The first place of the program's own socket (see socketPlace); empty when none can be had.
     static QString defaultName();
+    // The program's own socket places in order of preference, i = 0, 1, 2: the runtime folder, a
+    // private folder under the temporary folder, one under the cache folder. Named after the lock's
+    // folder, so that programs of different stored files never meet at one socket. Empty where that
+    // place cannot be had; the private folders are made when asked for.
+    static QString socketPlace(int i, const QString &lockPath);
+    // The lock of the program's own stored files; empty without a data folder.
+    static QString defaultLockPath();
     // parent/<bundle id>-<user id>, made with access for this user only (and set so when it was more
     // open); empty when it is a link, not a folder, or another user's.
     static QString privateFolder(const QString &parent);
 
     enum class HandOff {
-        Taken,       // a running program confirmed receiving the paths
-        NoneRunning, // no program runs: this start holds the lock and is to call listen()
-        Unanswered,  // a living program holds the lock but took nothing within the time given
+        Taken,       // a running program confirmed receiving every path
+        NoneRunning, // no program runs: this start holds the lock and is to call listen() and open untaken()
+        Unanswered,  // a living program holds the lock but did not take (all of) them within the time given
     };
 
     // Sends the paths (made absolute against the current folder) to the running program, waiting up
-    // to timeoutMs for one that is alive but busy or still starting. An empty list only asks for its
-    // window. Needs a Q(Core)Application.
+    // to timeoutMs for one that is alive but busy or still starting. As many messages as the paths
+    // need, each confirmed before the next. An empty list only asks for its window. Needs a
+    // Q(Core)Application.
     HandOff handOff(const QStringList &paths, int timeoutMs = kAnswerWaitMs);
+    // The paths of the last handOff that no running program took, absolute.
+    QStringList untaken() const { return untaken_; }
 
-    // Becomes the running instance. The paths of each later start reach receiver together, in one call
-    // on the event loop. A socket left at the name is replaced. False when another program holds the
-    // lock or the socket could not be set up (the program then runs on without one).
+    // Becomes the running instance. The paths of each message of a later start reach receiver
+    // together, in one call on the event loop. A socket left at the place is replaced. False when
+    // another program holds the lock or no socket could be set up (the program then runs on without).
     bool listen(std::function<void(const QStringList &)> receiver);
 
-    QString name() const { return name_; }
+    // Where this program listens; before that, where a start would look first.
+    QString name() const;
+    QString lockPath() const { return lockPath_; }
+    QString addressPath() const { return addressPath_; }
     bool isListening() const;
 
-    // What one later start may send, and how many may be heard at once: a start beyond that is turned
-    // away (it tries again), and one that has not finished its message within kClientTimeoutMs is
-    // dropped.
+    // What one message may hold, and how many later starts may be heard at once: a start beyond that
+    // is turned away (it tries again), and one that has not finished its message within
+    // kClientTimeoutMs is dropped.
     static constexpr quint32 kMaxMessage = 1024 * 1024;
     static constexpr int kMaxClients = 8;
     static constexpr int kClientTimeoutMs = 5000;
@@ -74,21 +94,28 @@ signals:
     void reopened();
 
 private:
-    class Lock;
     enum class LockState;
 
+    HandOff handOffMessage(const QByteArray &message, int timeoutMs);
+    QString socketAt(int i) const;
+    QString runningAddress() const;
+    bool writeAddress(const QString &socket) const;
     void acceptConnection(quintptr descriptor);
     void receive(QLocalSocket *socket, QByteArray &buffer);
     void deliver(const QByteArray &body);
     LockState lock();
-    QString lockPath() const;
 
-    QString name_;
-    std::unique_ptr<Lock> lock_;
+    bool alone_ = false;
+    QString lockPath_;
+    QString addressPath_;
+    QString fixedSocket_; // empty: the program's own places
+    std::unique_ptr<platform::FileLock> lock_;
     QPointer<QLocalServer> server_;
+    QString listening_;
     QList<QPointer<QLocalSocket>> clients_;
     // The last messages taken, by their id: one sent again is acknowledged, not taken twice.
     QList<QString> taken_;
+    QStringList untaken_;
     std::function<void(const QStringList &)> receiver_;
 };
 

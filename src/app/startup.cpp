@@ -13,7 +13,13 @@
 #include "ui/guard.h"
 #include "ui/menus.h"
 
+#include <QFile>
 #include <QTimer>
+
+#include <cstdio>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace startup {
 
@@ -41,13 +47,31 @@ void openMainWindow()
     Window1::instance();
 }
 
-bool openApplication(App &app, app::SingleInstance &single, const QStringList &documents)
+bool settleHome()
 {
+    if (!qEnvironmentVariableIsEmpty("HOME"))
+        return true;
+    const passwd *account = ::getpwuid(::geteuid());
+    const QByteArray home = account && account->pw_dir ? QByteArray(account->pw_dir) : QByteArray();
+    if (!home.startsWith('/')) {
+        std::fprintf(stderr, "Ubrel Parlomat cannot start: HOME is not set and the account has no home folder.\n");
+        return false;
+    }
+    qputenv("HOME", home);
+    return true;
+}
+
+bool openApplication(App &app, app::SingleInstance &single, const QStringList &documents, int *exitStatus)
+{
+    if (exitStatus)
+        *exitStatus = 0;
     switch (single.handOff(documents)) {
     case app::SingleInstance::HandOff::Taken:
         return false;
     case app::SingleInstance::HandOff::Unanswered:
         // It still runs and still writes the user's files: a second window here would write over them.
+        if (exitStatus)
+            *exitStatus = 1;
         ui::guarded("already running", [] {
             platform::message(ModuleLanguage::langNotResponding().replace(QStringLiteral("##"),
                                                                            ModuleLanguage::langAppName()));
@@ -56,7 +80,7 @@ bool openApplication(App &app, app::SingleInstance &single, const QStringList &d
     case app::SingleInstance::HandOff::NoneRunning:
         break;
     }
-    single.listen([](const QStringList &paths) { app::openDocuments(paths); });
+    single.listen([](const QStringList &paths) { app::openDocumentsInTurns(paths); });
     QObject::connect(&single, &app::SingleInstance::reopened, &app, [] {
         ui::guarded("reopen", [] {
             Window1 *w = Window1::instance();
@@ -68,19 +92,45 @@ bool openApplication(App &app, app::SingleInstance &single, const QStringList &d
 
     ui::guarded("opening", [&] { app.Event_Opening(); });
     ui::guarded("main window", [] { openMainWindow(); });
-    // Like the desktop's open events, the documents arrive once the event loop runs.
-    QTimer::singleShot(0, &app, [documents] { app::openDocuments(documents); });
+    // Like the desktop's open events, the documents arrive once the event loop runs. (A running
+    // program that ended between two messages of this start's hand-over took the first ones.)
+    QTimer::singleShot(0, &app, [documents = single.untaken()] { app::openDocuments(documents); });
     return true;
+}
+
+CommandLine documentsOf(int argc, char **argv)
+{
+    CommandLine line;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray bytes(argv[i]);
+        const QString path = QFile::decodeName(bytes);
+        // Such a name does not survive as text: what it would become names nothing, or something else.
+        if (QFile::encodeName(path) != bytes)
+            line.unreadable << path;
+        else
+            line.documents << path;
+    }
+    return line;
 }
 
 int run(int argc, char **argv)
 {
+    if (!settleHome())
+        return 2;
     std::unique_ptr<App> app = createApplication(argc, argv);
-    // Paths on the command line are what Linux hands a program opened "with" files.
+    // Paths on the command line are what Linux hands a program opened "with" files; Qt has taken its
+    // own options out of argv by now.
+    const CommandLine line = documentsOf(argc, argv);
+    for (const QString &name : line.unreadable)
+        ui::guarded("unreadable name", [&] {
+            platform::message(ModuleLanguage::langNameNotText().replace(QStringLiteral("##"), name));
+        });
     app::SingleInstance single;
-    if (!openApplication(*app, single, app->arguments().mid(1)))
-        return 0;
-    return app->exec();
+    int status = 0;
+    if (!openApplication(*app, single, line.documents, &status))
+        return line.unreadable.isEmpty() ? status : 1;
+    const int exitStatus = app->exec();
+    return exitStatus != 0 || line.unreadable.isEmpty() ? exitStatus : 1;
 }
 
 } // namespace startup

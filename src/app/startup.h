@@ -10,6 +10,10 @@ class SingleInstance;
 
 namespace startup {
 
+// Gives Qt the account's home folder when HOME is unset or empty (Qt would put the user's files under
+// "/"): the one the password database names. False when there is none; the program must not start.
+bool settleHome();
+
 // Early start-up: high-resolution drawing, the accepted drop types, the application object with its
 // version data and menu bar, and the application's four menu handlers.
 std::unique_ptr<App> createApplication(int &argc, char **argv);
@@ -18,9 +22,20 @@ std::unique_ptr<App> createApplication(int &argc, char **argv);
 void openMainWindow();
 
 // Everything between early start-up and the event loop: hands the documents to a program that already
-// runs (false: this start ends there; when that program does not answer, after telling the user), else
-// the application's opening work, the main window, and the documents queued for the event loop.
-bool openApplication(App &app, app::SingleInstance &single, const QStringList &documents);
+// runs (false: this start ends there; when that program does not take them all, after telling the
+// user), else the application's opening work, the main window, and the documents queued for the event
+// loop. exitStatus, when given, receives the status a start that ends here ends with: 0 when every
+// document was taken, 1 when not.
+bool openApplication(App &app, app::SingleInstance &single, const QStringList &documents, int *exitStatus = nullptr);
+
+// The documents of a command line (what follows the program's name), and the names among them that
+// are no valid text and so cannot be opened.
+struct CommandLine
+{
+    QStringList documents;
+    QStringList unreadable;
+};
+CommandLine documentsOf(int argc, char **argv);
 
 // The whole run, from early start-up to the end of the event loop; returns the exit status.
 int run(int argc, char **argv);

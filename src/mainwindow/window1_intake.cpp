@@ -47,7 +47,8 @@ QString droppedApplication(const QStringList &files)
         return {};
     const QString item = QDir::cleanPath(QFileInfo(files.first()).absoluteFilePath());
     if (!platform::bundles().isApplication(item)) {
-        platform::message(langDropAppsOnly());
+        platform::message(platform::nameIsNoText(item) ? ModuleLanguage::langNameNotText().replace(QStringLiteral("##"), item)
+                                                       : langDropAppsOnly());
         return {};
     }
     return item;
@@ -176,6 +177,10 @@ void Window1::ImportApp()
     const auto chosen = platform::dialogs().openItem(langSelectApplication(), platform::bundles().applicationsFolder());
     if (!chosen || chosen->isEmpty())
         return;
+    if (platform::nameIsNoText(*chosen)) {
+        platform::message(ModuleLanguage::langNameNotText().replace(QStringLiteral("##"), *chosen));
+        return;
+    }
     // Whatever the dialog returns is taken, application or not.
     UpdateApp(QDir::cleanPath(QFileInfo(*chosen).absoluteFilePath()));
 }

@@ -99,6 +99,11 @@ bool endsWithAsciiNoCase(const QString &name, QLatin1String suffix)
     return true;
 }
 
+bool nameIsNoText(const QString &path)
+{
+    return path.contains(QChar::ReplacementCharacter) && !QFileInfo(path).exists() && !QFileInfo(path).isSymLink();
+}
+
 bool DesktopBundles::isApplication(const QString &path)
 {
     if (path.isEmpty())

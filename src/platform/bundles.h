@@ -50,6 +50,10 @@ public:
     static QPixmap bundleIcon(const QString &path, int pixels);
 };
 
+// True when the path stands for a name that is no valid UTF-8: the system's bytes were read with
+// replacement characters, so the path names nothing. Such an item cannot be opened by its name.
+bool nameIsNoText(const QString &path);
+
 // True when name ends in suffix, with only A-Z and a-z folded.
 bool endsWithAsciiNoCase(const QString &name, QLatin1String suffix);
 

@@ -38,7 +38,8 @@ public:
     void accept() override
     {
         const QStringList files = selectedFiles();
-        if (files.size() == 1 && bundles().isApplication(files.first())) {
+        // A name that is no text is returned too: the caller tells the user why it cannot be opened.
+        if (files.size() == 1 && (bundles().isApplication(files.first()) || nameIsNoText(files.first()))) {
             chosen = files.first();
             QDialog::accept();
             return;

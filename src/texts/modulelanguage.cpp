@@ -313,4 +313,11 @@ QString langNotResponding(const QString &language)
                 language);
 }
 
+QString langNameNotText(const QString &language)
+{
+    return text("langNameNotText",
+                QStringLiteral("The name of \"##\" is not valid UTF-8 text, so it cannot be opened. Rename it and try again."),
+                language);
+}
+
 } // namespace ModuleLanguage

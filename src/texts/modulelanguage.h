@@ -66,5 +66,7 @@ QString langSettings(const QString &language = QString());
 QString langClear(const QString &language = QString());
 // "##" stands for the program's name.
 QString langNotResponding(const QString &language = QString());
+// "##" stands for the item's name as far as it can be shown.
+QString langNameNotText(const QString &language = QString());
 
 } // namespace ModuleLanguage
