@@ -51,7 +51,7 @@ public:
     }
 };
 
-// text with its lines broken at blanks alone, each line no wider than width where its words allow.
+// The text with its lines broken at blanks alone, each line no wider than width where its words allow.
 // (Left to itself the box would also break after a hyphen, inside a command's options.)
 QString breakAtBlanks(const QString &text, const QFontMetrics &metrics, int width)
 {
@@ -103,10 +103,10 @@ QMessageBox::StandardButton SystemDialogs::messageBox(const QString &text, QMess
     box.setWindowTitle(QApplication::applicationDisplayName());
     box.setTextFormat(Qt::PlainText); // paths and commands are shown as they are, never as markup
     box.setText(text);
-    breakTextAtBlanks(box);
     box.setStandardButtons(buttons);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
+    breakTextAtBlanks(box);
     box.setWindowModality(Qt::ApplicationModal);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
