@@ -415,17 +415,21 @@ private slots:
         QCursor::setPos(inside);
         QTRY_VERIFY(w->MouseIn);
         bool boxShown = false;
-        QTimer::singleShot(300, this, [&] {
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
+            if (!box || !box->isVisible())
                 return;
+            poll.stop();
             boxShown = true;
             QCursor::setPos(w->Label1->mapToGlobal(QPoint(5, 5)));
             QTest::qWait(200);
             box->button(QMessageBox::Ok)->click();
         });
+        poll.start(20);
         QTest::mouseClick(w->cvRun, Qt::LeftButton, Qt::NoModifier, QPoint(35, 35));
         QTRY_VERIFY(boxShown);
+        QTRY_VERIFY(!launcher::launching());
         QCOMPARE(intake->shell.commands.size(), 1);
         QTRY_VERIFY(!w->MouseIn);
         const QImage away = w->cvRun->grab().toImage();
