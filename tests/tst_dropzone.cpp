@@ -551,7 +551,7 @@ private slots:
         QTest::mouseDClick(w->Canvas1, Qt::LeftButton, Qt::NoModifier, QPoint(64, 64));
         QCOMPARE(fx->shell.commands.size(), 1);
         QVERIFY(fx->shell.commands.first().startsWith(QStringLiteral("/usr/bin/open '")));
-        QCOMPARE(fx->dialogs.messages.size(), 1);
+        QTRY_COMPARE(fx->dialogs.messages.size(), 1);
         QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Start Application Calc"));
         QVERIFY(w->LabelRunApp->isVisible());
         QVERIFY(w->TimerRunApp->isActive());

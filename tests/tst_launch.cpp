@@ -6,6 +6,7 @@
 #include "mainwindow/chosenapp.h"
 #include "mainwindow/launchcommand.h"
 #include "mainwindow/window1.h"
+#include "mainwindow/window1_launch.h"
 #include "platform/shell.h"
 #include "regions/region.h"
 #include "support/intakefixture.h"
@@ -43,10 +44,17 @@ int regionRow(Window1 *w, const QString &code)
     return -1;
 }
 
-void press(Window1 *w)
+void pressOnly(Window1 *w)
 {
     QTest::mousePress(w->cvRun, Qt::LeftButton, Qt::NoModifier, QPoint(35, 35));
     QTest::mouseRelease(w->cvRun, Qt::LeftButton, Qt::NoModifier, QPoint(35, 35));
+}
+
+// A press on the run button, and the launch it started run to its end.
+[[nodiscard]] bool press(Window1 *w)
+{
+    pressOnly(w);
+    return QTest::qWaitFor([] { return !launcher::launching(); }, 20000);
 }
 
 const QString kFail = QStringLiteral("fail");
@@ -175,7 +183,7 @@ private slots:
         w->CheckBoxDarkMode->setChecked(override);
         QCOMPARE(w->DontUseDarkMode, override);
 
-        press(w);
+        QVERIFY(press(w));
 
         run.replaceInStrings(QStringLiteral("<app>"), platform::shellQuote(app));
         QCOMPARE(fx->shell.commands, run);
@@ -201,7 +209,7 @@ private slots:
         // Nothing selected, so no flag either: it never shows a region the launch would not pass.
         QVERIFY(!w->cvFlag->isVisible());
         QVERIFY(w->cvFlag->toolTip().isEmpty());
-        press(w);
+        QVERIFY(press(w));
         QCOMPARE(fx->shell.commands.size(), 1);
         QVERIFY(!fx->shell.commands.first().contains(QStringLiteral("AppleLocale")));
     }
@@ -224,7 +232,7 @@ private slots:
         bool labelShownDuringMessage = true;
         fx->dialogs.onMessage = [&](const QString &) { labelShownDuringMessage = w->LabelRunApp->isVisible(); };
 
-        press(w);
+        QVERIFY(press(w));
 
         const QString line = QStringLiteral("/usr/bin/open '") + app + QStringLiteral("' --args -AppleLanguages '(de)'");
         QCOMPARE(fx->dialogs.messages, QStringList{QStringLiteral("Error while starting: ") + line});
@@ -248,7 +256,7 @@ private slots:
         w->Canvas1_DropObject({app});
         w->PopupMenuLanguage->setCurrentIndex(0);
         w->CheckBoxDarkMode->setChecked(true);
-        press(w);
+        QVERIFY(press(w));
         QCOMPARE(fx->shell.commands.size(), 4);
         QCOMPARE(fx->dialogs.messages, QStringList{QStringLiteral("Error while starting: /usr/bin/defaults delete -app '") + app
                                                    + QStringLiteral("' NSRequiresAquaSystemAppearance")});
@@ -259,16 +267,81 @@ private slots:
         fx->shell.respond = [](const QString &line) {
             return platform::Shell::Result{line.contains(QStringLiteral("write")) ? 1 : 0, {}, false};
         };
-        press(w);
+        QVERIFY(press(w));
         QCOMPARE(fx->shell.commands.size(), 4);
         QVERIFY(fx->dialogs.messages.isEmpty());
+    }
+
+    // The window goes on serving events while a slow tool runs; the message and then the run label
+    // come after its end. A second press meanwhile starts nothing.
+    void eventsServedWhileToolRuns()
+    {
+        Window1 *w = mw.open();
+        const QString app = fx->bundle(QStringLiteral("Slow.app"), {"de"});
+        w->Canvas1_DropObject({app});
+        w->PopupMenuLanguage->setCurrentIndex(0);
+        // A stand-in for open that fails once an event of the test has been served, and on its own
+        // gives up after 10 s and succeeds.
+        const QString go = tmp_.filePath(QStringLiteral("go"));
+        QFile::remove(go);
+        const QString script = tmp_.filePath(QStringLiteral("slow-open"));
+        {
+            QFile file(script);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("i=0\nwhile [ ! -e " + platform::shellQuote(go).toUtf8()
+                       + " ]; do [ $i -ge 200 ] && exit 0; sleep 0.05; i=$((i+1)); done\nexit 1\n");
+        }
+        launch::ScopedTools tools({QStringLiteral("/bin/sh ") + platform::shellQuote(script), printArgsTool()});
+        fx->shell.respond = nullptr; // the real /bin/sh
+        QStringList seen;
+        fx->dialogs.onMessage = [&](const QString &) {
+            seen << (w->LabelRunApp->isVisible() ? QStringLiteral("message over the label") : QStringLiteral("message"));
+        };
+
+        pressOnly(w);
+        QVERIFY(launcher::launching());
+        QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Slow"));
+        pressOnly(w);
+        QCOMPARE(fx->shell.commands.size(), 1);
+        QTimer::singleShot(0, [&] {
+            seen << QStringLiteral("served");
+            QFile(go).open(QIODevice::WriteOnly);
+        });
+        QVERIFY(QTest::qWaitFor([] { return !launcher::launching(); }, 20000));
+
+        QCOMPARE(seen, (QStringList{"served", "message"}));
+        QCOMPARE(fx->dialogs.messages, QStringList{QStringLiteral("Error while starting: ") + fx->shell.commands.first()});
+        QVERIFY(fx->shell.commands.first().startsWith(QStringLiteral("/bin/sh ") + platform::shellQuote(script) + QStringLiteral(" '") + app));
+        QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Start Application Slow"));
+        QVERIFY(w->LabelRunApp->isVisible());
+        QVERIFY(w->TimerRunApp->isActive());
+        // Ended, it launches again.
+        QVERIFY(press(w));
+        QCOMPARE(fx->shell.commands.size(), 2);
+    }
+
+    // The program ending during a launch: the launch still runs to its end first, so the override
+    // written for the start is deleted; nothing more is shown.
+    void endingProgramFinishesTheLaunch()
+    {
+        Window1 *w = mw.open();
+        w->Canvas1_DropObject({fx->bundle(QStringLiteral("Quit.app"), {"de"})});
+        w->PopupMenuLanguage->setCurrentIndex(0);
+        w->CheckBoxDarkMode->setChecked(true);
+        pressOnly(w);
+        QVERIFY(launcher::launching());
+        QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit"));
+        QVERIFY(!launcher::launching());
+        QCOMPARE(fx->shell.commands.size(), 4);
+        QVERIFY(fx->shell.commands.last().contains(QStringLiteral(" delete -app ")));
+        QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Quit"));
     }
 
     void nothingToStart()
     {
         Window1 *w = mw.open();
         // No application chosen: nothing at all.
-        press(w);
+        QVERIFY(press(w));
         QVERIFY(fx->shell.commands.isEmpty());
         QVERIFY(!w->LabelRunApp->isVisible());
         QVERIFY(!w->TimerRunApp->isActive());
@@ -279,7 +352,7 @@ private slots:
         w->PopupMenuLanguage->setCurrentIndex(0);
         w->CheckBoxDarkMode->setChecked(true);
         QVERIFY(QDir(app).removeRecursively());
-        press(w);
+        QVERIFY(press(w));
         QVERIFY(fx->shell.commands.isEmpty());
         QVERIFY(fx->bundles.opened.isEmpty());
         QVERIFY(fx->dialogs.messages.isEmpty());
@@ -290,8 +363,8 @@ private slots:
     {
         Window1 *w = mw.open();
         w->Canvas1_DropObject({fx->bundle(QStringLiteral("Timed.app"), {"de"})});
-        press(w);
-        press(w);
+        QVERIFY(press(w));
+        QVERIFY(press(w));
         QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Start Application Timed"));
         QVERIFY(w->TimerRunApp->isActive());
         // Another application dropped beside the zone: the label takes its name at the next firing.
@@ -317,7 +390,7 @@ private slots:
         w->UpdateItems();
         QVERIFY(!w->CheckBoxDarkMode->isVisible());
         w->Canvas1_DropObject({fx->bundle(QStringLiteral("Lit.app"), {"de"})});
-        press(w);
+        QVERIFY(press(w));
         QVERIFY(fx->shell.commands.first().startsWith(QStringLiteral("/usr/bin/defaults write -app")));
         // A new window starts without it.
         mw.closeWindow();

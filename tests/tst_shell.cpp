@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <optional>
+
 namespace {
 // Whether a process still runs: there, and not a zombie left for its parent to reap.
 bool running(qint64 pid)
@@ -14,6 +16,28 @@ bool running(qint64 pid)
     const qsizetype name = line.lastIndexOf(')');
     return name > 0 && line.size() > name + 2 && line.at(name + 2) != 'Z';
 }
+
+// The command run the given way: waited for, or started with its result awaited on the event loop.
+platform::Shell::Result runThe(const QString &way, const QString &commandLine, int timeoutMs)
+{
+    if (way == QLatin1String("run"))
+        return platform::SystemShell().run(commandLine, timeoutMs);
+    std::optional<platform::Shell::Result> result;
+    int reports = 0;
+    QObject receiver;
+    platform::SystemShell().start(commandLine, &receiver, [&](const platform::Shell::Result &r) {
+        result = r;
+        ++reports;
+    }, timeoutMs);
+    if (result || !QTest::qWaitFor([&] { return result.has_value(); }, timeoutMs + 10000))
+        return {-1, "reported too early or never", false};
+    QTest::qWait(50);
+    if (reports != 1)
+        return {-1, "reported more than once", false};
+    return *result;
+}
+
+const QStringList kWays{QStringLiteral("run"), QStringLiteral("start")};
 } // namespace
 
 class TestShell : public QObject
@@ -23,26 +47,29 @@ class TestShell : public QObject
 private slots:
     void statusOfEachEnding_data()
     {
+        QTest::addColumn<QString>("way");
         QTest::addColumn<QString>("commandLine");
         QTest::addColumn<int>("timeoutMs");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("output");
         QTest::addColumn<bool>("timedOut");
         const int plenty = platform::Shell::kDefaultTimeoutMs;
-        QTest::newRow("success") << "printf done" << plenty << 0 << QByteArray("done") << false;
-        QTest::newRow("exit 3") << "printf partial; exit 3" << plenty << 3 << QByteArray("partial") << false;
-        // The shell itself killed by a signal: a failure, whatever it printed before.
-        QTest::newRow("signal") << "printf before; kill -TERM $$; printf after" << plenty << 128
-                                << QByteArray("before") << false;
-        QTest::newRow("missing tool") << "parlomat-no-such-tool --version" << plenty << 127 << QByteArray()
-                                      << false;
-        QTest::newRow("time limit") << "printf early; exec sleep 30" << 300 << 124 << QByteArray("early") << true;
+        for (const QString &way : kWays) {
+            const auto row = [&](const char *name) -> QTestData & { return QTest::newRow(qPrintable(way + QLatin1Char(' ') + QLatin1String(name))) << way; };
+            row("success") << "printf done" << plenty << 0 << QByteArray("done") << false;
+            row("exit 3") << "printf partial; exit 3" << plenty << 3 << QByteArray("partial") << false;
+            // The shell itself killed by a signal: a failure, whatever it printed before.
+            row("signal") << "printf before; kill -TERM $$; printf after" << plenty << 128 << QByteArray("before") << false;
+            row("missing tool") << "parlomat-no-such-tool --version" << plenty << 127 << QByteArray() << false;
+            row("time limit") << "printf early; exec sleep 30" << 300 << 124 << QByteArray("early") << true;
+        }
     }
     void statusOfEachEnding()
     {
+        QFETCH(QString, way);
         QFETCH(QString, commandLine);
         QFETCH(int, timeoutMs);
-        const platform::Shell::Result result = platform::SystemShell().run(commandLine, timeoutMs);
+        const platform::Shell::Result result = runThe(way, commandLine, timeoutMs);
         QTEST(result.exitStatus, "status");
         QTEST(result.output, "output");
         QTEST(result.timedOut, "timedOut");
@@ -52,21 +79,41 @@ private slots:
     // when they ignore SIGTERM. Each command prints the ids of the tools it leaves running.
     void timeLimitEndsTheToolsItStarted_data()
     {
+        QTest::addColumn<QString>("way");
         QTest::addColumn<QString>("commandLine");
-        QTest::newRow("in the background") << "sleep 30 & printf '%s ' $!; wait";
-        QTest::newRow("in a nested shell") << "sh -c 'printf \"%s \" $$; exec sleep 30'";
-        QTest::newRow("two, ignoring SIGTERM") << "trap '' TERM; sleep 30 & printf '%s ' $!; sleep 30 & printf '%s ' $!; wait";
+        for (const QString &way : kWays) {
+            const auto row = [&](const char *name) -> QTestData & { return QTest::newRow(qPrintable(way + QLatin1Char(' ') + QLatin1String(name))) << way; };
+            row("in the background") << "sleep 30 & printf '%s ' $!; wait";
+            row("in a nested shell") << "sh -c 'printf \"%s \" $$; exec sleep 30'";
+            row("two, ignoring SIGTERM") << "trap '' TERM; sleep 30 & printf '%s ' $!; sleep 30 & printf '%s ' $!; wait";
+        }
     }
     void timeLimitEndsTheToolsItStarted()
     {
+        QFETCH(QString, way);
         QFETCH(QString, commandLine);
-        const platform::Shell::Result result = platform::SystemShell().run(commandLine, 500);
+        const platform::Shell::Result result = runThe(way, commandLine, 500);
         QVERIFY(result.timedOut);
         QCOMPARE(result.exitStatus, 124);
         const QList<QByteArray> pids = result.output.simplified().split(' ');
         QVERIFY2(!result.output.isEmpty(), "the command printed no process id");
         for (const QByteArray &pid : pids)
             QTRY_VERIFY2_WITH_TIMEOUT(!running(pid.toLongLong()), pid.constData(), 3000);
+    }
+
+    // A started command whose receiver is gone runs on to its end; nothing is reported to anyone.
+    void startedCommandOutlivesItsReceiver()
+    {
+        QTemporaryDir dir;
+        const QString mark = dir.filePath(QStringLiteral("ended"));
+        bool reported = false;
+        auto *receiver = new QObject;
+        platform::SystemShell().start(QStringLiteral("sleep 0.2; : > ") + platform::shellQuote(mark), receiver,
+                                      [&](const platform::Shell::Result &) { reported = true; });
+        delete receiver;
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(mark), 10000);
+        QTest::qWait(100);
+        QVERIFY(!reported);
     }
 };
 

@@ -126,7 +126,7 @@ void drive()
     const auto calls = recorded();
     if (calls != QList<QStringList>{expected})
         fail(QStringLiteral("recorded: [%1]").arg(calls.isEmpty() ? QString() : calls.first().join(QStringLiteral("] ["))));
-    if (w->LabelRunApp->text() != QStringLiteral("Start Application It's \"Q\" $(x)"))
+    if (!waitFor([&] { return w->LabelRunApp->text() == QStringLiteral("Start Application It's \"Q\" $(x)"); }))
         fail(QStringLiteral("run label: %1").arg(w->LabelRunApp->text()));
 
     // A second start of the program hands its path to this one and ends.

@@ -5,6 +5,7 @@
 // Leaves mainwindow*.png in the build folder for a look by eye.
 #include "mainwindow/arlistbox.h"
 #include "mainwindow/window1.h"
+#include "mainwindow/window1_launch.h"
 #include "platform/dialogs.h"
 #include "support/intakefixture.h"
 #include "support/looks.h"
@@ -426,17 +427,21 @@ private slots:
         QCursor::setPos(inside);
         QTRY_VERIFY(w->MouseIn);
         bool boxShown = false;
-        QTimer::singleShot(300, this, [&] {
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
+            if (!box || !box->isVisible())
                 return;
+            poll.stop();
             boxShown = true;
             QCursor::setPos(w->Label1->mapToGlobal(QPoint(5, 5)));
             QTest::qWait(200);
             box->button(QMessageBox::Ok)->click();
         });
+        poll.start(20);
         QTest::mouseClick(w->cvRun, Qt::LeftButton, Qt::NoModifier, QPoint(35, 35));
-        QVERIFY(boxShown);
+        QTRY_VERIFY(boxShown);
+        QTRY_VERIFY(!launcher::launching());
         QCOMPARE(intake->shell.commands.size(), 1);
         QTRY_VERIFY(!w->MouseIn);
         const QImage away = w->cvRun->grab().toImage();
@@ -445,6 +450,74 @@ private slots:
         QCursor::setPos(inside);
         QTRY_VERIFY(w->MouseIn);
         QVERIFY(w->cvRun->grab().toImage() != away);
+    }
+
+    // The box that reports a failed start breaks the command line at blanks only, never inside an
+    // option: what it shows is the whole line, and it draws as many lines as its text has. Names of
+    // growing length move the ends of the lines across the options.
+    void errorMessageBreaksAtBlanks_data() { testsupport::addLookRows({Look::Light, Look::Font16}); }
+
+    void errorMessageBreaksAtBlanks()
+    {
+        QFETCH(Look, look);
+        Window1 *w = openIn(look);
+        intake->shell.respond = [](const QString &) { return platform::Shell::Result{1, {}, false}; };
+        platform::Registry<platform::Dialogs>::setOverride(nullptr);
+        w->activateWindow();
+        for (int extra = 0; extra < 24; ++extra) {
+            intake->shell.commands.clear();
+            w->UpdateApp(intake->bundle(QStringLiteral("Fails to Start") + QString(extra, QLatin1Char('x'))
+                                        + QStringLiteral(".app"), {"de"}));
+            w->PopupMenuLanguage->setCurrentIndex(0);
+            for (int row = 0; row < w->LBRegionen->rowCount(); ++row)
+                if (w->LBRegionen->cellTextAt(row, 1) == QStringLiteral("Austria"))
+                    w->LBRegionen->setSelectedRowIndex(row);
+
+            QString shown;
+            QImage drawn;
+            QTimer poll;
+            connect(&poll, &QTimer::timeout, this, [&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box || !box->isVisible())
+                    return;
+                poll.stop();
+                if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+                    shown = label->text();
+                    drawn = label->grab().toImage();
+                }
+                if (extra == 0)
+                    testsupport::screenshot(box, QStringLiteral("mainwindow-error-%1.png").arg(testsupport::lookName(look)));
+                box->button(QMessageBox::Ok)->click();
+            });
+            poll.start(10);
+            QTest::mouseClick(w->cvRun, Qt::LeftButton, Qt::NoModifier, QPoint(35, 35));
+            QTRY_VERIFY(!shown.isEmpty());
+            QTRY_VERIFY(!launcher::launching());
+            QCOMPARE(intake->shell.commands.size(), 1);
+            const QString command = intake->shell.commands.first();
+            QVERIFY(command.contains(QStringLiteral(" -AppleLocale ")));
+
+            QString joined = shown;
+            joined.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            QCOMPARE(joined, QStringLiteral("Error while starting: ") + command);
+            // Rows of ink, apart from each other by blank rows: the lines the box drew.
+            const QColor background =
+                testsupport::dominantColor(drawn, QRect(QPoint(), drawn.deviceIndependentSize().toSize()));
+            int lines = 0;
+            bool inLine = false;
+            for (int y = 0; y < drawn.height(); ++y) {
+                bool ink = false;
+                for (int x = 0; x < drawn.width() && !ink; ++x) {
+                    const QColor c = drawn.pixelColor(x, y);
+                    ink = qMax(qAbs(c.red() - background.red()), qAbs(c.green() - background.green())) > 60;
+                }
+                lines += ink && !inLine;
+                inLine = ink;
+            }
+            QVERIFY2(lines == shown.count(QLatin1Char('\n')) + 1,
+                     qPrintable(QStringLiteral("%1 lines drawn for:\n%2").arg(lines).arg(shown)));
+            QVERIFY2(lines >= 2, "the line is long enough to need breaking");
+        }
     }
 
     // The white word on the run button reads on its face in both looks, with and without the
@@ -673,7 +746,7 @@ private slots:
         QTest::keyClick(w->cvRun, Qt::Key(key));
         QCOMPARE(intake->shell.commands.size(), 1);
         QVERIFY(intake->shell.commands.first().contains(QStringLiteral("'(fr)'")));
-        QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Start Application Keys"));
+        QTRY_COMPARE(w->LabelRunApp->text(), QStringLiteral("Start Application Keys"));
         QVERIFY(w->TimerRunApp->isActive());
         if (key == Qt::Key_Space)
             shoot(w, QStringLiteral("mainwindow-run-focus.png"));

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -113,7 +114,9 @@ public:
     // Contents/Resources cannot be listed the user is told, and the previous choice stays whole.
     void UpdateApp(const QString &app);
     void ImportApp();
-    void RunApp();
+    // Starts the launch of the chosen application and returns; whenDone runs once it has ended (at
+    // once when nothing is to run), after any error message.
+    void RunApp(std::function<void()> whenDone = {});
     // A drop on the window's background outside the controls; files: the drag's local files.
     void Event_DropObject(const QStringList &files);
     void TimerRunApp_Action();

@@ -14,9 +14,13 @@
 #include "regions/region.h"
 #include "texts/modulelanguage.h"
 #include "ui/canvas.h"
+#include "ui/guard.h"
 #include "ui/graphics.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -33,9 +37,140 @@ namespace {
 constexpr int kOverrideDelayMs = 2000;
 const QString kErrorWhileStarting = QStringLiteral("Error while starting: ");
 
+// One launch from the override's write to its delete. Each command runs while the event loop goes
+// on; the steps keep their order, and each waits for the end of the one before.
+class Launch : public QObject
+{
+public:
+    Launch(Window1 *window, const QString &path, const QString &command, bool override,
+           std::function<void()> whenDone)
+        : QObject(QCoreApplication::instance()), window_(window), path_(path), command_(command),
+          override_(override), whenDone_(std::move(whenDone))
+    {
+        current() = this;
+        // Should the program end meanwhile, the launch still runs to its end first, so that a start
+        // is never left with the override written; it only shows nothing more.
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+            quitting_ = true;
+            if (ended_)
+                return;
+            QEventLoop untilEnded;
+            ending_ = &untilEnded;
+            untilEnded.exec();
+        });
+    }
+
+    static Launch *&current()
+    {
+        static Launch *launch = nullptr;
+        return launch;
+    }
+
+    void begin()
+    {
+        step([this] {
+            if (!override_)
+                return startApp();
+            // Its outcome does not stop the start.
+            platform::shell().start(launch::defaultsWriteCommand(path_), this,
+                                    [this](const auto &) { step([this] { startApp(); }); });
+        });
+    }
+
+private:
+    void startApp()
+    {
+        if (command_.isEmpty()) {
+            platform::bundles().openApplication(path_);
+            afterStart();
+            return;
+        }
+        platform::shell().start(command_, this, [this](const platform::Shell::Result &result) {
+            step([&] {
+                if (result.exitStatus <= 0)
+                    return afterStart();
+                report(command_);
+                end();
+            });
+        });
+    }
+
+    void afterStart()
+    {
+        if (!override_) {
+            end();
+            return;
+        }
+        platform::sleepFor(kOverrideDelayMs, this, [this] {
+            step([this] {
+                const QString remove = launch::defaultsDeleteCommand(path_);
+                platform::shell().start(remove, this, [this, remove](const platform::Shell::Result &result) {
+                    step([&] {
+                        if (result.exitStatus > 0)
+                            report(remove);
+                        end();
+                    });
+                });
+            });
+        });
+    }
+
+    // Each step is an entry point from the event loop: an error is reported and ends the launch, so
+    // that the next press launches again.
+    template <class F>
+    void step(F &&f) noexcept
+    {
+        try {
+            f();
+        } catch (const std::exception &e) {
+            qCritical("RunApp: %s", e.what());
+            end();
+        } catch (...) {
+            qCritical("RunApp: unknown error");
+            end();
+        }
+    }
+
+    void report(const QString &commandLine)
+    {
+        if (quitting_)
+            return;
+        if (window_)
+            window_->LabelRunApp->setVisible(false);
+        platform::message(kErrorWhileStarting + commandLine);
+    }
+
+    void end() noexcept
+    {
+        if (ended_)
+            return;
+        ended_ = true;
+        current() = nullptr;
+        if (ending_)
+            ending_->quit();
+        deleteLater();
+        if (whenDone_ && !quitting_)
+            ui::guarded("RunApp", whenDone_);
+    }
+
+    QPointer<Window1> window_;
+    const QString path_;
+    const QString command_;
+    const bool override_;
+    std::function<void()> whenDone_;
+    bool quitting_ = false;
+    bool ended_ = false;
+    QEventLoop *ending_ = nullptr;
+};
+
 } // namespace
 
 namespace launcher {
+
+bool launching()
+{
+    return Launch::current() != nullptr;
+}
 
 void launchFromInterface(Window1 &window, QWidget *usedControl)
 {
@@ -43,20 +178,31 @@ void launchFromInterface(Window1 &window, QWidget *usedControl)
         usedControl->setFocus(Qt::MouseFocusReason);
     if (Module1::DropedApp.isEmpty())
         return;
-    window.RunApp();
-    window.LabelRunApp->setText(langStartApp() + QLatin1Char(' ')
+    // One launch at a time: a press while one runs starts no second one and queues none.
+    if (launching())
+        return;
+    window.RunApp([w = QPointer<Window1>(&window)] {
+        // Cleared while the launch ran: the cleared window stands.
+        if (!w || Module1::DropedApp.isEmpty())
+            return;
+        w->LabelRunApp->setText(langStartApp() + QLatin1Char(' ')
                                 + platform::bundles().displayName(Module1::DropedApp));
-    window.LabelRunApp->setVisible(true);
-    window.TimerRunApp->setSingleShot(false);
-    window.TimerRunApp->start();
+        w->LabelRunApp->setVisible(true);
+        w->TimerRunApp->setSingleShot(false);
+        w->TimerRunApp->start();
+    });
 }
 
 } // namespace launcher
 
-void Window1::RunApp()
+void Window1::RunApp(std::function<void()> whenDone)
 {
+    const auto nothingToRun = [&] {
+        if (whenDone)
+            whenDone();
+    };
     if (Module1::DropedApp.isEmpty())
-        return;
+        return nothingToRun();
     const QString language =
         PopupMenuLanguage->currentIndex() >= 0 ? PopupMenuLanguage->itemText(PopupMenuLanguage->currentIndex()) : QString();
     QString region;
@@ -71,29 +217,11 @@ void Window1::RunApp()
 
     const QString path = Module1::DropedApp;
     if (!QFileInfo::exists(path))
-        return;
+        return nothingToRun();
 
-    auto &shell = platform::shell();
-    if (DontUseDarkMode)
-        shell.run(launch::defaultsWriteCommand(path)); // its outcome does not stop the start
-
-    const QString command = launch::openCommand(path, language, region);
-    if (command.isEmpty()) {
-        platform::bundles().openApplication(path);
-    } else if (shell.run(command).exitStatus > 0) {
-        LabelRunApp->setVisible(false);
-        platform::message(kErrorWhileStarting + command);
-        return;
-    }
-
-    if (DontUseDarkMode) {
-        platform::sleepFor(kOverrideDelayMs);
-        const QString remove = launch::defaultsDeleteCommand(path);
-        if (shell.run(remove).exitStatus > 0) {
-            LabelRunApp->setVisible(false);
-            platform::message(kErrorWhileStarting + remove);
-        }
-    }
+    // The override is read once, so that its delete always follows its write.
+    (new Launch(this, path, launch::openCommand(path, language, region), DontUseDarkMode, std::move(whenDone)))
+        ->begin();
 }
 
 bool Window1::cvRun_MouseDown(int, int)

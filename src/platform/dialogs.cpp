@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLayout>
+#include <QScreen>
 
 namespace platform {
 
@@ -48,6 +52,49 @@ public:
     }
 };
 
+// The text with its lines broken at blanks alone, each line no wider than width where its words allow.
+// (Left to itself the box would also break after a hyphen, inside a command's options.)
+QString breakAtBlanks(const QString &text, const QFontMetrics &metrics, int width)
+{
+    QStringList lines;
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        QString line;
+        bool first = true;
+        for (const QString &word : paragraph.split(QLatin1Char(' '))) {
+            const QString longer = first ? word : line + QLatin1Char(' ') + word;
+            if (first || metrics.horizontalAdvance(longer) <= width) {
+                line = longer;
+            } else {
+                lines << line;
+                line = word;
+            }
+            first = false;
+        }
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Breaks the box's text at blanks to the width at which the box would start wrapping it itself (half
+// the screen, at most 500, less what lies beside the text), so that it never does.
+void breakTextAtBlanks(QMessageBox &box)
+{
+    auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    if (!label || !box.layout() || !box.screen())
+        return;
+    const QString text = label->text();
+    const QFontMetrics metrics(label->font());
+    int widest = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    label->setWordWrap(false);
+    box.layout()->activate();
+    const int beside = box.layout()->totalMinimumSize().width() - widest;
+    const int softLimit = qMin(box.screen()->availableGeometry().width() / 2, 500);
+    // A pixel or two spare for the label's own rounding of the text's width.
+    label->setText(breakAtBlanks(text, metrics, softLimit - beside - 2));
+}
+
 } // namespace
 
 QMessageBox::StandardButton SystemDialogs::messageBox(const QString &text, QMessageBox::StandardButtons buttons,
@@ -60,6 +107,7 @@ QMessageBox::StandardButton SystemDialogs::messageBox(const QString &text, QMess
     box.setStandardButtons(buttons);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
+    breakTextAtBlanks(box);
     box.setWindowModality(Qt::ApplicationModal);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }

@@ -12,7 +12,8 @@ class Dialogs
 {
 public:
     virtual ~Dialogs() = default;
-    // A modal message box showing text as plain text; returns the button that closed it.
+    // A modal message box showing text as plain text, its lines broken at blanks only; returns the
+    // button that closed it.
     virtual QMessageBox::StandardButton messageBox(const QString &text,
                                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) = 0;

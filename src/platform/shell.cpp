@@ -1,8 +1,11 @@
 #include "platform/shell.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -22,55 +25,137 @@ Shell &Registry<Shell>::real()
 namespace {
 // How long the command's processes get to end on SIGTERM before SIGKILL.
 constexpr int kTermGraceMs = 500;
-} // namespace
+constexpr int kCouldNotStart = 127;
+constexpr int kRanTooLong = 124;
 
-Shell::Result SystemShell::run(const QString &commandLine, int timeoutMs)
+void startShell(QProcess &process, const QString &commandLine)
 {
-    Result result;
-    QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardInputFile(QProcess::nullDevice());
     // Its own process group: at the time limit every process the command started can be ended with it.
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), commandLine});
+}
+
+void reportNotStarted(const QProcess &process)
+{
+    std::fprintf(stderr, "shell: /bin/sh did not start: %s\n", qPrintable(process.errorString()));
+}
+
+// Ends the shell with every process of its group. Only while the shell is not yet reaped: until then
+// its id is the group's and names no other. So its end is awaited without reaping it (QProcess reaps
+// only in its own waits and event handling). (0 would name this program's own group.)
+void endGroup(const QProcess &process)
+{
+    const pid_t group = static_cast<pid_t>(process.processId());
+    if (group <= 0)
+        return;
+    ::kill(-group, SIGTERM);
+    const QDeadlineTimer grace(kTermGraceMs);
+    for (;;) {
+        siginfo_t info {};
+        if (::waitid(P_PID, group, &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+            return; // already reaped
+        if (info.si_pid != 0 || grace.hasExpired())
+            break;
+        QThread::msleep(10);
+    }
+    ::kill(-group, SIGKILL);
+}
+
+Shell::Result timedOutResult(QProcess &process, int timeoutMs)
+{
+    std::fprintf(stderr, "shell: command ran longer than %d ms and was stopped\n", timeoutMs);
+    return {kRanTooLong, process.readAllStandardOutput(), true};
+}
+
+Shell::Result endedResult(QProcess &process)
+{
+    // A shell killed by a signal has no exit code of its own; count it as a failure like sh does.
+    return {process.exitStatus() == QProcess::CrashExit ? 128 : process.exitCode(), process.readAllStandardOutput(),
+            false};
+}
+
+// One started command: reports its result once, to its context, then goes. Owned by the application
+// object, so a command still running when the program ends is ended with its group.
+class ShellJob : public QObject
+{
+public:
+    ShellJob(const QString &commandLine, int timeoutMs, QObject *context, Shell::Done done)
+        : QObject(QCoreApplication::instance()), timeoutMs_(timeoutMs), context_(context), done_(std::move(done))
+    {
+        limit_.setSingleShot(true);
+        connect(&limit_, &QTimer::timeout, this, [this] {
+            timedOut_ = true;
+            endGroup(process_); // the shell's end then arrives as finished
+        });
+        connect(&process_, &QProcess::finished, this, [this] {
+            report(timedOut_ ? timedOutResult(process_, timeoutMs_) : endedResult(process_));
+        });
+        connect(&process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            reportNotStarted(process_);
+            report({kCouldNotStart, {}, false});
+        });
+        startShell(process_, commandLine);
+        limit_.start(timeoutMs);
+    }
+
+    ~ShellJob() override
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.disconnect(this);
+        endGroup(process_);
+        process_.waitForFinished(1000);
+    }
+
+private:
+    void report(const Shell::Result &result)
+    {
+        if (reported_)
+            return;
+        reported_ = true;
+        limit_.stop();
+        // Queued to the context: the receiver may run a modal loop, and it never sees a result after
+        // it is gone.
+        if (context_)
+            QMetaObject::invokeMethod(context_.data(), [done = std::move(done_), result] { done(result); },
+                                      Qt::QueuedConnection);
+        deleteLater();
+    }
+
+    QProcess process_;
+    QTimer limit_;
+    const int timeoutMs_;
+    QPointer<QObject> context_;
+    Shell::Done done_;
+    bool timedOut_ = false;
+    bool reported_ = false;
+};
+
+} // namespace
+
+Shell::Result SystemShell::run(const QString &commandLine, int timeoutMs)
+{
+    QProcess process;
+    startShell(process, commandLine);
     if (!process.waitForStarted(timeoutMs)) {
-        std::fprintf(stderr, "shell: /bin/sh did not start: %s\n", qPrintable(process.errorString()));
-        result.exitStatus = 127;
-        return result;
+        reportNotStarted(process);
+        return {kCouldNotStart, {}, false};
     }
     if (!process.waitForFinished(timeoutMs)) {
-        // The whole group, only while the shell is not yet reaped: until then its id is the group's
-        // and names no other. So its end is awaited without reaping it (QProcess reaps only in its
-        // own waits and event handling). (0 would name this program's own group.)
-        const pid_t group = static_cast<pid_t>(process.processId());
-        if (group > 0) {
-            ::kill(-group, SIGTERM);
-            const QDeadlineTimer grace(kTermGraceMs);
-            bool unreaped = true;
-            for (;;) {
-                siginfo_t info {};
-                if (::waitid(P_PID, group, &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
-                    unreaped = false;
-                    break;
-                }
-                if (info.si_pid != 0 || grace.hasExpired())
-                    break;
-                QThread::msleep(10);
-            }
-            if (unreaped)
-                ::kill(-group, SIGKILL);
-        }
+        endGroup(process);
         process.waitForFinished(1000);
-        result.output = process.readAllStandardOutput();
-        result.exitStatus = 124;
-        result.timedOut = true;
-        std::fprintf(stderr, "shell: command ran longer than %d ms and was stopped\n", timeoutMs);
-        return result;
+        return timedOutResult(process, timeoutMs);
     }
-    result.output = process.readAllStandardOutput();
-    // A shell killed by a signal has no exit code of its own; count it as a failure like sh does.
-    result.exitStatus = process.exitStatus() == QProcess::CrashExit ? 128 : process.exitCode();
-    return result;
+    return endedResult(process);
+}
+
+void SystemShell::start(const QString &commandLine, QObject *context, Done done, int timeoutMs)
+{
+    new ShellJob(commandLine, timeoutMs, context, std::move(done));
 }
 
 QString shellQuote(const QString &text)

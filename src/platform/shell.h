@@ -4,10 +4,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 namespace platform {
 
-// Runs one command line through /bin/sh -c and waits for it. Whatever the line holds is run as the
-// shell reads it: callers quote every piece of outside text (shellQuote).
+// Runs one command line through /bin/sh -c. Whatever the line holds is run as the shell reads it:
+// callers quote every piece of outside text (shellQuote).
 class Shell
 {
 public:
@@ -18,21 +22,30 @@ public:
         QByteArray output; // standard output
         bool timedOut = false;
     };
+    using Done = std::function<void(const Result &)>;
 
     static constexpr int kDefaultTimeoutMs = 30000;
 
     virtual ~Shell() = default;
+    // Waits for the command's end.
     virtual Result run(const QString &commandLine, int timeoutMs = kDefaultTimeoutMs) = 0;
+    // Starts the command and returns at once: the event loop goes on while it runs. done gets what
+    // run() would have returned, from the event loop, unless context is destroyed first; the command
+    // runs on to its end or its time limit either way.
+    virtual void start(const QString &commandLine, QObject *context, Done done,
+                       int timeoutMs = kDefaultTimeoutMs) = 0;
 };
 
 // The real runner: a fresh /bin/sh per call in a process group of its own, standard input closed,
 // standard error passed through to the program's own. A command that outlives its time limit is ended
 // with every process of its group (SIGTERM, then SIGKILL) and reported with status 124; a process that
-// left the group on purpose (a new session) is not followed.
+// left the group on purpose (a new session) is not followed. A started command still running when the
+// program ends is ended the same way.
 class SystemShell : public Shell
 {
 public:
     Result run(const QString &commandLine, int timeoutMs = kDefaultTimeoutMs) override;
+    void start(const QString &commandLine, QObject *context, Done done, int timeoutMs = kDefaultTimeoutMs) override;
 };
 
 // One shell word holding text exactly as it is: the text in single quotes, each ' written as '\''.

@@ -1,6 +1,6 @@
 #include "platform/sleep.h"
 
-#include <QThread>
+#include <QTimer>
 
 namespace platform {
 
@@ -11,10 +11,9 @@ Sleep &Registry<Sleep>::real()
     return sleep;
 }
 
-void SystemSleep::sleep(int milliseconds)
+void SystemSleep::sleep(int milliseconds, QObject *context, std::function<void()> then)
 {
-    if (milliseconds > 0)
-        QThread::msleep(static_cast<unsigned long>(milliseconds));
+    QTimer::singleShot(qMax(0, milliseconds), context, std::move(then));
 }
 
 } // namespace platform
