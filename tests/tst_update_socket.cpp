@@ -687,9 +687,15 @@ private slots:
             return StreamServer::inPieces(acceptsGzip ? packed : plain);
         });
         server.start();
+        VersionCheckSocket socket;
+        {
+            // What the first connection over TLS sets up once (the system's authorities among it) is
+            // not the reply's.
+            FeedServer warmUp;
+            QCOMPARE(checkAgainst(warmUp, FeedServer::response(200, feed(product("27"))), socket).code, 5);
+        }
         testsupport::resetPeak();
         const long before = testsupport::peakKiB();
-        VersionCheckSocket socket;
         socket.setTimeLimit(5000);
         QList<Result> *results = record(socket);
         socket.CheckVersion(server.url(), QStringLiteral("26.1.0"));
@@ -698,8 +704,8 @@ private slots:
         QCOMPARE(results->at(0).message, message);
         QCOMPARE(results->at(0).code, code);
         QVERIFY(server.wait(20000));
-        // Unpacked whole, the 9 MiB would cost twice that.
-        QVERIFY2(grown < 8 * 1024, qPrintable(QStringLiteral("%1 KiB more").arg(grown)));
+        // Some 2 MiB of buffers on both ends; unpacked whole, the 9 MiB would show.
+        QVERIFY2(grown < 6 * 1024, qPrintable(QStringLiteral("%1 KiB more").arg(grown)));
     }
 
     void onlyHttpsIsRead_data()
