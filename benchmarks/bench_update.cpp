@@ -5,6 +5,7 @@
 #include "update/versionchecksocket.h"
 #include "update/versionscheckwindow.h"
 
+#include <QEventLoop>
 #include <QLabel>
 #include <QTest>
 #include <QTextEdit>
@@ -64,13 +65,18 @@ class BenchUpdate : public QObject
         server.setFallback(raw);
         VersionCheckSocket socket;
         int code = -1;
-        connect(&socket, &VersionCheckSocket::Finished, this, [&](VersionCheckSocket *, int c) { code = c; });
+        QEventLoop loop;
+        connect(&socket, &VersionCheckSocket::Finished, this, [&](VersionCheckSocket *, int c) {
+            code = c;
+            loop.quit();
+        });
         testsupport::resetPeak();
         const long before = testsupport::peakKiB();
         QBENCHMARK {
             code = -1;
             socket.CheckVersion(server.url(), QStringLiteral("26.1.0"));
-            QTRY_VERIFY_WITH_TIMEOUT(code != -1, 60000);
+            if (code == -1)
+                loop.exec();
         }
         const long peak = testsupport::peakKiB();
         qInfo("peak memory %.1f MB, %+.1f MB during the checks (%s)", peak * 1024 / 1e6,

@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -153,9 +154,23 @@ void FeedServer::serve(QTcpSocket *socket, const QByteArray &head)
         timer->start(dripMs_);
         return;
     }
-    socket->write(raw);
-    socket->setProperty("closing", true);
-    socket->disconnectFromHost();
+    // Handed on as the connection takes it, so that the server holds little of a large answer and what a
+    // test measures is the client's memory.
+    auto *tls = static_cast<QSslSocket *>(socket);
+    const auto handed = std::make_shared<qsizetype>(0);
+    const auto more = [tls, raw, handed] {
+        constexpr qsizetype kPiece = 64 * 1024;
+        while (*handed < raw.size() && tls->bytesToWrite() + tls->encryptedBytesToWrite() < 2 * kPiece) {
+            tls->write(raw.mid(*handed, kPiece));
+            *handed += qMin(kPiece, raw.size() - *handed);
+        }
+        if (*handed == raw.size() && !tls->property("closing").toBool()) {
+            tls->setProperty("closing", true);
+            tls->disconnectFromHost();
+        }
+    };
+    connect(tls, &QSslSocket::encryptedBytesWritten, tls, more);
+    more();
 }
 
 } // namespace testsupport
