@@ -1,9 +1,11 @@
 #include "support/fakedialogs.h"
 #include "support/feedserver.h"
+#include "support/peakmemory.h"
 #include "update/moduleupdater.h"
 #include "update/versionchecksocket.h"
 #include "update/versionscheckwindow.h"
 
+#include <QEventLoop>
 #include <QLabel>
 #include <QTest>
 #include <QTextEdit>
@@ -55,21 +57,36 @@ class BenchUpdate : public QObject
         QCOMPARE(code, 5);
     }
 
-    // A whole check over plain http of a reply at the cap, chunked as given.
-    void check(int chunkBytes)
+    // Whole checks over TLS against a local server that answers raw, with the process's peak memory
+    // during them, before and after.
+    void check(const QByteArray &raw, int expectedCode)
     {
         testsupport::FeedServer server;
-        server.setFallback(testsupport::FeedServer::chunked(
-            200, notesFeed(QByteArray(kNotesBytes, 'x')), chunkBytes));
+        server.setFallback(raw);
         VersionCheckSocket socket;
         int code = -1;
-        connect(&socket, &VersionCheckSocket::Finished, this, [&](VersionCheckSocket *, int c) { code = c; });
+        QEventLoop loop;
+        connect(&socket, &VersionCheckSocket::Finished, this, [&](VersionCheckSocket *, int c) {
+            code = c;
+            loop.quit();
+        });
+        testsupport::resetPeak();
+        const long before = testsupport::peakKiB();
         QBENCHMARK {
             code = -1;
             socket.CheckVersion(server.url(), QStringLiteral("26.1.0"));
-            QTRY_VERIFY(code != -1);
+            if (code == -1)
+                loop.exec();
         }
-        QCOMPARE(code, 5);
+        const long peak = testsupport::peakKiB();
+        qInfo("peak memory %.1f MB, %+.1f MB during the checks (%s)", peak * 1024 / 1e6,
+              (peak - before) * 1024 / 1e6, qPrintable(socket.pErrorMessage));
+        QCOMPARE(code, expectedCode);
+    }
+
+    static QByteArray gzipped(const QByteArray &packed)
+    {
+        return testsupport::FeedServer::response(200, packed, {{"Content-Encoding", "gzip"}});
     }
 
     void show(const QByteArray &body)
@@ -90,12 +107,22 @@ private slots:
     {
         dialogsGuard = std::make_unique<platform::ScopedFake<platform::Dialogs>>(dialogs);
         // The window's own check goes nowhere.
-        ModuleUpdater::overrideFeedAddress(QStringLiteral("http://127.0.0.1:9/feed"));
+        ModuleUpdater::overrideFeedAddress(QStringLiteral("https://127.0.0.1:9/feed"));
     }
 
     void readManyAttributes() { read(manyAttributesFeed()); }
-    void checkOverHttpOneChunk() { check(VersionCheckSocket::kMaxReplyBytes); }
-    void checkOverHttpOneByteChunks() { check(1); }
+    // A reply at the cap, chunked as given.
+    void checkOneChunk() { check(testsupport::FeedServer::chunked(200, notesFeed(QByteArray(kNotesBytes, 'x')),
+                                                                  VersionCheckSocket::kMaxReplyBytes), 5); }
+    void checkOneByteChunks() { check(testsupport::FeedServer::chunked(200, notesFeed(QByteArray(kNotesBytes, 'x')), 1), 5); }
+    // The feed as it is; a feed followed by 9 MiB of blanks, gzipped; 1 GiB of zeros gzipped. The packed
+    // replies come packed although the check asks for none.
+    void checkPlainFeed() { check(testsupport::FeedServer::response(200, notesFeed("• Faster")), 5); }
+    void checkNineMiBGzipped()
+    {
+        check(gzipped(testsupport::FeedServer::gzip(notesFeed("• Faster") + QByteArray(9 * 1024 * 1024, ' '))), 3);
+    }
+    void checkGzipBomb() { check(gzipped(testsupport::FeedServer::gzipZeros(1024)), 2); }
     void readOneLongWord() { read(notesFeed(QByteArray(kNotesBytes, 'x'))); }
     void showOneLongWord() { show(notesFeed(QByteArray(kNotesBytes, 'x'))); }
     void showManyBullets() { show(notesFeed(QByteArray("&#8226;").repeated(kNotesBytes / 7))); }

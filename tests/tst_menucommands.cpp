@@ -62,7 +62,7 @@ QString closedPortAddress()
 {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(probe.serverPort()).arg(FeedServer::kFeedPath);
+    return QStringLiteral("https://127.0.0.1:%1%2").arg(probe.serverPort()).arg(FeedServer::kFeedPath);
 }
 
 // What the user sees of an opened address: a mail only by its scheme and recipient.

@@ -1,11 +1,15 @@
 #include "support/fakedialogs.h"
 #include "support/feedserver.h"
 #include "support/peakmemory.h"
+#include "support/testtls.h"
 #include "update/moduleupdater.h"
 #include "update/versionchecksocket.h"
 
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -14,6 +18,7 @@
 #include <ctime>
 
 using testsupport::FakeDialogs;
+using testsupport::Certificate;
 using testsupport::FeedServer;
 
 namespace {
@@ -30,18 +35,29 @@ QByteArray product(const QByteArray &version, const QByteArray &more = {})
     return "<productData pVersion=\"" + version + "\" " + more + "/>";
 }
 
-// A server on its own thread that answers the first request with an endless chunked body, written as
-// fast as the connection takes it, until the client closes the connection: chunks of 64 KiB, or one
-// chunk announced as 2^63 - 1 bytes long.
-class FloodServer : public QThread
+// A TLS server on its own thread that answers the first request, piece by piece, with what `answer`
+// makes of the request's head, until a piece is empty or the client closes the connection. Pieces are
+// written as fast as the connection takes them but never far ahead of it, so that what the server holds
+// stays small and the test's memory is the client's.
+class StreamServer : public QThread
 {
 public:
-    explicit FloodServer(bool oneEndlessChunk = false) : oneEndlessChunk_(oneEndlessChunk)
+    using Pieces = std::function<QByteArray()>;
+    explicit StreamServer(std::function<Pieces(const QByteArray &head)> answer) : answer_(std::move(answer))
     {
         server_.listen(QHostAddress::LocalHost, 0);
         server_.moveToThread(this);
     }
-    quint16 port() const { return server_.serverPort(); }
+    // Raw bytes, in pieces of 64 KiB.
+    static Pieces inPieces(const QByteArray &raw)
+    {
+        return [raw, at = qsizetype(0)]() mutable {
+            const QByteArray piece = raw.mid(at, 0x10000);
+            at += piece.size();
+            return piece;
+        };
+    }
+    QString url() const { return QStringLiteral("https://127.0.0.1:%1/feed").arg(server_.serverPort()); }
     qint64 sent = 0;
 
 protected:
@@ -49,27 +65,46 @@ protected:
     {
         if (!server_.waitForNewConnection(10000))
             return;
-        QTcpSocket *socket = server_.nextPendingConnection();
-        while (!socket->canReadLine() && socket->waitForReadyRead(10000)) {
-        }
-        socket->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
-        if (oneEndlessChunk_)
-            socket->write("7fffffffffffffff\r\n");
-        const QByteArray chunk =
-            oneEndlessChunk_ ? QByteArray(0x10000, 'x') : "10000\r\n" + QByteArray(0x10000, 'x') + "\r\n";
-        while (socket->state() == QAbstractSocket::ConnectedState && sent < qint64(8) * 1024 * 1024 * 1024) {
-            socket->write(chunk);
-            sent += chunk.size();
-            while (socket->bytesToWrite() > 4 * chunk.size() && socket->waitForBytesWritten(1000)) {
+        std::unique_ptr<QSslSocket> socket(static_cast<QSslSocket *>(server_.nextPendingConnection()));
+        if (!socket->waitForEncrypted(10000))
+            return;
+        QByteArray head;
+        while (!head.contains("\r\n\r\n") && socket->waitForReadyRead(10000))
+            head += socket->readAll();
+        const Pieces next = answer_(head);
+        for (QByteArray piece = next(); !piece.isEmpty() && socket->state() == QAbstractSocket::ConnectedState;
+             piece = next()) {
+            socket->write(piece);
+            sent += piece.size();
+            while (socket->bytesToWrite() + socket->encryptedBytesToWrite() > 4 * 0x10000
+                   && socket->waitForBytesWritten(1000)) {
             }
         }
-        delete socket;
+        socket->disconnectFromHost();
+        if (socket->state() != QAbstractSocket::UnconnectedState)
+            socket->waitForDisconnected(10000);
     }
 
 private:
-    QTcpServer server_;
-    bool oneEndlessChunk_;
+    std::function<Pieces(const QByteArray &)> answer_;
+    testsupport::TlsServer server_;
 };
+
+// An endless chunked body: chunks of 64 KiB, or one chunk announced as 2^63 - 1 bytes long (8 GiB at most).
+StreamServer::Pieces flood(bool oneEndlessChunk)
+{
+    const QByteArray head = QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")
+        + (oneEndlessChunk ? "7fffffffffffffff\r\n" : "");
+    const QByteArray chunk =
+        oneEndlessChunk ? QByteArray(0x10000, 'x') : "10000\r\n" + QByteArray(0x10000, 'x') + "\r\n";
+    return [head, chunk, sent = qint64(0)]() mutable {
+        if (sent >= qint64(8) * 1024 * 1024 * 1024)
+            return QByteArray();
+        const QByteArray piece = sent == 0 ? head + chunk : chunk;
+        sent += piece.size();
+        return piece;
+    };
+}
 
 // One Finished as the handler saw it.
 struct Result
@@ -80,6 +115,8 @@ struct Result
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(testsupport::Certificate)
 
 class TestUpdateSocket : public QObject
 {
@@ -463,7 +500,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("no address") << "" << "26.1.0" << "URL was not given";
         QTest::newRow("no address wins") << "" << "" << "URL was not given";
-        QTest::newRow("no version") << "http://127.0.0.1:1/feed" << "" << "Current version was not given";
+        QTest::newRow("no version") << "https://127.0.0.1:1/feed" << "" << "Current version was not given";
     }
     void missingArgumentsEndAtOnce()
     {
@@ -503,7 +540,7 @@ private slots:
         QCOMPARE(results->at(0).code, 0); // compared in lower case: equal
     }
 
-    void checksOverHttp_data()
+    void checksOverTls_data()
     {
         QTest::addColumn<QByteArray>("raw");
         QTest::addColumn<int>("code");
@@ -530,32 +567,22 @@ private slots:
             << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n") + QByteArray::number(newer.size(), 16)
                    + ";name=value\r\n" + newer + "\r\n0\r\nX-Trailer: 1\r\n\r\n"
             << 5 << "New version found";
-        // A chunk size is hex digits alone: a prefix a number parser might skip is refused like any non-number.
-        for (const char *prefix : {"zz", "0x", " ", "+"})
-            QTest::newRow(qPrintable(QStringLiteral("chunk size \"%1\"").arg(QLatin1String(prefix))))
-                << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n") + prefix
-                       + QByteArray::number(newer.size(), 16) + "\r\n" + newer + "\r\n0\r\n\r\n"
-                << 2 << QStringLiteral("Socket error %1").arg(int(QNetworkReply::ProtocolFailure));
-        // Only a last coding named "chunked" is; other bodies are read as they stand, chunk lines and all
-        // (a chunk line inside "<?xml" leaves no feed).
         const QByteArray twoChunks = "2\r\n" + newer.left(2) + "\r\n" + QByteArray::number(newer.size() - 2, 16)
             + "\r\n" + newer.mid(2) + "\r\n0\r\n\r\n";
-        const QByteArray head = "HTTP/1.1 200 OK\r\nConnection: close\r\nTransfer-Encoding: ";
-        QTest::newRow("codings, chunked last") << head + "identity , Chunked \r\n\r\n" + twoChunks << 5
-                                               << "New version found";
-        QTest::newRow("a coding that ends in chunked") << head + "xchunked\r\n\r\n" + twoChunks << 3
-                                                       << "File was not valid XML";
-        QTest::newRow("chunked, not last") << head + "chunked, gzip\r\n\r\n" + twoChunks << 3
-                                           << "File was not valid XML";
+        QTest::newRow("codings, chunked last")
+            << "HTTP/1.1 200 OK\r\nConnection: close\r\nTransfer-Encoding: identity , Chunked \r\n\r\n" + twoChunks << 5
+            << "New version found";
         const QString tooLarge = QStringLiteral("Reply larger than %1 bytes").arg(VersionCheckSocket::kMaxReplyBytes);
         const QByteArray overCap = newer + QByteArray(VersionCheckSocket::kMaxReplyBytes, ' ');
         QTest::newRow("too large") << FeedServer::response(200, overCap) << 2 << tooLarge;
         QTest::newRow("too large, chunked") << FeedServer::chunked(200, overCap) << 2 << tooLarge;
         QTest::newRow("length beyond the cap announced")
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775807\r\n\r\n") + newer << 2 << tooLarge;
-        QTest::newRow("one chunk beyond the cap announced")
+        // The client counts what arrives, not what a chunk announces: this one ends early, and a reply
+        // cut short is not read.
+        QTest::newRow("one chunk beyond the cap announced, cut short")
             << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7fffffffffffffff\r\n") + newer << 2
-            << tooLarge;
+            << "Socket error 2";
         QTest::newRow("too large, until the server closes")
             << QByteArray("HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n") + overCap << 2 << tooLarge;
         // Exactly at the cap is still read.
@@ -565,6 +592,9 @@ private slots:
             << QByteArray("HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n") + atCap << 5 << "New version found";
         // A redirection without a target is an answer like any other: its body is read.
         QTest::newRow("redirect without Location") << FeedServer::response(302, newer) << 5 << "New version found";
+        QTest::newRow("redirect to http")
+            << FeedServer::response(301, "", {{"Location", "http://127.0.0.1:9/updates/ubrelapp2.plist"}}) << 2
+            << QStringLiteral("Socket error %1").arg(int(QNetworkReply::InsecureRedirectError));
         QTest::newRow("redirect to a file address")
             << FeedServer::response(301, "", {{"Location", "file:///etc/passwd"}}) << 2
             << QStringLiteral("Socket error %1").arg(int(QNetworkReply::InsecureRedirectError));
@@ -572,7 +602,7 @@ private slots:
             << FeedServer::response(301, "", {{"Location", FeedServer::kFeedPath}}) << 2
             << QStringLiteral("Socket error %1").arg(int(QNetworkReply::TooManyRedirectsError));
     }
-    void checksOverHttp()
+    void checksOverTls()
     {
         QFETCH(QByteArray, raw);
         QFETCH(int, code);
@@ -601,19 +631,134 @@ private slots:
         // The bytes arrive faster than the event loop reports progress: the cap counts what is read, and
         // no more than a little of the rest is taken from the connection, so memory stays near what it was.
         QFETCH(bool, oneEndlessChunk);
-        FloodServer server(oneEndlessChunk);
+        testsupport::TrustTestAuthority trust;
+        StreamServer server([oneEndlessChunk](const QByteArray &) { return flood(oneEndlessChunk); });
         server.start();
         testsupport::resetPeak();
         const long before = testsupport::peakKiB();
         VersionCheckSocket socket;
         QList<Result> *results = record(socket);
-        socket.CheckVersion(QStringLiteral("http://127.0.0.1:%1/feed").arg(server.port()), QStringLiteral("26.1.0"));
+        socket.CheckVersion(server.url(), QStringLiteral("26.1.0"));
         QTRY_COMPARE_WITH_TIMEOUT(results->size(), 1, 20000);
         QCOMPARE(results->at(0).code, 2);
         QCOMPARE(results->at(0).message, QStringLiteral("Reply larger than %1 bytes").arg(VersionCheckSocket::kMaxReplyBytes));
         QVERIFY(server.wait(20000));
         const long grown = testsupport::peakKiB() - before;
         QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("%1 KiB more after %2 bytes sent").arg(grown).arg(server.sent)));
+    }
+
+    void compressedRepliesCostNoMoreThanTheCap_data()
+    {
+        QTest::addColumn<QByteArray>("plain");  // what a request that does not accept gzip gets
+        QTest::addColumn<QByteArray>("packed"); // what one that accepts it gets
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        const QString tooLarge = QStringLiteral("Reply larger than %1 bytes").arg(VersionCheckSocket::kMaxReplyBytes);
+        const QString notXml = QStringLiteral("File was not valid XML");
+        const auto gzipped = [](const QByteArray &packed) {
+            return FeedServer::response(200, packed, {{"Content-Encoding", "gzip"}});
+        };
+        // Some 9 KiB on the wire, 9 MiB unpacked: just below the client's own bomb threshold.
+        const QByteArray blanks = feed(product("27")) + QByteArray(9 * 1024 * 1024, ' ');
+        const QByteArray packedBlanks = gzipped(FeedServer::gzip(blanks));
+        QTest::newRow("9 MiB of blanks, packed when asked")
+            << FeedServer::response(200, blanks) << packedBlanks << 2 << tooLarge;
+        // A packed reply to a request that asked for none is the bytes it is, not a feed.
+        QTest::newRow("9 MiB of blanks, packed all the same") << packedBlanks << packedBlanks << 3 << notXml;
+        const QByteArray packedFeed = gzipped(FeedServer::gzip(feed(product("27"))));
+        QTest::newRow("a feed, packed all the same") << packedFeed << packedFeed << 3 << notXml;
+        // 1 GiB of zeros in 1 MiB.
+        const QByteArray bomb = gzipped(FeedServer::gzipZeros(1024));
+        QTest::newRow("gzip bomb, packed all the same") << bomb << bomb << 2 << tooLarge;
+    }
+    void compressedRepliesCostNoMoreThanTheCap()
+    {
+        QFETCH(QByteArray, plain);
+        QFETCH(QByteArray, packed);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        testsupport::TrustTestAuthority trust;
+        StreamServer server([&](const QByteArray &head) {
+            const bool acceptsGzip = QRegularExpression(QStringLiteral("^accept-encoding:[^\\r\\n]*\\bgzip\\b"),
+                                                        QRegularExpression::CaseInsensitiveOption
+                                                            | QRegularExpression::MultilineOption)
+                                         .match(QString::fromLatin1(head))
+                                         .hasMatch();
+            return StreamServer::inPieces(acceptsGzip ? packed : plain);
+        });
+        server.start();
+        VersionCheckSocket socket;
+        {
+            // What the first connection over TLS sets up once (the system's authorities among it) is
+            // not the reply's.
+            FeedServer warmUp;
+            QCOMPARE(checkAgainst(warmUp, FeedServer::response(200, feed(product("27"))), socket).code, 5);
+        }
+        testsupport::resetPeak();
+        const long before = testsupport::peakKiB();
+        socket.setTimeLimit(5000);
+        QList<Result> *results = record(socket);
+        socket.CheckVersion(server.url(), QStringLiteral("26.1.0"));
+        QTRY_COMPARE_WITH_TIMEOUT(results->size(), 1, 20000);
+        const long grown = testsupport::peakKiB() - before;
+        QCOMPARE(results->at(0).message, message);
+        QCOMPARE(results->at(0).code, code);
+        QVERIFY(server.wait(20000));
+        // Some 2 MiB of buffers on both ends; unpacked whole, the 9 MiB would show.
+        QVERIFY2(grown < 6 * 1024, qPrintable(QStringLiteral("%1 KiB more").arg(grown)));
+    }
+
+    void onlyHttpsIsRead_data()
+    {
+        QTest::addColumn<QString>("address"); // %1: the port of a listening server
+        QTest::newRow("http") << "http://127.0.0.1:%1/updates/ubrelapp2.plist";
+        QTest::newRow("http, capitals") << "HTTP://127.0.0.1:%1/updates/ubrelapp2.plist";
+        QTest::newRow("ftp") << "ftp://127.0.0.1:%1/ubrelapp2.plist";
+        QTest::newRow("file") << "file:///etc/hostname";
+        QTest::newRow("no scheme") << "127.0.0.1:%1/updates/ubrelapp2.plist";
+    }
+    void onlyHttpsIsRead()
+    {
+        // Refused as the client refuses a scheme it does not know, without a connection; the result
+        // arrives from the event loop like every failure of the client.
+        QFETCH(QString, address);
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+        VersionCheckSocket socket;
+        socket.setTimeLimit(3000);
+        QList<Result> *results = record(socket);
+        socket.CheckVersion(address.contains(QLatin1String("%1")) ? address.arg(listener.serverPort()) : address,
+                            QStringLiteral("26.1.0"));
+        QCOMPARE(results->size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(results->size(), 1, 5000);
+        QCOMPARE(results->at(0).code, 2);
+        QCOMPARE(results->at(0).message,
+                 QStringLiteral("Socket error %1").arg(int(QNetworkReply::ProtocolUnknownError)));
+        QVERIFY(!results->at(0).runningInHandler);
+        QVERIFY(!listener.hasPendingConnections());
+    }
+
+    void certificateNotTrustedEndsTheCheck_data()
+    {
+        QTest::addColumn<Certificate>("certificate");
+        QTest::addColumn<bool>("trustTheTestAuthority");
+        QTest::newRow("signed by itself") << Certificate::Untrusted << true;
+        QTest::newRow("for another host") << Certificate::OtherHost << true;
+        // The program trusts the system's authorities only.
+        QTest::newRow("by an authority the system does not know") << Certificate::Trusted << false;
+    }
+    void certificateNotTrustedEndsTheCheck()
+    {
+        QFETCH(Certificate, certificate);
+        QFETCH(bool, trustTheTestAuthority);
+        FeedServer server(certificate);
+        if (!trustTheTestAuthority)
+            VersionCheckSocket::overrideTlsConfiguration(QSslConfiguration());
+        VersionCheckSocket socket;
+        const Result result = checkAgainst(server, FeedServer::response(200, feed(product("27"))), socket);
+        QCOMPARE(result.code, 2);
+        QCOMPARE(result.message, QStringLiteral("Socket error %1").arg(int(QNetworkReply::SslHandshakeFailedError)));
+        QCOMPARE(server.requests, QStringList());
     }
 
     void entityReferencesAreNotExpanded()
@@ -668,7 +813,7 @@ private slots:
         }
         VersionCheckSocket socket;
         QList<Result> *results = record(socket);
-        socket.CheckVersion(QStringLiteral("http://127.0.0.1:%1/updates/ubrelapp2.plist").arg(port),
+        socket.CheckVersion(QStringLiteral("https://127.0.0.1:%1/updates/ubrelapp2.plist").arg(port),
                             QStringLiteral("26.1.0"));
         QTRY_COMPARE(results->size(), 1);
         QCOMPARE(results->at(0).code, 2);

@@ -354,7 +354,7 @@ private slots:
         QFETCH(QByteArray, raw);
         QFETCH(QString, status);
         if (raw.isEmpty())
-            ModuleUpdater::overrideFeedAddress(QStringLiteral("http://127.0.0.1:%1/updates/ubrelapp2.plist").arg(closedPort()));
+            ModuleUpdater::overrideFeedAddress(QStringLiteral("https://127.0.0.1:%1/updates/ubrelapp2.plist").arg(closedPort()));
         VersionsCheckWindow *w = openWithResult(raw);
         QCOMPARE(w->InfoText()->text(), status);
         QVERIFY(!w->InfoText()->isHidden());

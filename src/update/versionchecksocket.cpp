@@ -1,7 +1,6 @@
 #include "update/versionchecksocket.h"
 
 #include "platform/dialogs.h"
-#include "update/plainhttpget.h"
 #include "ui/guard.h"
 #include "ui/plaintext.h"
 
@@ -9,6 +8,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -17,6 +17,13 @@
 #include <utility>
 
 namespace {
+
+// Null: the platform's TLS settings.
+QSslConfiguration &tlsOverride()
+{
+    static QSslConfiguration configuration;
+    return configuration;
+}
 
 // Whether the reply carries an HTTP answer whose body is to be read: any reply with a status line, whatever
 // the status (400, 407, 418 and 500 included). Failures of the connection itself, a body cut short among
@@ -152,10 +159,8 @@ VersionCheckSocket::VersionCheckSocket(QObject *parent)
     // A bound on the whole request, not only on silence: a server that drips its reply is given up too.
     deadline_->setSingleShot(true);
     connect(deadline_, &QTimer::timeout, this, [this] {
-        ui::guarded("VersionCheckSocket.TimeLimit", [this] {
-            if (isRunning())
-                Error(QNetworkReply::TimeoutError);
-        });
+        // Stopped whenever a check ends, so it fires only within one.
+        ui::guarded("VersionCheckSocket.TimeLimit", [this] { Error(failure_); });
     });
 }
 
@@ -166,13 +171,16 @@ VersionCheckSocket::~VersionCheckSocket()
         reply_->disconnect(this);
         reply_->abort();
     }
-    if (plain_)
-        plain_->cancel();
 }
 
 bool VersionCheckSocket::isRunning() const
 {
-    return !reply_.isNull() || !plain_.isNull();
+    return !reply_.isNull() || deadline_->isActive();
+}
+
+void VersionCheckSocket::overrideTlsConfiguration(const QSslConfiguration &configuration)
+{
+    tlsOverride() = configuration;
 }
 
 void VersionCheckSocket::CheckVersion(const QString &url, const QString &currentVersion)
@@ -190,28 +198,41 @@ void VersionCheckSocket::CheckVersion(const QString &url, const QString &current
     // A request still on its way is dropped: only the new one reports.
     close();
     redirects_ = 0;
-    get(QUrl(url));
+    failure_ = QNetworkReply::TimeoutError;
     deadline_->start(timeLimitMs_);
+    get(QUrl(url));
+}
+
+void VersionCheckSocket::failLater(int code)
+{
+    failure_ = code;
+    deadline_->start(0);
 }
 
 void VersionCheckSocket::get(const QUrl &url)
 {
     body_.clear();
-    if (url.scheme() == QLatin1String("http")) {
-        // The platform's client takes a chunk a server announces as endless into memory as fast as the
-        // server sends it, whatever read buffer the reply has; plain http is read by hand, within the cap.
-        plain_ = new PlainHttpGet(url, kMaxReplyBytes, [this](PlainHttpGet *request) {
-            ui::guarded("VersionCheckSocket.PageReceived", [&] { plainFinished(request); });
-        }, this);
+    // The feed is read over TLS only. Over plain http the client takes a chunk that a server announces as
+    // endless into memory as fast as the server sends it, whatever read buffer the reply has.
+    if (url.scheme() != QLatin1String("https")) {
+        failLater(QNetworkReply::ProtocolUnknownError);
         return;
     }
     QNetworkRequest request(url);
     // Redirections are followed here, not by the client: a redirection without a target is an answer
     // whose body is read like any other.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Asked for as it stands: the client would unpack a compressed reply whole, up to a threshold of its
+    // own far beyond the cap, before a byte of it can be read. A request that names its encoding is not
+    // unpacked, so a compressed reply sent all the same is read as the bytes it is, within the cap.
+    request.setRawHeader("Accept-Encoding", "identity");
+    // HTTP/1.1 only: over HTTP/2 the client takes what the server's flow-control window lets it send,
+    // whatever read buffer the reply has.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    if (!tlsOverride().isNull())
+        request.setSslConfiguration(tlsOverride());
     QNetworkReply *reply = http_->get(request);
-    // The client buffers no more than this before it is read, and it is read only as far as the cap. Over
-    // TLS this bounds the reply's memory; plain http does not come here.
+    // The client buffers no more than this before it is read, and it is read only as far as the cap.
     reply->setReadBufferSize(16 * 1024);
     reply_ = reply;
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
@@ -232,12 +253,6 @@ void VersionCheckSocket::close()
 {
     deadline_->stop();
     body_.clear();
-    if (plain_) {
-        // Its own callback may be on the stack: closed now, deleted later.
-        plain_->cancel();
-        plain_->deleteLater();
-        plain_.clear();
-    }
     if (!reply_)
         return;
     QNetworkReply *reply = reply_;
@@ -299,39 +314,12 @@ void VersionCheckSocket::replyFinished(QNetworkReply *reply)
     answered(reply->url(), status, reply->rawHeader("Location"), std::exchange(body_, QByteArray()));
 }
 
-void VersionCheckSocket::plainFinished(PlainHttpGet *request)
-{
-    if (!request || request != plain_)
-        return;
-    plain_.clear();
-    // It is on the stack below: not deleted with this socket should a handler close the window.
-    request->setParent(nullptr);
-    request->deleteLater();
-    switch (request->outcome()) {
-    case PlainHttpGet::Outcome::Running:
-        return;
-    case PlainHttpGet::Outcome::TooLarge:
-        replyTooLarge();
-        return;
-    case PlainHttpGet::Outcome::Failed:
-        deadline_->stop();
-        Error(request->error());
-        return;
-    case PlainHttpGet::Outcome::Answer:
-        answered(request->url(), request->status(), request->location(), request->takeBody());
-        return;
-    }
-}
-
 void VersionCheckSocket::answered(const QUrl &url, int status, const QByteArray &location, QByteArray body)
 {
     if (status >= 300 && status <= 399 && !location.isEmpty()) {
-        // Only safe redirections (never from https to http, only to web addresses), a few at most,
-        // all within the time limit of the check.
+        // Only to https, a few at most, all within the time limit of the check.
         const QUrl target = url.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
-        const QString scheme = target.scheme();
-        if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-            || (url.scheme() == QLatin1String("https") && scheme == QLatin1String("http"))) {
+        if (!target.isValid() || target.scheme() != QLatin1String("https")) {
             deadline_->stop();
             Error(QNetworkReply::InsecureRedirectError);
             return;

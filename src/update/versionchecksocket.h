@@ -2,8 +2,8 @@
 // The update-check client. CheckVersion fetches the product-data feed, reads the newest release from
 // it, compares its version with the running one and reports the outcome as one result code through
 // Finished:
-//   0 no newer version, 1 address or running version missing, 2 the connection failed,
-//   3 status 404 or a reply without XML, 4 no product data in the reply, 5 a newer version.
+//   0 no newer version, 1 address or running version missing, 2 the connection failed or the address
+//   is not https, 3 status 404 or a reply without XML, 4 no product data in the reply, 5 a newer version.
 // Every check that ends raises Finished exactly once, after the connection has been closed; a handler
 // may start the next check at once. Everything runs on the event loop's thread.
 
@@ -18,9 +18,9 @@
 
 #include <memory>
 
-class PlainHttpGet;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QSslConfiguration;
 class QTimer;
 
 class VersionCheckSocket : public QObject
@@ -33,7 +33,7 @@ public:
     // A request that has not ended after this long is given up (result 2, "Socket error 4").
     static constexpr int kDefaultTimeLimitMs = 30000;
     // The feed is one short element of a few kilobytes; a reply beyond this is not read (result 2),
-    // whatever its transfer form.
+    // whatever its transfer form. Replies are asked for unpacked, so this bounds what a reply costs.
     static constexpr qint64 kMaxReplyBytes = 64 * 1024;
     // Bounds of the XML read: the real feed has a handful of elements with thirteen attributes. The
     // XML reader checks attributes for duplicates pairwise, so their number per element is bounded
@@ -63,7 +63,7 @@ public:
     void CheckVersion(const QString &url, const QString &currentVersion);
     // Ends the check: stores message, closes the connection, raises Finished with code.
     void returnError(int code, const QString &message);
-    // Whether a request is on its way.
+    // Whether a check is on its way: its result is still to come.
     bool isRunning() const;
 
     // --- replies of the HTTP client ---
@@ -89,6 +89,12 @@ public:
     void setTimeLimit(int milliseconds) { timeLimitMs_ = milliseconds; }
     int timeLimit() const { return timeLimitMs_; }
 
+    // --- seam for tests ---
+    // The TLS settings of every request from now on, in place of the platform's (which trust the
+    // system's authorities): a local test server is signed by an authority of the test's own. A null
+    // configuration restores the platform's.
+    static void overrideTlsConfiguration(const QSslConfiguration &configuration);
+
 signals:
     // The result of a check; sender is this socket.
     void Finished(VersionCheckSocket *sender, int code);
@@ -101,17 +107,18 @@ private:
     void replyFinished(QNetworkReply *reply);
     void replyProgress(QNetworkReply *reply, qint64 received, qint64 total);
     void replyTooLarge();
-    void plainFinished(PlainHttpGet *request);
-    // A complete answer of either client: follows a redirection or reads the body.
+    // A complete answer: follows a redirection or reads the body.
     void answered(const QUrl &url, int status, const QByteArray &location, QByteArray body);
+    // Ends the running check with the client's error code, later, from the event loop.
+    void failLater(int code);
 
     QNetworkAccessManager *http_ = nullptr;
     QPointer<QNetworkReply> reply_;
-    // The running request over plain http, read by hand (see PlainHttpGet).
-    QPointer<PlainHttpGet> plain_;
     // The body of the running request as far as it has arrived.
     QByteArray body_;
     int redirects_ = 0;
+    // Runs while a check does; when it fires, the check ends with failure_.
     QTimer *deadline_ = nullptr;
+    int failure_ = 0;
     int timeLimitMs_ = kDefaultTimeLimitMs;
 };

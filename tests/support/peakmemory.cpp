@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <malloc.h>
+
 namespace testsupport {
 namespace {
 long statusKiB(const char *field)
@@ -23,6 +25,8 @@ long peakKiB()
 
 bool resetPeak()
 {
+    // Memory freed earlier but still held by the allocator would be reused without a new peak.
+    malloc_trim(0);
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
