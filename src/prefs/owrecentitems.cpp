@@ -21,8 +21,10 @@
 #include <QIconEngine>
 #include <QJsonObject>
 #include <QMenu>
+#include <QPainter>
 #include <QScreen>
 #include <QSet>
+#include <QtMath>
 
 #include <algorithm>
 #include <exception>
@@ -181,31 +183,39 @@ QString fileNameOf(const QString &path)
     return fields.constLast();
 }
 
-// The file's icon as the desktop shows it, at 16 and at 32 pixels in one icon: looked up once per path
-// and kept for every copy of the menu.
-QHash<QString, QIcon> &iconCache()
+// The file's icon as the desktop shows it, at 16 and at 32 pixels in one icon: each size is looked up
+// once per path, when it is first needed (a screen at scale 1 never needs the larger one), and kept for
+// every copy of the menu.
+struct EntryPictures
 {
-    static QHash<QString, QIcon> icons;
+    QIcon icon;
+    bool looked16 = false;
+    bool looked32 = false;
+};
+
+QHash<QString, EntryPictures> &iconCache()
+{
+    static QHash<QString, EntryPictures> icons;
     return icons;
 }
 
-const QIcon &cachedIcon(const QString &path)
+// The icon with at least the picture for a slot of pixels device pixels.
+const QIcon &cachedIcon(const QString &path, int pixels)
 {
-    auto &cache = iconCache();
-    auto it = cache.find(path);
-    if (it != cache.end())
-        return *it;
-    QIcon icon;
-    try {
-        for (int pixels : {16, 32}) {
-            const QPixmap pixmap = platform::bundles().fileIcon(path, pixels);
+    EntryPictures &pictures = iconCache()[path];
+    const bool large = pixels > 16;
+    bool &looked = large ? pictures.looked32 : pictures.looked16;
+    if (!looked) {
+        looked = true;
+        try {
+            const QPixmap pixmap = platform::bundles().fileIcon(path, large ? 32 : 16);
             if (!pixmap.isNull())
-                icon.addPixmap(pixmap);
+                pictures.icon.addPixmap(pixmap);
+        } catch (const std::exception &e) {
+            qWarning("recent applications: no icon for %s: %s", qPrintable(path), e.what());
         }
-    } catch (const std::exception &e) {
-        qWarning("recent applications: no icon for %s: %s", qPrintable(path), e.what());
     }
-    return *cache.insert(path, icon);
+    return pictures.icon;
 }
 
 // An entry's icon that looks the file's icon up only when it is first drawn or asked for: a menu of
@@ -217,13 +227,15 @@ public:
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
     {
-        cachedIcon(path_).paint(painter, rect, Qt::AlignCenter, mode, state);
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const int pixels = qCeil(std::max(rect.width(), rect.height()) * ratio);
+        cachedIcon(path_, pixels).paint(painter, rect, Qt::AlignCenter, mode, state);
     }
     // size is in device pixels here: the picture that many pixels wide, whatever the screen's scale
     // (the icon's own pixmap() would scale it once more by the application's ratio).
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
-        return cachedIcon(path_).pixmap(size, 1.0, mode, state);
+        return cachedIcon(path_, std::max(size.width(), size.height())).pixmap(size, 1.0, mode, state);
     }
     // A screen at scale 1.5 or 2 asks for the picture at its own resolution, 24 or 32 pixels for a
     // 16-point slot.
@@ -245,9 +257,9 @@ public:
     QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
     {
         int largest = 32;
-        if (const auto it = iconCache().constFind(path_); it != iconCache().constEnd()) {
+        if (const auto it = iconCache().constFind(path_); it != iconCache().constEnd() && it->looked16 && it->looked32) {
             largest = 0;
-            const auto sizes = it->availableSizes();
+            const auto sizes = it->icon.availableSizes();
             for (const QSize &available : sizes)
                 largest = std::max(largest, std::min(available.width(), available.height()));
         }
@@ -256,7 +268,8 @@ public:
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
     {
-        return cachedIcon(path_).availableSizes(mode, state);
+        cachedIcon(path_, 16);
+        return cachedIcon(path_, 32).availableSizes(mode, state);
     }
     QString key() const override { return QStringLiteral("parlomat-recent-entry"); }
     QIconEngine *clone() const override { return new EntryIconEngine(path_); }
@@ -312,13 +325,22 @@ FittedTexts &fittedTexts()
     return texts;
 }
 
+// The separator and "Clear Menu" are the last two items: found from the end, whatever the entries.
 QAction *separatorOf(const QMenu *menu)
 {
     const auto actions = menu->actions();
-    for (QAction *action : actions)
-        if (action->isSeparator() && !qobject_cast<OWRecentItems *>(action))
-            return action;
+    for (auto it = actions.crbegin(); it != actions.crend() && it - actions.crbegin() < 2; ++it)
+        if ((*it)->isSeparator() && !qobject_cast<OWRecentItems *>(*it))
+            return *it;
     return nullptr;
+}
+
+OWRecentItems *clearItemOf(const QMenu *menu)
+{
+    const auto actions = menu->actions();
+    return actions.isEmpty() || !OWRecentItems::isClearItem(actions.constLast())
+        ? nullptr
+        : static_cast<OWRecentItems *>(actions.constLast());
 }
 
 } // namespace
@@ -505,8 +527,13 @@ void OWRecentItems::build(QMenu *menu)
     items.reserve(live().paths.size());
     for (const QString &path : std::as_const(live().paths))
         items << newEntry(menu, path);
-    // In one go: added one by one, each action would announce itself to the menu.
-    menu->insertActions(separatorOf(menu), items);
+    // Oldest first, each on top: the menu looks up the item to insert before from its top, and the
+    // separator at the bottom would be looked for through every entry already in.
+    for (auto it = items.crbegin(); it != items.crend(); ++it) {
+        // No copy of the item list may be held while inserting: the insertion would copy it whole.
+        QAction *top = menu->actions().constFirst();
+        menu->insertAction(top, *it);
+    }
     // Each entry was fitted as it was made.
     menu->setProperty(kFittedFor, fitKey(menu));
     showExtensions(menu);
@@ -521,12 +548,9 @@ void OWRecentItems::updateSeparator(QMenu *menu)
 
 void OWRecentItems::refreshEnabling(QMenu *menu)
 {
-    if (!menu)
-        return;
-    const auto actions = menu->actions();
-    for (QAction *action : actions)
-        if (auto *item = qobject_cast<OWRecentItems *>(action))
-            item->Event_MenuBarSelected();
+    // Entries are enabled from the start and stay so: only "Clear Menu" follows the list.
+    if (OWRecentItems *clear = menu ? clearItemOf(menu) : nullptr)
+        clear->Event_MenuBarSelected();
 }
 
 void OWRecentItems::readList()
@@ -555,6 +579,8 @@ void OWRecentItems::InstallRecentMenu(QMenu *parent, int index)
     menu->setIcon(toIcon(Pictures::Apps16()));
     // Each entry's tooltip is its whole path: the text may be shortened.
     menu->setToolTipsVisible(true);
+    // However long the list, every entry and "Clear Menu" stay within the screen's reach.
+    ui::makeScrollable(menu);
     const auto siblings = parent->actions();
     parent->insertMenu(index < siblings.size() ? siblings.at(std::max(index, 0)) : nullptr, menu);
     installed().append(menu);
@@ -616,8 +642,9 @@ void OWRecentItems::addToRecentMenu(const QStringList &files)
         for (QMenu *menu : copies) {
             // A copy not built yet takes the entry from the list when it is.
             if (!isUnbuilt(menu)) {
-                const auto actions = menu->actions();
-                menu->insertAction(actions.isEmpty() ? nullptr : actions.constFirst(), newEntry(menu, path));
+                // No copy of the item list may be held while inserting: the insertion would copy it whole.
+                QAction *top = menu->actions().value(0);
+                menu->insertAction(top, newEntry(menu, path));
             }
             updateSeparator(menu);
             refreshEnabling(menu);
