@@ -249,6 +249,46 @@ private slots:
         parent.hide();
     }
 
+    // Names that differ only in their middle, at a 16-point font: the shortened texts keep the part
+    // that tells them apart, as the menu shows them.
+    void shortenedNamesStayApart()
+    {
+        testsupport::applyLook(Look::Font16);
+        const auto restore = qScopeGuard([] { testsupport::applyLook(Look::Light); });
+        const QStringList numbers{"2021", "2022", "2023", "2024"};
+        QStringList paths;
+        for (const QString &number : numbers)
+            paths << apps.filePath(QStringLiteral("Project & Portfolio Manager %1 with a very long name.app").arg(number));
+        testsupport::writeRecentFile(paths);
+
+        QMenu parent;
+        parent.addAction(QStringLiteral("Add Application"));
+        OWRecentItems::InstallRecentMenu(&parent, 0);
+        QMenu *recent = OWRecentItems::myMenu();
+        parent.popup(QPoint(0, 40));
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        parent.setActiveAction(recent->menuAction());
+        QTRY_VERIFY(recent->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(recent));
+        testsupport::screenshot(recent, shotName(QStringLiteral("menus-recent-alike.png")));
+
+        const auto entries = OWRecentItems::entries(recent);
+        QCOMPARE(entries.size(), numbers.size());
+        const int budget = recent->screen()->availableGeometry().width() / 3;
+        QStringList shown;
+        for (int i = 0; i < entries.size(); ++i) {
+            const QString text = entries.at(i)->iconText(); // as the menu draws it
+            shown << text;
+            QVERIFY2(text.contains(QChar(0x2026)), qPrintable(text)); // the names are too long to show whole
+            // Both ends stay, as far as the room takes them (less at a higher scale).
+            QVERIFY2(text.startsWith(QStringLiteral("Pro")) && text.endsWith(QStringLiteral("me")), qPrintable(text));
+            QVERIFY2(text.contains(numbers.at(i)), qPrintable(text));
+            QVERIFY2(recent->fontMetrics().horizontalAdvance(text) <= budget, qPrintable(text));
+        }
+        QCOMPARE(QSet<QString>(shown.cbegin(), shown.cend()).size(), shown.size());
+        parent.hide();
+    }
+
     // Hundreds of entries: the submenu is one column within the screen that scrolls, so the keyboard
     // and the mouse wheel reach every entry and "Clear Menu", which reads as it should where it shows.
     void aLongRecentListScrollsInOneColumn_data()

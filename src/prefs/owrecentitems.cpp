@@ -343,6 +343,89 @@ OWRecentItems *clearItemOf(const QMenu *menu)
         : static_cast<OWRecentItems *>(actions.constLast());
 }
 
+// Shortens text to budget around the characters from..to, where it differs from names that shorten
+// alike: a few characters either side stay with them, and the room left goes to the text's beginning and
+// end, each cut where needed. Empty when the differing part leaves no room.
+QString shortenAround(const QFontMetrics &metrics, const QString &text, qsizetype from, qsizetype to, int budget)
+{
+    const qsizetype context = 4;
+    from = std::max<qsizetype>(0, from - context);
+    to = std::min(text.size(), to + context);
+    if (from > 0 && text.at(from).isLowSurrogate())
+        --from;
+    if (to < text.size() && text.at(to).isLowSurrogate())
+        ++to;
+    const QString middle = text.mid(from, to - from);
+    const QString head = text.left(from);
+    const QString tail = text.mid(to);
+    // A little room for the joins, where the pieces are measured apart.
+    const int room = budget - metrics.horizontalAdvance(middle) - 2;
+    if (room < 2 * metrics.horizontalAdvance(QChar(0x2026)))
+        return {};
+    int headRoom = room / 2;
+    int tailRoom = room - headRoom;
+    const int headWidth = metrics.horizontalAdvance(head);
+    const int tailWidth = metrics.horizontalAdvance(tail);
+    if (headWidth < headRoom) {
+        tailRoom += headRoom - headWidth;
+        headRoom = headWidth;
+    } else if (tailWidth < tailRoom) {
+        headRoom += tailRoom - tailWidth;
+        tailRoom = tailWidth;
+    }
+    return metrics.elidedText(head, Qt::ElideRight, headRoom) + middle
+        + metrics.elidedText(tail, Qt::ElideLeft, tailRoom);
+}
+
+qsizetype commonPrefix(const QString &a, const QString &b)
+{
+    qsizetype n = 0;
+    while (n < a.size() && n < b.size() && a.at(n) == b.at(n))
+        ++n;
+    return n;
+}
+
+qsizetype commonSuffix(const QString &a, const QString &b)
+{
+    qsizetype n = 0;
+    while (n < a.size() && n < b.size() && a.at(a.size() - 1 - n) == b.at(b.size() - 1 - n))
+        ++n;
+    return n;
+}
+
+// Entries of different names whose shortened texts read alike are shortened again, each keeping the
+// part where the names differ.
+void separateAlike(const QList<OWRecentItems *> &entries, const QFontMetrics &metrics, int budget)
+{
+    QHash<QString, QList<OWRecentItems *>> byText;
+    for (OWRecentItems *entry : entries)
+        if (entry->text() != entry->displayName())
+            byText[entry->text()] << entry;
+    for (const QList<OWRecentItems *> &alike : std::as_const(byText)) {
+        if (alike.size() < 2)
+            continue;
+        QStringList names;
+        for (const OWRecentItems *entry : alike)
+            names << OWRecentItems::shownText(entry->displayName());
+        qsizetype prefix = names.constFirst().size();
+        qsizetype suffix = prefix;
+        for (const QString &name : std::as_const(names)) {
+            prefix = std::min(prefix, commonPrefix(names.constFirst(), name));
+            suffix = std::min(suffix, commonSuffix(names.constFirst(), name));
+        }
+        // Namesakes alone: no text tells them apart (the tooltip does).
+        if (std::all_of(names.cbegin(), names.cend(), [&](const QString &name) { return name == names.constFirst(); }))
+            continue;
+        for (qsizetype i = 0; i < alike.size(); ++i) {
+            const QString &name = names.at(i);
+            const QString shortened
+                = shortenAround(metrics, name, prefix, std::max(prefix, name.size() - suffix), budget);
+            if (!shortened.isEmpty())
+                alike.at(i)->setText(ui::literalMenuText(shortened));
+        }
+    }
+}
+
 } // namespace
 
 OWRecentItems::OWRecentItems(QObject *parent) : QAction(parent)
@@ -438,6 +521,7 @@ void OWRecentItems::fitTexts(QMenu *menu)
     const auto listed = entries(menu);
     for (OWRecentItems *entry : listed)
         entry->fitText();
+    separateAlike(listed, menu->fontMetrics(), textBudget(menu));
 }
 
 bool OWRecentItems::isEntry(const QAction *action)
@@ -537,6 +621,7 @@ void OWRecentItems::build(QMenu *menu)
     // Each entry was fitted as it was made.
     menu->setProperty(kFittedFor, fitKey(menu));
     showExtensions(menu);
+    separateAlike(entries(menu), menu->fontMetrics(), textBudget(menu));
     updateSeparator(menu);
 }
 
@@ -645,6 +730,8 @@ void OWRecentItems::addToRecentMenu(const QStringList &files)
                 // No copy of the item list may be held while inserting: the insertion would copy it whole.
                 QAction *top = menu->actions().value(0);
                 menu->insertAction(top, newEntry(menu, path));
+                // Its text may read like another's: the texts are looked at again before the next showing.
+                menu->setProperty(kFittedFor, QVariant());
             }
             updateSeparator(menu);
             refreshEnabling(menu);
