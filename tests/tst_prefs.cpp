@@ -1,6 +1,6 @@
 #include "platform/errors.h"
 #include "platform/preferencestore.h"
-#include "platform/safewrite.h"
+#include "platform/storedfile.h"
 #include "prefs/module1.h"
 #include "support/fakeappearance.h"
 #include "support/filekinds.h"
@@ -13,12 +13,17 @@
 
 #include <optional>
 #include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <sys/syscall.h>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using platform::JsonPreferenceStore;
+using platform::StoredFile;
 using testsupport::isPipe;
 using testsupport::makePipe;
 
@@ -30,7 +35,50 @@ QByteArray contentOf(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
+bool save(const QString &path, const QByteArray &content, QString *error = nullptr)
+{
+    return StoredFile(path, JsonPreferenceStore::kMaxFileSize).write(content, error);
+}
+
+QString keptCopy(const QString &file, int number = 1)
+{
+    return StoredFile::keptCopyPath(file, number);
+}
+
+// The files in folder whose names start with name (hidden ones too), sorted.
+QStringList filesBeside(const QString &folder, const QString &name = {})
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    if (!name.isEmpty())
+        names = names.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(name)));
+    return names;
+}
+
+// While a test sets it, every fsync and rename of this process is noted: what reaches the disk, in order.
+std::vector<QByteArray> *diskLog = nullptr;
+
+QByteArray pathOf(int fd)
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buffer, sizeof buffer);
+    return n > 0 ? QByteArray(buffer, n) : QByteArray();
+}
+
 } // namespace
+
+extern "C" int fsync(int fd)
+{
+    if (diskLog)
+        diskLog->push_back("fsync " + pathOf(fd));
+    return int(::syscall(SYS_fsync, fd));
+}
+
+extern "C" int rename(const char *from, const char *to) noexcept
+{
+    if (diskLog)
+        diskLog->push_back(QByteArray("rename ") + to);
+    return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
+}
 
 class TestPrefs : public QObject
 {
@@ -147,7 +195,8 @@ private slots:
     }
 
     // A file that is there but was not understood: reading takes what it can and changes nothing; the
-    // first save moves the old bytes aside whole, and a later damaged file replaces that copy.
+    // first save keeps the old bytes aside whole. Each later damaged file gets a copy of its own; the
+    // same bytes again need none.
     void whatWasNotUnderstoodIsKeptAside_data()
     {
         QTest::addColumn<QString>("kind");
@@ -192,7 +241,7 @@ private slots:
             Module1::PrefsRead();
             read = Module1::RecentSearches;
             // Reading alone changes nothing.
-            if (QFileInfo::exists(platform::keptAsidePath(real)))
+            if (QFileInfo::exists(keptCopy(real)))
                 return false;
             Module1::RecentSearches = QStringLiteral("new");
             Module1::MaximumRecentSearchItems = 7;
@@ -205,20 +254,34 @@ private slots:
         // A child process cannot tell what it read.
         if (!unreadable || ::geteuid() != 0)
             QCOMPARE(read, terms);
-        QVERIFY(QFile::setPermissions(platform::keptAsidePath(real), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        QCOMPARE(contentOf(platform::keptAsidePath(real)), content);
+        QVERIFY(QFile::setPermissions(keptCopy(real), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(contentOf(keptCopy(real)), content);
         QCOMPARE(QFileInfo(path).isSymLink(), kind == QLatin1String("link to a file"));
         const QJsonObject stored = QJsonDocument::fromJson(contentOf(path)).object();
         QCOMPARE(stored.value(QLatin1String("RecentSearches")).toString(), QStringLiteral("newer"));
         QCOMPARE(stored.value(QLatin1String("MaximumRecentSearchItems")).toInteger(), 7);
 
-        // One copy: the next file that is not understood takes its place.
-        QVERIFY(testsupport::plantInPlace(QStringLiteral("plain"), real, {}, "{later"));
-        JsonPreferenceStore again(path);
-        again.setInteger(QStringLiteral("MaximumRecentSearchItems"), 8);
-        QCOMPARE(contentOf(platform::keptAsidePath(real)), QByteArray("{later"));
-        QCOMPARE(QDir(place.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
-                 kind == QLatin1String("link to a file") ? 3 : 2);
+        // A hand-edited file with a typo, then the same typo again, then a file cut off by a crash.
+        const QString name = QFileInfo(real).fileName();
+        const auto later = [&] {
+            // Bytes that cannot be read cannot be compared: the later files can be.
+            if (!QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                return false;
+            for (const QByteArray &text : {QByteArray("{typo"), QByteArray("{typo"), QByteArray("{\"Rec")}) {
+                if (!testsupport::plantInPlace(QStringLiteral("plain"), real, {}, text))
+                    return false;
+                JsonPreferenceStore again(path);
+                again.setInteger(QStringLiteral("MaximumRecentSearchItems"), 8);
+            }
+            return true;
+        };
+        QVERIFY(unreadable ? testsupport::asOrdinaryUser(place.path(), later) : later());
+        QCOMPARE(filesBeside(place.path(), name),
+                 (QStringList{name, name + ".unreadable", name + ".unreadable-2", name + ".unreadable-3"}));
+        QCOMPARE(contentOf(keptCopy(real)), content);
+        QCOMPARE(contentOf(keptCopy(real, 2)), QByteArray("{typo"));
+        QCOMPARE(contentOf(keptCopy(real, 3)), QByteArray("{\"Rec"));
+        QCOMPARE(QFileInfo(path).isSymLink(), kind == QLatin1String("link to a file"));
     }
 
     // Only the file as read goes aside: our own saves after it, in this run or the next, never take
@@ -226,12 +289,15 @@ private slots:
     void theKeptCopyHoldsTheUsersBytes_data()
     {
         QTest::addColumn<bool>("secondRun");
-        QTest::newRow("two saves in one run") << false;
-        QTest::newRow("a save in the next run") << true;
+        QTest::addColumn<bool>("askedLate");
+        QTest::newRow("two saves in one run") << false << false;
+        QTest::newRow("a save in the next run") << true << false;
+        QTest::newRow("saves before the value is asked for") << false << true;
     }
     void theKeptCopyHoldsTheUsersBytes()
     {
         QFETCH(bool, secondRun);
+        QFETCH(bool, askedLate);
         QTemporaryDir place;
         const QString path = place.filePath(QStringLiteral("preferences.json"));
         const QByteArray original = R"({"RecentSearches":"kept","MaximumRecentSearchItems":"25"})";
@@ -239,6 +305,17 @@ private slots:
         const QString maximum = QStringLiteral("MaximumRecentSearchItems");
         const QString terms = QStringLiteral("RecentSearches");
         std::optional<JsonPreferenceStore> store(std::in_place, path);
+        if (askedLate) {
+            // The first save carries the value of another kind on; the file that holds it then goes
+            // aside at the next save, so the user's value is still kept.
+            store->setText(terms, QStringLiteral("zero"));
+            QVERIFY(!store->integer(maximum));
+            store->setText(terms, QStringLiteral("one"));
+            QCOMPARE(QJsonDocument::fromJson(contentOf(keptCopy(path))).object().value(maximum).toString(),
+                     QStringLiteral("25"));
+            QCOMPARE(QJsonDocument::fromJson(contentOf(path)).object(), (QJsonObject{{terms, QStringLiteral("one")}}));
+            return;
+        }
         for (const QString &value : {QStringLiteral("one"), QStringLiteral("two")}) {
             if (secondRun && value == QLatin1String("two"))
                 store.emplace(path);
@@ -246,7 +323,7 @@ private slots:
             QCOMPARE(store->text(terms), value == QLatin1String("one") ? QStringLiteral("kept") : QStringLiteral("one"));
             store->setText(terms, value);
         }
-        QCOMPARE(contentOf(platform::keptAsidePath(path)), original);
+        QCOMPARE(contentOf(keptCopy(path)), original);
         const QJsonObject stored = QJsonDocument::fromJson(contentOf(path)).object();
         QCOMPARE(stored, (QJsonObject{{terms, QStringLiteral("two")}}));
     }
@@ -361,7 +438,7 @@ private slots:
         }
 
         QString error;
-        QCOMPARE(platform::writeWholeFile(path, "new", &error), written);
+        QCOMPARE(save(path, "new", &error), written);
         QCOMPARE(error.isEmpty(), written);
         if (kind.startsWith(QLatin1String("link")) || kind == QLatin1String("loop of links"))
             QVERIFY2(QFileInfo(path).isSymLink(), "the link stays a link");
@@ -389,11 +466,11 @@ private slots:
         const QString kept = place.filePath(QStringLiteral("kept"));
         QVERIFY(testsupport::plantInPlace(QStringLiteral("plain"), kept, {}, "old"));
         QCOMPARE(::chmod(QFile::encodeName(kept).constData(), 0640), 0);
-        QVERIFY(platform::writeWholeFile(kept, "new"));
+        QVERIFY(save(kept, "new"));
         const mode_t mask = ::umask(022);
         ::umask(mask);
         const QString fresh = place.filePath(QStringLiteral("fresh"));
-        QVERIFY(platform::writeWholeFile(fresh, "new"));
+        QVERIFY(save(fresh, "new"));
         struct stat info = {};
         QCOMPARE(::stat(QFile::encodeName(kept).constData(), &info), 0);
         QCOMPARE(info.st_mode & 07777, mode_t(0640));
@@ -402,14 +479,13 @@ private slots:
         QCOMPARE(contentOf(kept), QByteArray("new"));
     }
 
-    // A save cut off by a kill leaves its own file beside the target; the next save of our own file
-    // removes exactly those, and a save of a shared file leaves them to their writer. Whatever else
-    // stands there, however alike, stays.
+    // A save cut off by a kill leaves its own file beside the target; the next save removes exactly
+    // those. Whatever else stands there, however alike, stays.
     void aSaveRemovesWhatCutOffSavesLeft()
     {
         QTemporaryDir place;
         const QString path = place.filePath(QStringLiteral("preferences.json"));
-        QVERIFY(platform::writeWholeFile(path, "{}"));
+        QVERIFY(save(path, "{}"));
         const auto files = [&] {
             QStringList names = QDir(place.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
             names.removeOne(QStringLiteral("preferences.json"));
@@ -423,16 +499,14 @@ private slots:
             const rlimit small{4096, 4096};
             ::setrlimit(RLIMIT_CORE, &noCore);
             ::setrlimit(RLIMIT_FSIZE, &small);
-            platform::writeWholeFile(path, QByteArray(64 * 1024, 'x'), nullptr, platform::Writer::Ours);
+            save(path, QByteArray(64 * 1024, 'x'));
             ::_exit(0);
         }
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ, "the save was cut off");
         QCOMPARE(contentOf(path), QByteArray("{}"));
-        QStringList leftovers = files();
-        QCOMPARE(leftovers.size(), 1);
-        leftovers << ".preferences.json.parlomat-xYzWvU";
+        QCOMPARE(files().size(), 1);
 
         // The user's own copies and names of nearly the same form.
         QStringList others{"preferences.json.unreadable", "preferences.json.backup", "preferences.json.before",
@@ -453,12 +527,8 @@ private slots:
             QCOMPARE(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
             others << ".preferences.json.parlomat-NoBody";
         }
-        QStringList all = leftovers + others;
-        all.sort();
         others.sort();
 
-        QVERIFY(platform::writeWholeFile(path, "{}"));
-        QCOMPARE(files(), all);
         JsonPreferenceStore store(path);
         store.setText(QStringLiteral("RecentSearches"), QStringLiteral("x"));
         QCOMPARE(files(), others);
@@ -471,16 +541,17 @@ private slots:
     void readsTakeWhatTheFileNeeds()
     {
         writeFile(R"({"a":"short"})");
-        const platform::FileRead small = platform::readWholeFile(file(), JsonPreferenceStore::kMaxFileSize);
-        QCOMPARE(small.state, platform::FileRead::Read);
-        QCOMPARE(small.content, QByteArray(R"({"a":"short"})"));
-        QVERIFY2(small.content.capacity() < 4096, qPrintable(QString::number(small.content.capacity())));
+        StoredFile small(file(), JsonPreferenceStore::kMaxFileSize);
+        QCOMPARE(small.read(), StoredFile::State::Read);
+        const QByteArray content = small.takeContent();
+        QCOMPARE(content, QByteArray(R"({"a":"short"})"));
+        QVERIFY2(content.capacity() < 4096, qPrintable(QString::number(content.capacity())));
         // Files under /proc tell a size of 0 and hold more.
         const QString status = QStringLiteral("/proc/self/status");
-        const platform::FileRead proc = platform::readWholeFile(status, 1024 * 1024);
-        QCOMPARE(proc.state, platform::FileRead::Read);
-        QVERIFY(proc.content.startsWith("Name:"));
-        QCOMPARE(platform::readWholeFile(status, 16).state, platform::FileRead::Unreadable);
+        StoredFile proc(status, 1024 * 1024);
+        QCOMPARE(proc.read(), StoredFile::State::Read);
+        QVERIFY(proc.takeContent().startsWith("Name:"));
+        QCOMPARE(StoredFile(status, 16).read(), StoredFile::State::Damaged);
     }
 
     // Only a regular file is ever replaced: a pipe behind a link stays, and no store reaches it.
@@ -494,10 +565,117 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(platform::Error, store.setText(QStringLiteral("RecentSearches"), QStringLiteral("x")));
         QVERIFY(isPipe(target));
         QVERIFY(QFileInfo(file()).isSymLink());
-        QVERIFY(!QFileInfo::exists(platform::keptAsidePath(file())));
-        QVERIFY(!QFileInfo::exists(platform::keptAsidePath(target)));
+        QVERIFY(!QFileInfo::exists(keptCopy(file())));
+        QVERIFY(!QFileInfo::exists(keptCopy(target)));
         QFile::remove(file());
         QFile::remove(target);
+    }
+
+    // Another user's file, or a link that is another user's or leads to one, is neither read, nor
+    // written, nor moved aside; the store says so on standard error and the program goes on. The first
+    // row is root's run in a home that another user controls: that user's link to root's own file.
+    void anotherUsersFileIsLeftAlone_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<bool>("foreignLink");
+        QTest::addColumn<bool>("foreignFile");
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray fine = R"({"RecentSearches":"theirs"})";
+        QTest::newRow("their link to our file") << true << true << false << fine;
+        QTest::newRow("our link to their file") << true << false << true << fine;
+        QTest::newRow("our link to their damaged file") << true << false << true << QByteArray("{typo");
+        QTest::newRow("their file") << false << false << true << fine;
+        QTest::newRow("their damaged file") << false << false << true << QByteArray("{typo");
+    }
+    void anotherUsersFileIsLeftAlone()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        QFETCH(bool, linked);
+        QFETCH(bool, foreignLink);
+        QFETCH(bool, foreignFile);
+        QFETCH(QByteArray, content);
+        QTemporaryDir place;
+        const QString path = place.filePath(QStringLiteral("preferences.json"));
+        const QString real = linked ? place.filePath(QStringLiteral("system.conf")) : path;
+        QVERIFY(testsupport::plantInPlace(linked ? QStringLiteral("link to a file") : QStringLiteral("plain"), path,
+                                          QStringLiteral("system.conf"), content));
+        QCOMPARE(::chmod(QFile::encodeName(real).constData(), 0600), 0);
+        if (foreignLink)
+            QVERIFY(testsupport::giveToOrdinaryUser(path));
+        if (foreignFile)
+            QVERIFY(testsupport::giveToOrdinaryUser(real));
+        const QStringList before = filesBeside(place.path());
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("another user's")));
+        JsonPreferenceStore store(path);
+        platform::ScopedFake<platform::PreferenceStore> fake(store);
+        Module1::PrefsRead();
+        QCOMPARE(Module1::RecentSearches, QString());
+        QVERIFY_THROWS_EXCEPTION(platform::Error, Module1::PrefsWrite());
+
+        QCOMPARE(filesBeside(place.path()), before);
+        QCOMPARE(contentOf(real), content);
+        QCOMPARE(QFileInfo(path).isSymLink(), linked);
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(real).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0600));
+        QCOMPARE(info.st_uid == 0, !foreignFile);
+    }
+
+    // Only the file that was read goes aside: one that took its place since is neither moved nor
+    // written over; one that went away leaves nothing to keep.
+    void onlyTheFileReadGoesAside_data()
+    {
+        QTest::addColumn<QByteArray>("since");
+        QTest::newRow("replaced") << QByteArray(R"({"RecentSearches":"meanwhile"})");
+        QTest::newRow("removed") << QByteArray();
+    }
+    void onlyTheFileReadGoesAside()
+    {
+        QFETCH(QByteArray, since);
+        QTemporaryDir place;
+        const QString path = place.filePath(QStringLiteral("preferences.json"));
+        QVERIFY(testsupport::plantInPlace(QStringLiteral("plain"), path, {}, "{typo"));
+        JsonPreferenceStore store(path);
+        QVERIFY(!store.text(QStringLiteral("RecentSearches")));
+        if (since.isNull()) {
+            QVERIFY(QFile::remove(path));
+        } else {
+            // Written beside it and renamed over it, as an editor saves: another file in its place.
+            const QString beside = place.filePath(QStringLiteral("edited"));
+            QVERIFY(testsupport::plantInPlace(QStringLiteral("plain"), beside, {}, since));
+            QCOMPARE(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()), 0);
+        }
+        if (!since.isNull()) {
+            QVERIFY_THROWS_EXCEPTION(platform::Error, store.setText(QStringLiteral("RecentSearches"), QStringLiteral("x")));
+            QCOMPARE(contentOf(path), since);
+        } else {
+            store.setText(QStringLiteral("RecentSearches"), QStringLiteral("x"));
+            QCOMPARE(store.text(QStringLiteral("RecentSearches")), QStringLiteral("x"));
+        }
+        QCOMPARE(filesBeside(place.path()), QStringList{"preferences.json"});
+    }
+
+    // The new content is on disk before it is renamed over the file, and the folder after the rename:
+    // a power cut at any moment leaves the old save or the new one.
+    void aSaveReachesTheDisk()
+    {
+        QTemporaryDir place;
+        const QString folder = QFileInfo(place.path()).canonicalFilePath();
+        const QString path = folder + QStringLiteral("/preferences.json");
+        std::vector<QByteArray> log;
+        diskLog = &log;
+        const bool saved = save(path, "{}");
+        diskLog = nullptr;
+        QVERIFY(saved);
+        const auto at = [&](const QByteArray &entry) {
+            return std::find(log.cbegin(), log.cend(), entry) - log.cbegin();
+        };
+        const auto renamed = at("rename " + QFile::encodeName(path));
+        QVERIFY(renamed < qsizetype(log.size()));
+        QVERIFY(renamed > 0 && log.at(renamed - 1).startsWith("fsync " + QFile::encodeName(folder + "/.preferences.json.parlomat-")));
+        QVERIFY(std::find(log.cbegin() + renamed, log.cend(), "fsync " + QFile::encodeName(folder)) != log.cend());
     }
 
     void rowColorsTakeExactlyTwoSystemColors_data()

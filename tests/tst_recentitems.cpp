@@ -1,7 +1,7 @@
 #include "platform/recentdocuments.h"
 #include "prefs/ow_sandbox_kit.h"
 #include "prefs/owrecentitems.h"
-#include "platform/safewrite.h"
+#include "platform/storedfile.h"
 #include "support/fakebundles.h"
 #include "support/fakedialogs.h"
 #include "support/fakedocumentopener.h"
@@ -23,6 +23,7 @@
 #include <glib.h>
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using testsupport::FakeDialogs;
 using testsupport::FakeDocumentOpener;
@@ -695,7 +696,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder()));
         QVERIFY(testsupport::plantInPlace(kind, file(), QStringLiteral("target.json"), content));
         const QString real = kind.startsWith(QLatin1String("link")) ? target : file();
-        const QString aside = platform::keptAsidePath(real);
+        const QString aside = platform::StoredFile::keptCopyPath(real);
         const QString app = makeApp(QStringLiteral("New.app"));
 
         QStringList listed;
@@ -743,7 +744,7 @@ private slots:
         QVERIFY(OWRecentItems::entries(menu).isEmpty());
         clearItemOf(menu)->trigger();
         QCOMPARE(readFile(), QByteArray("{}"));
-        QFile copy(platform::keptAsidePath(file()));
+        QFile copy(platform::StoredFile::keptCopyPath(file()));
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), damaged);
         const QString app = makeApp(QStringLiteral("After.app"));
@@ -989,6 +990,8 @@ private slots:
         // Other programs' items are in it: it is neither replaced nor moved. Root reads it all the same:
         // the row runs as an ordinary user.
         QTest::newRow("no permission to read") << "no permission to read";
+        // Root's run in a home another user controls: that user's list is not root's to replace.
+        QTest::newRow("another user's") << "another user's";
     }
 
     void aDamagedListIsLeftAlone()
@@ -998,10 +1001,20 @@ private slots:
         QDir().mkpath(folder);
         const QByteArray cut("<xbel version=\"1.0\"><bookmark href=");
         const bool unreadable = kind == QLatin1String("no permission to read");
-        if (kind == QLatin1String("cut off")) {
+        const bool foreign = kind == QLatin1String("another user's");
+        if (foreign && ::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        if (kind == QLatin1String("cut off") || foreign) {
             QFile f(xbel());
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(cut);
+            f.write(foreign ? QByteArray("<xbel version=\"1.0\"/>") : cut);
+            if (foreign) {
+                f.close();
+                QVERIFY(testsupport::giveToOrdinaryUser(xbel()));
+                // Both the note and the clearing find it.
+                for (int i = 0; i < 2; ++i)
+                    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("another user's")));
+            }
         } else {
             QVERIFY(testsupport::plantInPlace(kind, xbel(), folder + QStringLiteral("/pipe"), cut));
         }
@@ -1010,16 +1023,35 @@ private slots:
             return !list.noteNewRecentDocument(QStringLiteral("/Apps/A.app")) && !list.clearRecentDocuments();
         };
         QVERIFY(unreadable ? testsupport::asOrdinaryUser(dir.path(), run) : run());
-        QVERIFY(!QFileInfo::exists(platform::keptAsidePath(xbel())));
+        QVERIFY(!QFileInfo::exists(platform::StoredFile::keptCopyPath(xbel())));
         if (unreadable)
             QVERIFY(QFile::setPermissions(xbel(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        if (kind == QLatin1String("cut off") || unreadable) {
+        if (kind == QLatin1String("cut off") || unreadable || foreign) {
             QFile f(xbel());
             QVERIFY(f.open(QIODevice::ReadOnly));
-            QCOMPARE(f.readAll(), cut);
+            QCOMPARE(f.readAll(), foreign ? QByteArray("<xbel version=\"1.0\"/>") : cut);
         } else {
             QVERIFY(!QFileInfo(xbel()).isFile());
         }
+    }
+
+    // A save of the list cut off by a kill leaves its file beside the list; the next save removes it,
+    // and only it: what the user keeps there stays.
+    void aSaveRemovesWhatCutOffSavesLeft()
+    {
+        seedOtherProgram({"/home/u/notes.txt"});
+        const QDir folder = QFileInfo(xbel()).absoluteDir();
+        for (const QString &name : {QStringLiteral(".recently-used.xbel.parlomat-kQ3zXw"),
+                                    QStringLiteral("recently-used.xbel.backup")}) {
+            QFile left(folder.filePath(name));
+            QVERIFY(left.open(QIODevice::WriteOnly));
+            left.write("<xbel version=\"1.0\"><bookmark href=");
+        }
+        platform::XbelRecentDocuments list(xbel(), QStringLiteral("Ubrel Parlomat"), QStringLiteral("x %u"));
+        QVERIFY(list.noteNewRecentDocument(QStringLiteral("/Apps/A.app")));
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{"recently-used.xbel", "recently-used.xbel.backup"}));
+        QFile::remove(folder.filePath(QStringLiteral("recently-used.xbel.backup")));
     }
 
     void missingOrEmptyFileAndBadPaths()

@@ -1,4 +1,3 @@
-#include "app/commands.h"
 #include "platform/systeminfo.h"
 #include "platform/webopener.h"
 #include "support/fakedialogs.h"
@@ -8,6 +7,7 @@
 #include "texts/textlookup.h"
 #include "ui/canvas.h"
 #include "update/moduleupdater.h"
+#include "update/productpage.h"
 #include "update/progresswheel.h"
 #include "update/updatelanguage.h"
 #include "update/versionchecksocket.h"
@@ -500,7 +500,7 @@ private slots:
         // The Help menu's product page, in the main window and in every other.
         browser.opened.clear();
         dialogs.messages.clear();
-        commands::openProductPage();
+        productpage::open();
         QCOMPARE(browser.opened, once);
         QCOMPARE(dialogs.messages, refused);
     }

@@ -1,11 +1,11 @@
 #include "about/moduleerrorandfeature.h"
 
-#include "app/app.h"
 #include "identity.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 #include "platform/systeminfo.h"
 #include "platform/webopener.h"
+#include "version.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -24,7 +24,7 @@ const QString kSeparator = QString(54, QLatin1Char('*'));
 
 QString versionPart()
 {
-    return QStringLiteral("Version: %1.%2.%3").arg(App::MajorVersion).arg(App::MinorVersion).arg(App::BugVersion);
+    return QStringLiteral("Version: %1.%2.%3").arg(version::kMajor).arg(version::kMinor).arg(version::kBug);
 }
 
 // Build moment in the current locale and time zone: the locale's short date and short time, so the
@@ -34,7 +34,7 @@ QString buildDateText()
     const QLocale locale;
     const QString format = locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
                            locale.timeFormat(QLocale::ShortFormat);
-    return locale.toString(App::BuildDateTime(), format);
+    return locale.toString(version::buildDateTime(), format);
 }
 
 const QString kBodyMark = QStringLiteral("&body=");

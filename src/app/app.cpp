@@ -2,16 +2,17 @@
 
 #include "about/moduleerrorandfeature.h"
 #include "about/wabout.h"
-#include "app/commands.h"
 #include "app/documentopened.h"
 #include "identity.h"
 #include "mainwindow/mainmenubar.h"
 #include "mainwindow/window1.h"
+#include "platform/webaddress.h"
 #include "prefs/module1.h"
 #include "prefs/owrecentitems.h"
 #include "texts/modulelanguage.h"
 #include "ui/guard.h"
 #include "ui/menus.h"
+#include "update/productpage.h"
 
 #include <QFileOpenEvent>
 #include <stdexcept>
@@ -30,7 +31,7 @@ App::~App() = default;
 
 QDateTime App::BuildDateTime()
 {
-    return QDateTime::fromSecsSinceEpoch(1791695212).toLocalTime();
+    return version::buildDateTime();
 }
 
 QAction *FileMenu()
@@ -65,13 +66,13 @@ void App::Event_AppearanceChanged()
 
 bool App::_MnuOpenTervikHomepage_Action()
 {
-    commands::openHomepage();
+    platform::openMakerHomepage();
     return true;
 }
 
 bool App::_MnuProductPage_Action()
 {
-    commands::openProductPage();
+    productpage::open();
     return true;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "version.h"
+
 #include <QApplication>
 #include <QDateTime>
 
@@ -15,15 +17,15 @@ public:
 
     static App *instance() { return qobject_cast<App *>(QCoreApplication::instance()); }
 
-    static constexpr int MajorVersion = 26;
-    static constexpr int MinorVersion = 1;
-    static constexpr int BugVersion = 0;
-    static constexpr int NonReleaseVersion = 0;
-    static constexpr int StageCode = 3; // final release
+    static constexpr int MajorVersion = version::kMajor;
+    static constexpr int MinorVersion = version::kMinor;
+    static constexpr int BugVersion = version::kBug;
+    static constexpr int NonReleaseVersion = version::kNonRelease;
+    static constexpr int StageCode = version::kStage;
     static const char *const Copyright;
     static const char *const Description;
 
-    // A fresh object at each read, shown in the local time zone: 2026-10-11 05:06:52 UTC.
+    // A fresh object at each read, shown in the local time zone.
     static QDateTime BuildDateTime();
 
     MainMenuBar *MenuBar() const { return menuBar_; }

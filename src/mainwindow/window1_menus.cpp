@@ -4,12 +4,13 @@
 #include "about/moduleerrorandfeature.h"
 #include "about/wabout.h"
 #include "about/wnewinthisrelease.h"
-#include "app/commands.h"
+#include "platform/webaddress.h"
 #include "platform/webopener.h"
 #include "prefs/wsettings.h"
 #include "texts/modulelanguage.h"
 #include "ui/menus.h"
 #include "update/moduleupdater.h"
+#include "update/productpage.h"
 #include "update/versionchecksocket.h"
 #include "update/versionscheckwindow.h"
 
@@ -54,13 +55,13 @@ bool Window1::_MnuRequestFeature_Action()
 
 bool Window1::_MnuOpenTervikHomepage_Action()
 {
-    commands::openHomepage();
+    platform::openMakerHomepage();
     return true;
 }
 
 bool Window1::_MnuProductPage_Action()
 {
-    commands::openProductPage();
+    productpage::open();
     return true;
 }
 

@@ -2,7 +2,6 @@
 
 #include "identity.h"
 #include "platform/errors.h"
-#include "platform/safewrite.h"
 
 #include <QJsonDocument>
 #include <QStandardPaths>
@@ -19,7 +18,7 @@ PreferenceStore &Registry<PreferenceStore>::real()
     return store;
 }
 
-JsonPreferenceStore::JsonPreferenceStore(QString filePath) : path_(std::move(filePath)) {}
+JsonPreferenceStore::JsonPreferenceStore(QString filePath) : file_(std::move(filePath), kMaxFileSize) {}
 
 QString JsonPreferenceStore::defaultFilePath()
 {
@@ -33,16 +32,16 @@ void JsonPreferenceStore::load()
         return;
     loaded_ = true;
     // A file far larger than two short preferences can only be damage; it is not read.
-    const FileRead file = readWholeFile(path_, kMaxFileSize);
-    refused_ = file.state == FileRead::Refused;
-    keepAside_ = file.state == FileRead::Unreadable;
-    if (file.state != FileRead::Read || file.content.trimmed().isEmpty())
+    if (file_.read() != StoredFile::State::Read)
         return;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.content);
+    const QByteArray content = file_.takeContent();
+    if (content.trimmed().isEmpty())
+        return;
+    const QJsonDocument doc = QJsonDocument::fromJson(content);
     if (doc.isObject())
         values_ = doc.object();
     else
-        keepAside_ = true;
+        file_.markDamaged();
 }
 
 QJsonValue JsonPreferenceStore::lookup(const QString &key)
@@ -54,8 +53,6 @@ QJsonValue JsonPreferenceStore::lookup(const QString &key)
 void JsonPreferenceStore::set(const QString &key, const QJsonValue &value)
 {
     load();
-    if (refused_)
-        throw Error("preferences in " + path_.toStdString() + " are no regular file; it is left as it is");
     const QJsonValue before = values_.value(key);
     values_.insert(key, value);
     QByteArray text = QJsonDocument(values_).toJson(QJsonDocument::Indented);
@@ -70,25 +67,18 @@ void JsonPreferenceStore::set(const QString &key, const QJsonValue &value)
         throw Error("preferences would grow past " + std::to_string(kMaxFileSize) + " bytes; not saved");
     }
     QString error;
-    if (keepAside_) {
-        if (!keepAside(path_, &error))
-            throw Error("cannot keep the unreadable preferences: " + error.toStdString());
-        keepAside_ = false;
-        asRead_ = false;
-    }
-    if (!writeWholeFile(path_, text, &error, Writer::Ours))
+    if (!file_.write(text, &error))
         throw Error("cannot write preferences: " + error.toStdString());
-    asRead_ = false;
 }
 
 void JsonPreferenceStore::dropNotUnderstood(const QString &key, const QJsonValue &value)
 {
     if (value.isUndefined())
         return;
-    // Our own saves never carry it: a later run would take our file for the user's and move it over
-    // the copy that holds the user's bytes.
+    // It leaves the values the store saves; the file that holds it, be it the one read or one this
+    // store wrote before the value was asked for, goes aside before the next save.
     values_.remove(key);
-    keepAside_ |= asRead_;
+    file_.markDamaged();
 }
 
 std::optional<QString> JsonPreferenceStore::text(const QString &key)

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/registry.h"
+#include "platform/storedfile.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -21,11 +22,12 @@ public:
     virtual void setInteger(const QString &key, qint64 value) = 0;
 };
 
-// The real store: one JSON object in a file; every set rewrites the file whole. A file that is there but
-// cannot be read or understood (no permission, far too large, not JSON, not an object, a value of
-// another type than asked for) reads as far as it can, and before the first write over it, it is moved
-// aside whole (platform::keptAsidePath). What is not a regular file is never replaced: every set then
-// fails. A set whose file would be larger than the reader takes fails and changes nothing.
+// The real store: one JSON object in a file (a platform::StoredFile); every set rewrites the file
+// whole. A file that is there but cannot be read or understood (no permission, far too large, not JSON,
+// not an object, a value of another type than asked for) reads as far as it can, and before the first
+// write over it, it is kept aside whole. What is no regular file, or is another user's, is never
+// replaced: every set then fails. A set whose file would be larger than the reader takes fails and
+// changes nothing.
 class JsonPreferenceStore : public PreferenceStore
 {
 public:
@@ -38,7 +40,7 @@ public:
     void setText(const QString &key, const QString &value) override;
     void setInteger(const QString &key, qint64 value) override;
 
-    QString filePath() const { return path_; }
+    QString filePath() const { return file_.path(); }
     // The program's own file under the user's configuration folder.
     static QString defaultFilePath();
 
@@ -47,17 +49,11 @@ private:
     // The value of key, noting a stored value of another kind as not understood.
     QJsonValue lookup(const QString &key);
     void set(const QString &key, const QJsonValue &value);
-    // A stored value of another kind than asked for: forgotten, and the file as read goes aside.
+    // A stored value of another kind than asked for: forgotten, and the file that holds it goes aside.
     void dropNotUnderstood(const QString &key, const QJsonValue &value);
 
-    QString path_;
+    StoredFile file_;
     bool loaded_ = false;
-    bool refused_ = false;
-    // The file holds what this store did not take: it goes aside before the next write.
-    bool keepAside_ = false;
-    // The file at the path is still the one read, not one this store wrote or moved aside: only that
-    // one is ever moved aside.
-    bool asRead_ = true;
     QJsonObject values_;
 };
 

@@ -1,7 +1,7 @@
 #include "platform/recentdocuments.h"
 
 #include "identity.h"
-#include "platform/safewrite.h"
+#include "platform/storedfile.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -46,40 +46,51 @@ void warn(const char *what, const QString &path, GError *error)
 // Far beyond any real list; a larger file is left alone rather than read into memory.
 constexpr qint64 kMaxListSize = 64 * 1024 * 1024;
 
-// Reads the list into bookmarks. A missing or empty file is an empty list; a file that cannot be read
-// or parsed (also a pipe or a device, which would block the reader) gives false, so that nothing
-// replaces it.
-bool load(Bookmarks &bookmarks, const QString &path)
+// The list is shared with every other program of the desktop: one that could not be read or parsed
+// stays where they look for it, neither replaced nor moved.
+StoredFile listFile(const QString &path)
 {
-    const FileRead file = readWholeFile(path, kMaxListSize);
-    if (file.state == FileRead::Missing || (file.state == FileRead::Read && file.content.isEmpty()))
+    return StoredFile(path, kMaxListSize, StoredFile::IfDamaged::LeaveAlone);
+}
+
+// Reads the list into bookmarks. A missing or empty file is an empty list; a file that cannot be read
+// or parsed (also a pipe or a device, which would block the reader, or another user's) gives false, so
+// that nothing replaces it.
+bool load(Bookmarks &bookmarks, StoredFile &file)
+{
+    const StoredFile::State state = file.read();
+    if (state == StoredFile::State::Missing)
         return true;
-    if (file.state != FileRead::Read) {
-        qWarning("recent documents: cannot read %s", qPrintable(path));
+    if (state != StoredFile::State::Read) {
+        qWarning("recent documents: cannot read %s", qPrintable(file.path()));
         return false;
     }
-    GError *error = nullptr;
-    if (g_bookmark_file_load_from_data(bookmarks.file, file.content.constData(), gsize(file.content.size()), &error))
+    const QByteArray content = file.takeContent();
+    if (content.isEmpty())
         return true;
-    warn("cannot read", path, error);
+    GError *error = nullptr;
+    if (g_bookmark_file_load_from_data(bookmarks.file, content.constData(), gsize(content.size()), &error))
+        return true;
+    file.markDamaged();
+    warn("cannot read", file.path(), error);
     g_clear_error(&error);
     return false;
 }
 
-bool save(Bookmarks &bookmarks, const QString &path)
+bool save(Bookmarks &bookmarks, StoredFile &file)
 {
     GError *error = nullptr;
     gsize length = 0;
     gchar *data = g_bookmark_file_to_data(bookmarks.file, &length, &error);
     if (!data) {
-        warn("cannot write", path, error);
+        warn("cannot write", file.path(), error);
         g_clear_error(&error);
         return false;
     }
     const QByteArray content(data, qsizetype(length));
     g_free(data);
     QString reason;
-    if (writeWholeFile(path, content, &reason))
+    if (file.write(content, &reason))
         return true;
     qWarning("recent documents: cannot write %s", qPrintable(reason));
     return false;
@@ -116,7 +127,8 @@ bool XbelRecentDocuments::noteNewRecentDocuments(const QStringList &paths)
     if (uris.isEmpty())
         return true;
     Bookmarks bookmarks;
-    if (!load(bookmarks, path_))
+    StoredFile file = listFile(path_);
+    if (!load(bookmarks, file))
         return false;
     const QByteArray name = appName_.toUtf8();
     const QByteArray exec = appExec_.toUtf8();
@@ -132,13 +144,14 @@ bool XbelRecentDocuments::noteNewRecentDocuments(const QStringList &paths)
         }
         g_free(mime);
     }
-    return save(bookmarks, path_);
+    return save(bookmarks, file);
 }
 
 bool XbelRecentDocuments::clearRecentDocuments()
 {
     Bookmarks bookmarks;
-    if (!load(bookmarks, path_))
+    StoredFile file = listFile(path_);
+    if (!load(bookmarks, file))
         return false;
     const QByteArray name = appName_.toUtf8();
     bool changed = false;
@@ -159,7 +172,7 @@ bool XbelRecentDocuments::clearRecentDocuments()
             g_bookmark_file_remove_item(bookmarks.file, uri, nullptr);
     }
     g_strfreev(uris);
-    return !changed || save(bookmarks, path_);
+    return !changed || save(bookmarks, file);
 }
 
 } // namespace platform

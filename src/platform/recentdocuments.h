@@ -21,9 +21,9 @@ public:
     virtual bool clearRecentDocuments() = 0;
 };
 
-// The freedesktop list (recently-used.xbel), kept through GLib's bookmark-file API and written whole by
-// platform::writeWholeFile; a file that cannot be read or parsed is left as it is rather than replaced,
-// so other programs' items are never lost.
+// The freedesktop list (recently-used.xbel), kept through GLib's bookmark-file API and written whole as a
+// platform::StoredFile; a file that cannot be read or parsed, or is another user's, is left as it is
+// rather than replaced or moved, so other programs' items are never lost.
 class XbelRecentDocuments : public RecentDocuments
 {
 public:

@@ -1,7 +1,7 @@
 #include "prefs/ow_sandbox_kit.h"
 
 #include "identity.h"
-#include "platform/safewrite.h"
+#include "platform/storedfile.h"
 #include "texts/textlookup.h"
 
 #include <QJsonArray>
@@ -29,12 +29,13 @@ bool isJsonSpace(char c)
 
 std::optional<QJsonValue> JSONItemFromFile(const QString &file, bool *refused)
 {
-    const platform::FileRead read = platform::readWholeFile(file, kMaxJsonFileSize);
+    platform::StoredFile stored(file, kMaxJsonFileSize);
+    const platform::StoredFile::State state = stored.read();
     if (refused)
-        *refused = read.state == platform::FileRead::Refused || read.state == platform::FileRead::Unreadable;
-    if (read.state != platform::FileRead::Read)
+        *refused = state != platform::StoredFile::State::Read && state != platform::StoredFile::State::Missing;
+    if (state != platform::StoredFile::State::Read)
         return std::nullopt;
-    return JSONItemFromText(read.content);
+    return JSONItemFromText(stored.takeContent());
 }
 
 std::optional<QJsonValue> JSONItemFromText(const QByteArray &text)
@@ -59,7 +60,7 @@ bool writeToFile(const QJsonObject &object, const QString &file)
 
 bool writeToFile(const QByteArray &json, const QString &file)
 {
-    return platform::writeWholeFile(file, json, nullptr, platform::Writer::Ours);
+    return platform::StoredFile(file, kMaxJsonFileSize).write(json);
 }
 
 QByteArray listText(const QStringList &paths, qint64 maxSize, qsizetype *kept)

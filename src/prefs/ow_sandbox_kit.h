@@ -22,13 +22,13 @@ QString appSupport();
 // The JSON content of the file: an object, or an array when the file holds one (callers that want an
 // object check). An empty or blank file reads as an empty object. Nothing when the path is empty, the
 // file is missing, a folder, unreadable, too large or not valid JSON. refused, when given, tells
-// whether something stands at the path that could not be read whole (see platform::readWholeFile).
+// whether something stands at the path that could not be read whole (see platform::StoredFile).
 std::optional<QJsonValue> JSONItemFromFile(const QString &file, bool *refused = nullptr);
 // The same for a file's content already read.
 std::optional<QJsonValue> JSONItemFromText(const QByteArray &text);
 
 // Writes the object's compact text, without a line end, as the whole file through
-// platform::writeWholeFile (never in place of anything but a regular file). False on any failure.
+// platform::StoredFile (never in place of anything but a regular file of ours). False on any failure.
 bool writeToFile(const QJsonObject &object, const QString &file);
 // The same for a text already made.
 bool writeToFile(const QByteArray &json, const QString &file);

@@ -5,7 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/documentopener.h"
 #include "platform/recentdocuments.h"
-#include "platform/safewrite.h"
+#include "platform/storedfile.h"
 #include "prefs/ow_sandbox_kit.h"
 #include "texts/modulelanguage.h"
 #include "ui/guard.h"
@@ -28,7 +28,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <optional>
 #include <utility>
 
 namespace {
@@ -48,15 +47,12 @@ struct LiveList
 {
     QStringList paths;
     QSet<QString> folded; // the paths without regard to letter case, for the duplicate check
-    // Something that is no regular file stands in the file's place: it is never replaced, the additions
-    // of this run stay in memory only.
-    bool refused = false;
-    // The file held what the list did not take (it could not be read, was no list, or had members that
-    // are no entry): before the first save over it, it is moved aside whole.
-    bool keepAside = false;
+    // The file as read when the first copy was installed; its content is taken apart at the list's
+    // first use. It decides what a save may replace: what is no regular file or is another user's is
+    // never replaced (the additions of this run stay in memory only), and a file that held what the
+    // list did not take is kept aside whole before the first save over it.
+    platform::StoredFile file{QString(), OW_Sandbox_Kit::kMaxJsonFileSize};
     bool loaded = false;
-    // The file as read when the first copy was installed, taken apart at the list's first use.
-    std::optional<QByteArray> content;
 };
 
 void foldPaths(LiveList &list)
@@ -80,11 +76,12 @@ LiveList &live()
     if (list.loaded)
         return list;
     list.loaded = true;
-    if (const auto content = std::exchange(list.content, std::nullopt)) {
-        const auto json = OW_Sandbox_Kit::JSONItemFromText(*content);
+    if (list.file.state() == platform::StoredFile::State::Read) {
+        const auto json = OW_Sandbox_Kit::JSONItemFromText(list.file.takeContent());
         if (json)
             list.paths = OWRecentItems::pathsFromJson(*json);
-        list.keepAside |= !json || !json->isObject() || json->toObject().size() != list.paths.size();
+        if (!json || !json->isObject() || json->toObject().size() != list.paths.size())
+            list.file.markDamaged();
     }
     foldPaths(list);
     return list;
@@ -643,12 +640,8 @@ void OWRecentItems::readList()
     LiveList &list = storedList();
     list = LiveList();
     iconCache().clear();
-    const QString file = recentItemsFile();
-    const platform::FileRead read = platform::readWholeFile(file, OW_Sandbox_Kit::kMaxJsonFileSize);
-    list.refused = read.state == platform::FileRead::Refused;
-    list.keepAside = read.state == platform::FileRead::Unreadable;
-    if (read.state == platform::FileRead::Read)
-        list.content = read.content;
+    list.file = platform::StoredFile(recentItemsFile(), OW_Sandbox_Kit::kMaxJsonFileSize);
+    list.file.read();
 }
 
 void OWRecentItems::InstallRecentMenu(QMenu *parent, int index)
@@ -772,22 +765,18 @@ bool OWRecentItems::saveMenu()
         return true;
     }
     LiveList &list = live();
-    if (list.refused)
-        return false;
-    const QString file = recentItemsFile();
-    if (file.isEmpty())
+    if (list.file.path().isEmpty())
         return false;
     // The file never grows past what the next start reads: the oldest entries go first.
     qsizetype kept = 0;
     const QByteArray text = OW_Sandbox_Kit::listText(list.paths, OW_Sandbox_Kit::kMaxJsonFileSize, &kept);
     if (kept < list.paths.size())
         dropOldest(kept);
-    if (list.keepAside) {
-        if (!platform::keepAside(file))
-            return false;
-        list.keepAside = false;
-    }
-    return OW_Sandbox_Kit::writeToFile(text, file);
+    QString error;
+    if (list.file.write(text, &error))
+        return true;
+    qWarning("recent applications: %s", qPrintable(error));
+    return false;
 }
 
 void OWRecentItems::dropOldest(qsizetype keep)
@@ -823,8 +812,8 @@ OWRecentItems::Batch::~Batch()
     try {
         if (!noted.isEmpty())
             platform::recentDocuments().noteNewRecentDocuments(noted);
-        if (save && !saveMenu())
-            qWarning("recent applications: cannot write %s", qPrintable(recentItemsFile()));
+        if (save)
+            saveMenu();
     } catch (const std::exception &e) {
         qWarning("recent applications: %s", e.what());
     }

@@ -67,8 +67,8 @@ public:
     static void displayExtensions();
     // Rewrites the file from the list, newest first, as many entries as the file's size limit takes: the
     // oldest beyond it leave the list. A file that was there but could not be read or understood is
-    // first moved aside whole (platform::keptAsidePath); what is no regular file is never replaced.
-    // False when it was not written.
+    // first kept aside whole (platform::StoredFile); what is no regular file or is another user's is never
+    // replaced. False, with the reason on standard error, when it was not written.
     static bool saveMenu();
 
     // While a batch lives, additions and clearing change the menus at once, but the file is rewritten

@@ -1,7 +1,7 @@
 #include "update/moduleupdater.h"
 
-#include "app/app.h"
 #include "identity.h"
+#include "version.h"
 
 namespace ModuleUpdater {
 
@@ -26,8 +26,8 @@ QString feedAddress()
 void InitUpdateValues()
 {
     // Plain decimal digits, never locale-formatted.
-    CurAppVersion = QString::number(App::MajorVersion) + QLatin1Char('.') + QString::number(App::MinorVersion)
-        + QLatin1Char('.') + QString::number(App::BugVersion);
+    CurAppVersion = QString::number(version::kMajor) + QLatin1Char('.') + QString::number(version::kMinor)
+        + QLatin1Char('.') + QString::number(version::kBug);
     AppUpdateURL = feedOverride().isEmpty() ? feedAddress() : feedOverride();
 }
 

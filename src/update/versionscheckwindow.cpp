@@ -1,9 +1,9 @@
 #include "update/versionscheckwindow.h"
 
-#include "app/commands.h"
 #include "flags/pictures.h"
 #include "platform/dialogs.h"
 #include "platform/systeminfo.h"
+#include "platform/webaddress.h"
 #include "texts/modulelanguage.h"
 #include "ui/canvas.h"
 #include "ui/edges.h"
@@ -11,6 +11,7 @@
 #include "ui/guard.h"
 #include "ui/plaintext.h"
 #include "update/moduleupdater.h"
+#include "update/productpage.h"
 #include "update/progresswheel.h"
 #include "update/updatelanguage.h"
 #include "update/versionchecksocket.h"
@@ -518,13 +519,14 @@ void VersionsCheckWindow::DownloadBevelButton_Pressed()
     const bool armBuild = system.isAppleSilicon() || system.translated() == 1;
     const std::shared_ptr<UpdateClass> data = versionSocket_->UClass;
     if (data)
-        commands::openWebAddress(armBuild ? data->productDownloadURLmacOS_ARM : data->productDownloadURLmacOS);
+        platform::openWebAddressOrRefuse(armBuild ? data->productDownloadURLmacOS_ARM : data->productDownloadURLmacOS,
+                                         UpdateLanguage::langAddressRefused());
     downloadBevelButton_->hide();
 }
 
 bool VersionsCheckWindow::ProduktInfoText_MouseDown(int, int)
 {
-    commands::openProductPage();
+    productpage::open();
     return false;
 }
 

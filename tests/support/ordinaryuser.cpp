@@ -13,14 +13,19 @@ namespace {
 constexpr uid_t kNobody = 65534;
 } // namespace
 
+bool giveToOrdinaryUser(const QString &path)
+{
+    return ::lchown(QFile::encodeName(path).constData(), kNobody, kNobody) == 0;
+}
+
 bool handOverToOrdinaryUser(const QString &folder)
 {
-    if (::lchown(QFile::encodeName(folder).constData(), kNobody, kNobody) != 0)
+    if (!giveToOrdinaryUser(folder))
         return false;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext())
-        if (::lchown(QFile::encodeName(it.next()).constData(), kNobody, kNobody) != 0)
+        if (!giveToOrdinaryUser(it.next()))
             return false;
     return true;
 }

@@ -14,4 +14,6 @@ bool asOrdinaryUser(const QString &folder, const std::function<bool()> &work);
 bool handOverToOrdinaryUser(const QString &folder);
 // and, in the child after fork, drops root to become that account. False when a step failed.
 bool becomeOrdinaryUser();
+// Gives path itself (a link, not what it leads to) to that account: another user's file, for root.
+bool giveToOrdinaryUser(const QString &path);
 } // namespace testsupport

@@ -1,27 +1,20 @@
-#include "app/commands.h"
+#include "platform/webaddress.h"
 
 #include "identity.h"
-#include "platform/webopener.h"
 #include "platform/dialogs.h"
-#include "texts/modulelanguage.h"
+#include "platform/webopener.h"
 #include "ui/plaintext.h"
-#include "update/updatelanguage.h"
 
 #include <QUrl>
 
-namespace commands {
+namespace platform {
 
-void openHomepage()
+void openMakerHomepage()
 {
-    platform::webOpener().open(QUrl(QString::fromLatin1(identity::kMakerHomepage)));
+    webOpener().open(QUrl(QString::fromLatin1(identity::kMakerHomepage)));
 }
 
-void openProductPage()
-{
-    openWebAddress(ModuleLanguage::langProductPageURL());
-}
-
-void openWebAddress(const QString &address)
+void openWebAddressOrRefuse(const QString &address, const QString &refusedLead)
 {
     // Blanks and braces are common in real download addresses: encoded, not refused.
     const QUrl url(address.trimmed(), QUrl::TolerantMode);
@@ -31,10 +24,10 @@ void openWebAddress(const QString &address)
             || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))) {
         // The refused address on a line of its own, cut to a line's length.
         constexpr int kMaxChars = 100;
-        platform::message(UpdateLanguage::langAddressRefused() + QLatin1Char('\n') + ui::oneLine(address, kMaxChars));
+        message(refusedLead + QLatin1Char('\n') + ui::oneLine(address, kMaxChars));
         return;
     }
-    platform::webOpener().open(url);
+    webOpener().open(url);
 }
 
-} // namespace commands
+} // namespace platform

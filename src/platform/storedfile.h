@@ -1,0 +1,78 @@
+#pragma once
+// One file the program keeps at one path (the preferences, the recent-applications list, the desktop's
+// recent-documents list): read whole within a bound, written whole, and never at the cost of what was
+// there. Every rule about what may be read, replaced or moved lives here:
+// - Only a regular file of the running user is read, written over or moved. A link is followed only
+//   when every link on the way and the file it leads to are the running user's; anything else is
+//   another user's and left alone (reported on standard error).
+// - What is no regular file (a pipe, a device, a folder, also behind a link) is neither read nor written.
+// - A file that was there but was not read whole, or whose content its owner did not take, is kept
+//   aside under a name of its own before the first write over it; each distinct file gets its own copy.
+//   Only the file that was read is moved, never one that took its place since.
+// - A write goes into ".<name>.parlomat-XXXXXX" beside the file, reaches the disk, is renamed over the
+//   file, and the folder reaches the disk too. Such files that cut-off saves left are removed after
+//   each successful write.
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+#include <utility>
+
+namespace platform {
+
+class StoredFile
+{
+public:
+    enum class State {
+        Unread,  // not read yet: a write replaces whatever regular file of ours stands there
+        Missing, // nothing at the path (also a link of ours to nothing): a write loses nothing
+        Read,    // the file's whole content was read (or the path holds what this object last wrote)
+        Damaged, // a regular file of ours that was not read whole (no permission, over the bound, a read
+                 // error), or whose content the owner did not take: kept aside before a write over it
+        Refused, // no regular file (pipe, device, socket, folder, loop of links, also behind a link)
+        NotOurs, // another user's file, or a link that is another user's or leads to another user's file
+    };
+    // What a write does over a damaged file: keep it aside first, or leave it as it is and fail (a file
+    // shared with other programs, whose items must stay where those programs look for them).
+    enum class IfDamaged { KeepAside, LeaveAlone };
+
+    StoredFile(QString path, qint64 maxSize, IfDamaged ifDamaged = IfDamaged::KeepAside);
+
+    // Reads the file afresh. Memory is taken by the file's own size, not by the bound.
+    State read();
+    State state() const { return state_; }
+    // The content read; empty once taken.
+    QByteArray takeContent() { return std::exchange(content_, QByteArray()); }
+    // The owner did not take all of what was last read or written at the path: it is kept aside before
+    // the next write over it. Nothing changes when nothing of ours was there.
+    void markDamaged();
+
+    // Puts content in place of the file (through links of ours: the link stays). The folder is created
+    // when missing, unless a link leads there. False, with the reason in error when given, when nothing
+    // was written: no regular file, not ours, a damaged file that cannot be kept aside (or one that
+    // changed since it was read), the file read as refused or not ours, or a failure of the system.
+    bool write(const QByteArray &content, QString *error = nullptr);
+
+    QString path() const { return path_; }
+    qint64 maxSize() const { return maxSize_; }
+
+    // Where kept copies of file go: "<file>.unreadable" for the first, "<file>.unreadable-<number>"
+    // for later ones.
+    static QString keptCopyPath(const QString &file, int number = 1);
+
+private:
+    bool keepAside(const QString &target, QString *error);
+
+    QString path_;
+    qint64 maxSize_;
+    IfDamaged ifDamaged_;
+    State state_ = State::Unread;
+    QByteArray content_;
+    // The file at the path last read or written: only it is ever moved aside.
+    bool known_ = false;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+};
+
+} // namespace platform
