@@ -250,14 +250,30 @@ private slots:
         QVERIFY(store.writes.isEmpty());
     }
 
-    void returnClosesTheWindow()
+    // Return and, with no title bar to close it by, Escape press Close wherever the focus is.
+    void keysPressClose_data()
     {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("return on the default-value button") << int(Qt::Key_Return) << "ButtonRecentSearches";
+        QTest::newRow("enter on the slider") << int(Qt::Key_Enter) << "SliderRecentSearches";
+        QTest::newRow("escape on the default-value button") << int(Qt::Key_Escape) << "ButtonRecentSearches";
+        QTest::newRow("escape on the slider") << int(Qt::Key_Escape) << "SliderRecentSearches";
+    }
+    void keysPressClose()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, focus);
         wSettings *w = ui::showSingle<wSettings>();
         waitUntilLoaded(w);
         w->SliderRecentSearches()->setValue(30);
-        // Even with the focus on the other button, Return presses Close.
-        w->ButtonRecentSearches()->setFocus();
-        QTest::keyClick(w->ButtonRecentSearches(), Qt::Key_Return);
+        int pressed = 0;
+        connect(w->PushButton1(), &QPushButton::clicked, this, [&] { ++pressed; });
+        auto *control = w->findChild<QWidget *>(focus);
+        QVERIFY(control);
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key(key));
+        QCOMPARE(pressed, 1);
         QVERIFY(w->isClosed());
         QCOMPARE(Module1::MaximumRecentSearchItems, 30);
     }

@@ -6,6 +6,7 @@
 #include "texts/modulelanguage.h"
 #include "texts/textlookup.h"
 #include "ui/canvas.h"
+#include "ui/elidedlabel.h"
 #include "update/moduleupdater.h"
 #include "update/productpage.h"
 #include "update/progresswheel.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTextEdit>
+#include <QToolTip>
 #include <QtTest>
 
 using testsupport::FakeDialogs;
@@ -209,7 +211,11 @@ private slots:
         auto *control = w->findChild<QWidget *>(name);
         QVERIFY(control);
         QCOMPARE(control->parentWidget(), w);
-        QCOMPARE(control->geometry(), frame);
+        // A label stands at its frame, widened to the right where its text needs it.
+        const auto *line = qobject_cast<ui::ElidedLabel *>(control);
+        QCOMPARE(line ? line->place() : control->geometry(), frame);
+        if (line && !line->wordWrap())
+            QCOMPARE(control->geometry(), frame.adjusted(0, 0, std::max(0, line->sizeHint().width() - frame.width()), 0));
         QCOMPARE(!control->isHidden(), shown);
         if (auto *label = qobject_cast<QLabel *>(control)) {
             QCOMPARE(label->text(), text);
@@ -525,7 +531,14 @@ private slots:
         QVERIFY(version.endsWith(QChar(0x2026)));
         // Wider than its label and its free space: shortened on screen, whole as tooltip.
         QCOMPARE(w->NewVersionText()->geometry(), QRect(248, 60, 430 - 4 - 248, 20));
-        QCOMPARE(w->NewVersionText()->toolTip(), version);
+        auto *shownVersion = qobject_cast<ui::ElidedLabel *>(w->NewVersionText());
+        QVERIFY(shownVersion);
+        QVERIFY(shownVersion->shownText().endsWith(QChar(0x2026)));
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), shownVersion->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(shownVersion, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), version);
+        QToolTip::hideText();
         const QString notes = w->InformationField()->toPlainText();
         QVERIFY2(notes.size() <= 10003, qPrintable(QString::number(notes.size())));
         QVERIFY(notes.startsWith(QStringLiteral("\n•xxx")));

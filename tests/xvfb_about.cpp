@@ -10,9 +10,11 @@
 #include "support/aboutfixture.h"
 #include "support/looks.h"
 #include "support/screenshot.h"
+#include "texts/modulelanguage.h"
 #include "ui/canvas.h"
 
 #include <QCursor>
+#include <QDate>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -48,12 +50,11 @@ void verifyReadable(const QImage &image, const QWidget *control, const QWidget *
                                              .arg(testsupport::dominantColor(image, rect).name())));
 }
 
-// The label shows its whole text: not shortened, and as wide as it is drawn.
-void verifyWhole(const QLabel *label, const QString &text)
+// The screen shows the label's whole text, at its size or a smaller one.
+void verifyWhole(const QImage &image, const QLabel *label, const QWidget *window, const QString &text)
 {
-    QCOMPARE(label->text(), text);
-    QVERIFY2(QFontMetrics(label->font()).horizontalAdvance(text) <= label->width(),
-             qPrintable(label->objectName() + QLatin1String(": ") + text));
+    QString why;
+    QVERIFY2(testsupport::showsWholeText(image, label, window, text, &why), qPrintable(why));
 }
 
 } // namespace
@@ -161,18 +162,21 @@ private slots:
         QCOMPARE(w->cvApp()->backdrop(), dark ? Pictures::KelvadoLogoV3White128() : Pictures::KelvadoLogoV3Black128());
         verifyReadable(image, w->cvApp(), w);
 
-        verifyWhole(w->VersionsText(), ModuleErrorAndFeature::BuildString);
-        verifyWhole(w->PlatformLabel(), ModuleErrorAndFeature::PlatformString);
-        verifyWhole(w->CPULabel(), ModuleErrorAndFeature::CPUString);
-        for (QLabel *label : {w->ProgTitel(), w->TervikHomepage(), w->CopyrightText(), w->TervikMail()})
-            verifyWhole(label, label->text());
-        // The long version line fits too, and keeps its tooltip-free whole text.
+        verifyWhole(image, w->VersionsText(), w, ModuleErrorAndFeature::BuildString);
+        verifyWhole(image, w->PlatformLabel(), w, ModuleErrorAndFeature::PlatformString);
+        verifyWhole(image, w->CPULabel(), w, ModuleErrorAndFeature::CPUString);
+        verifyWhole(image, w->ProgTitel(), w, QStringLiteral("Ubrel Parlomat"));
+        verifyWhole(image, w->TervikHomepage(), w, ModuleLanguage::langKelvadoURLShort());
+        verifyWhole(image, w->TervikMail(), w, ModuleLanguage::langKelvadoEmail());
+        verifyWhole(image, w->CopyrightText(), w, wAbout::copyrightText(QDate::currentDate().year()));
+        // The long version line shows whole too, and has no tooltip.
         w->ToggleBuildString();
         w->ToggleBuildString();
         QVERIFY(ModuleErrorAndFeature::BuildString.contains(QLatin1String("Builddate: ")));
-        verifyWhole(w->VersionsText(), ModuleErrorAndFeature::BuildString);
+        const QImage longLine = testsupport::screenshot(w, QStringLiteral("about-long-%1.png").arg(name));
+        verifyWhole(longLine, w->VersionsText(), w, ModuleErrorAndFeature::BuildString);
         QCOMPARE(w->VersionsText()->toolTip(), QString());
-        verifyReadable(testsupport::screenshot(w, QStringLiteral("about-long-%1.png").arg(name)), w->VersionsText(), w);
+        verifyReadable(longLine, w->VersionsText(), w);
 
         // The panel over the upper part, then closed by Escape.
         QTest::mouseClick(w->LabelAppInfo(), Qt::LeftButton);
@@ -196,7 +200,7 @@ private slots:
         verifyReadable(image, w->Label1(), w);
         verifyReadable(image, w->TextArea1()->viewport(), w);
         verifyReadable(image, w->PushButton1(), w, 3);
-        verifyWhole(w->Label1(), w->windowTitle());
+        verifyWhole(image, w->Label1(), w, w->windowTitle());
         QVERIFY(QFontMetrics(w->PushButton1()->font()).horizontalAdvance(w->PushButton1()->text()) <
                 w->PushButton1()->width() - 8);
     }

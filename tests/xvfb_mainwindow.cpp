@@ -20,6 +20,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QFontInfo>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -248,11 +250,21 @@ private slots:
         QCOMPARE(platform::appearance().isDark(), dark);
         QCOMPARE(w->CheckBoxDarkMode->isVisible(), dark);
 
-        QList<QWidget *> texts{w->Label1, w->LabelLanguageCount, w->LabelRegionCount, w->LabelRunApp};
-        for (QWidget *label : texts) {
+        QList<QLabel *> texts{w->Label1, w->LabelLanguageCount, w->LabelRegionCount, w->LabelRunApp};
+        for (QLabel *label : texts) {
             const double contrast = testsupport::textContrast(image, testsupport::rectIn(label, w));
             QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1: %2").arg(label->objectName()).arg(contrast)));
+            // The screen shows each label's whole text.
+            QString why;
+            QVERIFY2(testsupport::showsWholeText(image, label, w, label->text(), &why), qPrintable(why));
         }
+        // No shown control covers another.
+        QList<QWidget *> shown;
+        for (QWidget *control : w->content()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (control->isVisible())
+                shown << control;
+        const QString overlap = testsupport::firstOverlap(shown, w);
+        QVERIFY2(overlap.isEmpty(), qPrintable(overlap));
         if (dark) {
             // The caption only, beside the box.
             const QRect caption = testsupport::rectIn(w->CheckBoxDarkMode, w).adjusted(24, 0, 0, 0);
@@ -491,23 +503,20 @@ private slots:
         QVERIFY2(wordContrast(image, w, button, word) >= 4.5, "with the focus");
     }
 
-    // A name too long for the run label ends in "…" on a whole letter, and the label's tooltip holds
-    // the whole text; a name that fits shows whole with no tooltip.
+    // A name too long for the run label is drawn smaller, whole, with no tooltip; one too long even at
+    // the least size ends in "…" on a whole letter, and the label's tooltip holds the whole text.
     void runLabelShortensLongNames()
     {
         Window1 *w = openIn(Look::Light);
-        const QString name = QStringLiteral("Wwwwwwww Application With A Name Much Longer Than Any Window Is Wide Mmmmm");
+        const QString name = QStringLiteral("Wwwwwwww Application With A Name Longer Than The Window Is Wide Mmmmm");
         w->UpdateApp(intake->bundle(name + QStringLiteral(".app"), {"de"}));
         auto *label = qobject_cast<ui::ElidedLabel *>(w->LabelRunApp);
         QVERIFY(label);
         QCOMPARE(label->text(), name);
-        QVERIFY(label->shownText().endsWith(QChar(0x2026)));
-        const QImage image = shoot(w, QStringLiteral("mainwindow-runlabel-long.png"));
-        const QColor band = testsupport::dominantColor(image, testsupport::rectIn(label, w));
-        // What shows is the shortened text whole, "…" included, not the long one cut at the edge.
-        const int shown = inkBounds(image, devicePixelsOf(image, label, w, label->rect()), band).width();
-        const int drawn = inkOf(label->shownText(), label->font(), image.devicePixelRatio()).width();
-        QVERIFY2(qAbs(shown - drawn) <= 1, qPrintable(QStringLiteral("%1 shown, %2 drawn").arg(shown).arg(drawn)));
+        QVERIFY(QFontMetrics(label->font()).horizontalAdvance(name) > label->width());
+        QImage image = shoot(w, QStringLiteral("mainwindow-runlabel-smaller.png"));
+        QString why;
+        QVERIFY2(testsupport::showsWholeText(image, label, w, name, &why), qPrintable(why));
 
         const auto tooltipAt = [&](QLabel *l) -> QString {
             QToolTip::hideText();
@@ -518,17 +527,127 @@ private slots:
             QCoreApplication::processEvents();
             return QToolTip::isVisible() ? QToolTip::text() : QString();
         };
-        QCOMPARE(tooltipAt(label), name);
+        QCOMPARE(tooltipAt(label), QString());
+
+        const QString longer = name + QStringLiteral(" ") + name + QStringLiteral(" ") + name;
+        label->setText(longer);
+        QVERIFY(label->shownText().endsWith(QChar(0x2026)));
+        image = shoot(w, QStringLiteral("mainwindow-runlabel-long.png"));
+        QVERIFY(!testsupport::showsWholeText(image, label, w, longer, &why));
+        const QColor band = testsupport::dominantColor(image, testsupport::rectIn(label, w));
+        // What shows is the shortened text whole, "…" included, not the long one cut at the edge.
+        const int shown = inkBounds(image, devicePixelsOf(image, label, w, label->rect()), band).width();
+        const int drawn = inkOf(label->shownText(), label->shownFont(), image.devicePixelRatio()).width();
+        QVERIFY2(qAbs(shown - drawn) <= 1, qPrintable(QStringLiteral("%1 shown, %2 drawn").arg(shown).arg(drawn)));
+        QCOMPARE(tooltipAt(label), longer);
 
         label->setText(QStringLiteral("Short"));
         QCOMPARE(label->shownText(), QStringLiteral("Short"));
         QCOMPARE(tooltipAt(label), QString());
 
         // A name that looks like markup shows in the tooltip as written.
-        const QString markup = QStringLiteral("<b>Bold</b> ") + name;
+        const QString markup = QStringLiteral("<b>Bold</b> ") + longer;
         label->setText(markup);
         QVERIFY(label->shownText().endsWith(QChar(0x2026)));
         QCOMPARE(QTextDocumentFragment::fromHtml(tooltipAt(label)).toPlainText(), markup);
+    }
+
+    // The keyboard focus on the popup, the search field and the check box shows as a frame that reads
+    // at least 3:1 against the window: the pixels that change as the focus arrives, against the window.
+    void keyboardFocusShows_data() { testsupport::addLookRows(); }
+    void keyboardFocusShows()
+    {
+        QFETCH(Look, look);
+        Window1 *w = openIn(look);
+        w->UpdateApp(intake->bundle(QStringLiteral("Focus.app"), {"de", "fr"}));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QList<QWidget *> controls{w->PopupMenuLanguage, w->SearchField1};
+        if (look == Look::Dark)
+            controls << w->CheckBoxDarkMode;
+        QVERIFY(controls.last()->isVisible());
+        const QString name = testsupport::lookName(look);
+        for (QWidget *control : controls) {
+            w->LBRegionen->setFocus(Qt::MouseFocusReason);
+            const QImage before = shoot(w, QStringLiteral("mainwindow-nofocus-%1.png").arg(name));
+            // By the keyboard, as the user gets there: on to the next control and back.
+            control->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(control, Qt::Key_Tab);
+            QVERIFY(!control->hasFocus());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+            QVERIFY(control->hasFocus());
+            const QImage after = shoot(w, QStringLiteral("mainwindow-focus-%1-%2.png").arg(control->objectName(), name));
+            const QRect around = testsupport::rectIn(control, w).adjusted(-3, -3, 3, 3);
+            const qreal dpr = after.devicePixelRatio();
+            const QRect px((QPointF(around.topLeft()) * dpr).toPoint(), around.size() * dpr);
+            const QColor window = before.pixelColor((QPointF(around.topLeft()) * dpr).toPoint());
+            // The mark's outer edge, where it meets the window: the outermost changed pixel of each row and
+            // column, from either side. Its median contrast against the window is what the eye sees.
+            const auto changed = [&](int x, int y) { return after.pixel(x, y) != before.pixel(x, y); };
+            QList<double> edge;
+            int count = 0;
+            for (int y = px.top(); y <= px.bottom(); ++y) {
+                QList<int> xs;
+                for (int x = px.left(); x <= px.right(); ++x)
+                    if (changed(x, y))
+                        xs << x;
+                count += int(xs.size());
+                for (int x : xs.isEmpty() ? QList<int>() : QList<int>{xs.first(), xs.last()})
+                    edge << testsupport::contrastRatio(after.pixelColor(x, y), window);
+            }
+            for (int x = px.left(); x <= px.right(); ++x) {
+                QList<int> ys;
+                for (int y = px.top(); y <= px.bottom(); ++y)
+                    if (changed(x, y))
+                        ys << y;
+                for (int y : ys.isEmpty() ? QList<int>() : QList<int>{ys.first(), ys.last()})
+                    edge << testsupport::contrastRatio(after.pixelColor(x, y), window);
+            }
+            // A frame around the control, not a blinking caret.
+            QVERIFY2(count >= 2 * (control->height() + 20) * dpr,
+                     qPrintable(QStringLiteral("%1: %2 pixels change").arg(control->objectName()).arg(count)));
+            std::sort(edge.begin(), edge.end());
+            const double contrast = edge.at(edge.size() / 2);
+            qInfo("%s focus against %s: %.2f:1", qPrintable(control->objectName()), qPrintable(window.name()), contrast);
+            QVERIFY2(contrast >= 3.0, qPrintable(QStringLiteral("%1: on %2, %3:1")
+                                                     .arg(control->objectName(), window.name())
+                                                     .arg(contrast, 0, 'f', 2)));
+        }
+    }
+
+    // At a desktop font too tall for the closed popup, the closed popup draws it smaller; the open list
+    // has room and shows its rows in the desktop font.
+    void openLanguageListInTheDesktopFont_data() { testsupport::addLookRows({Look::Light, Look::Font16}); }
+    void openLanguageListInTheDesktopFont()
+    {
+        QFETCH(Look, look);
+        Window1 *w = openIn(look);
+        w->UpdateApp(intake->bundle(QStringLiteral("List.app"), {"de", "pt-br"}));
+        QComboBox *popup = w->PopupMenuLanguage;
+        const QFont desktop = QApplication::font();
+        if (look == Look::Font16)
+            QVERIFY(QFontInfo(popup->font()).pixelSize() < QFontInfo(desktop).pixelSize());
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        popup->showPopup();
+        QAbstractItemView *list = popup->view();
+        QTRY_VERIFY(list->isVisible());
+        const QString text = QStringLiteral("pt-br");
+        const int row = popup->findText(text);
+        QVERIFY(row >= 0);
+        QWidget *shown = list->window();
+        const QImage image =
+            testsupport::screenshot(shown, QStringLiteral("mainwindow-languagelist-%1.png").arg(testsupport::lookName(look)));
+        const QRect cell = list->visualRect(list->model()->index(row, 0));
+        // The row as far as the list shows it, inside its frame.
+        const QRect px = devicePixelsOf(image, list->viewport(), shown, cell).intersected(image.rect().adjusted(2, 0, -2, 0));
+        const QColor back = testsupport::dominantColor(image, QRect(list->viewport()->mapTo(shown, cell.topLeft()), cell.size()));
+        const QRect inkRect = inkBounds(image, px, back);
+        const int inkHeight = inkRect.height();
+        const int wholeHeight = inkOf(text, desktop, image.devicePixelRatio()).height();
+        popup->hidePopup();
+        QVERIFY2(qAbs(inkHeight - wholeHeight) <= 2,
+                 qPrintable(QStringLiteral("\"%1\" %2 px high, %3 px in the desktop font").arg(text).arg(inkHeight).arg(wholeHeight)));
     }
 
     void runButtonKeys_data()

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -88,13 +89,22 @@ private slots:
         QCOMPARE(w->LabelVolume()->font().pixelSize(), 11);
         QCOMPARE(box->font().pixelSize(), 11);
         QCOMPARE(w->LabelVolume()->text(), QStringLiteral("35"));
+        QString why;
+        QVERIFY2(testsupport::showsWholeText(image, w->LabelVolume(), w, QStringLiteral("35"), &why), qPrintable(why));
     }
 
     // Without a window manager nothing else places or stacks it: the program itself ties it to the main
-    // window (the tie a window manager keeps it above by) and centres it there, below the menu bar.
+    // window (the tie a window manager keeps it above by) and centres it there, below the menu bar. With
+    // no title bar, its edge shows where it ends against the main window behind it, in every look.
+    void openedFromTheMainWindowItSitsCentredOnIt_data() { testsupport::addLookRows(); }
     void openedFromTheMainWindowItSitsCentredOnIt()
     {
+        QFETCH(Look, look);
+        testsupport::applyLook(look);
         testsupport::MainWindowFixture fx;
+        // The real appearance, told from the palette, and the program's own texts.
+        fx.useShippedTexts();
+        platform::Registry<platform::Appearance>::setOverride(nullptr);
         Window1 *main = fx.open();
         main->move(150, 120);
         QTRY_COMPARE(main->pos(), QPoint(150, 120));
@@ -122,12 +132,53 @@ private slots:
         QTest::qWait(200);
         QScreen *screen = w->screen();
         const QImage shot = screen->grabWindow(0).toImage();
-        shot.save(QDir(testsupport::buildDir()).filePath(QStringLiteral("settings-over-main.png")));
-        const QRect inside = QRect(w->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft(), w->size())
-                                 .adjusted(4, 4, -4, -4);
-        QCOMPARE(testsupport::dominantColor(shot, inside), QColor(0xEB, 0xEB, 0xEB));
+        shot.save(QDir(testsupport::buildDir())
+                      .filePath(QStringLiteral("settings-over-main-%1%2.png")
+                                    .arg(testsupport::lookName(look),
+                                         shot.devicePixelRatio() == 1 ? QString()
+                                                                      : QStringLiteral("@%1x").arg(shot.devicePixelRatio()))));
+        const QRect onScreen(w->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft(), w->size());
+        if (look != Look::Dark)
+            QCOMPARE(testsupport::dominantColor(shot, onScreen.adjusted(4, 4, -4, -4)), QColor(0xEB, 0xEB, 0xEB));
+
+        // Along each side, the window's outermost pixels against the main window's just outside them.
+        const double edge = edgeContrast(shot, onScreen);
+        qInfo("settings edge against the main window: %.2f:1", edge);
+        QVERIFY2(edge >= 3.0, qPrintable(QStringLiteral("edge %1:1").arg(edge, 0, 'f', 2)));
         w->close();
         fx.closeWindow();
+    }
+
+private:
+    // The least, over the four sides, of the contrast between the most frequent colour of a window's
+    // outermost row or column of device pixels and that of the row or column just outside it.
+    static double edgeContrast(const QImage &shot, const QRect &logical)
+    {
+        const qreal dpr = shot.devicePixelRatio();
+        const QRect r((QPointF(logical.topLeft()) * dpr).toPoint(), logical.size() * dpr);
+        const auto dominant = [&](QPoint from, QPoint step, int count) {
+            QHash<QRgb, int> counts;
+            QRgb best = 0;
+            for (int i = 0; i < count; ++i) {
+                const QRgb px = shot.pixel(from + step * i);
+                if (++counts[px] > counts.value(best))
+                    best = px;
+            }
+            return QColor(best);
+        };
+        // Each side's middle, clear of the corners.
+        const int w = r.width() - 20, h = r.height() - 20;
+        const QPoint right(1, 0), down(0, 1);
+        const QList<QPair<QColor, QColor>> sides{
+            {dominant(r.topLeft() + QPoint(10, 0), right, w), dominant(r.topLeft() + QPoint(10, -1), right, w)},
+            {dominant(r.bottomLeft() + QPoint(10, 0), right, w), dominant(r.bottomLeft() + QPoint(10, 1), right, w)},
+            {dominant(r.topLeft() + QPoint(0, 10), down, h), dominant(r.topLeft() + QPoint(-1, 10), down, h)},
+            {dominant(r.topRight() + QPoint(0, 10), down, h), dominant(r.topRight() + QPoint(1, 10), down, h)},
+        };
+        double least = 21;
+        for (const auto &[inside, outside] : sides)
+            least = std::min(least, testsupport::contrastRatio(inside, outside));
+        return least;
     }
 };
 

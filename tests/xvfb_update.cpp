@@ -156,9 +156,9 @@ private slots:
                 QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(name));
                 QVERIFY2(label->geometry().bottom() < w->Separator1()->y(), qPrintable(name));
             } else {
-                QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
-                         qPrintable(name + QStringLiteral(": ") + label->text()));
-                QVERIFY2(label->toolTip().isEmpty(), qPrintable(name));
+                // What the screen shows is the whole text, not a shortened one.
+                QString why;
+                QVERIFY2(testsupport::showsWholeText(image, label, w, label->text(), &why), qPrintable(why));
             }
         }
         for (QPushButton *button : w->findChildren<QPushButton *>())
@@ -166,10 +166,8 @@ private slots:
                      qPrintable(button->objectName()));
 
         // No shown control covers another.
-        for (qsizetype i = 0; i < shown.size(); ++i)
-            for (qsizetype j = i + 1; j < shown.size(); ++j)
-                QVERIFY2(!shown[i]->geometry().intersects(shown[j]->geometry()),
-                         qPrintable(shown[i]->objectName() + QStringLiteral(" / ") + shown[j]->objectName()));
+        const QString overlap = testsupport::firstOverlap(shown, w);
+        QVERIFY2(overlap.isEmpty(), qPrintable(overlap));
     }
 
     void xmlErrorFitsOnTheScreen()

@@ -91,11 +91,13 @@ void setLineText(QLabel *label, const QString &text)
     QFont font = label->font();
     int pixels = label->property(kBasePixels).toInt();
     font.setPixelSize(pixels);
-    while (pixels > kSmallestPixels && QFontMetrics(font).horizontalAdvance(text) > label->width())
+    // Measured unrounded: a text that is a fraction wider than the label loses a sliver of a letter.
+    const auto wider = [&] { return QFontMetricsF(font).horizontalAdvance(text) > label->width(); };
+    while (pixels > kSmallestPixels && wider())
         font.setPixelSize(--pixels);
     label->setFont(font);
     const QFontMetrics metrics(font);
-    const bool fits = metrics.horizontalAdvance(text) <= label->width();
+    const bool fits = !wider();
     label->setText(fits ? text : metrics.elidedText(text, Qt::ElideRight, label->width()));
     label->setProperty(kWholeText, fits ? QString() : text);
     updateToolTip(label);

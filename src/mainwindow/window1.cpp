@@ -11,6 +11,7 @@
 #include "ui/canvas.h"
 #include "ui/edges.h"
 #include "ui/elidedlabel.h"
+#include "ui/focusring.h"
 #include "ui/graphics.h"
 #include "ui/guard.h"
 #include "ui/listbox.h"
@@ -50,6 +51,9 @@ QFont systemFont(int points, bool bold = false)
     font.setBold(bold);
     return font;
 }
+
+// The gap a label that grows keeps to the next control.
+constexpr int kColumnGap = 4;
 
 // The smallest size a fitted control font is taken down to.
 constexpr int kSmallestFittedPixels = 6;
@@ -171,12 +175,15 @@ void Window1::buildControls()
     connect(TimerRunApp, &QTimer::timeout, this, [this] { ui::guarded("TimerRunApp", [&] { TimerRunApp_Action(); }); });
 
     // 2
-    Label1 = makeLabel(c, "Label1", langAvailableRegions(), 11);
+    Label1 = makeLabel<ui::ElidedLabel>(c, "Label1", langAvailableRegions(), 11);
     place(Label1, 413, 22, 285, 20, FollowLeft | FollowTop | FollowRight);
 
     // 3
-    LabelLanguageCount = makeLabel(c, "LabelLanguageCount", langDetectedLanguages(), 11);
+    auto *languageCount = makeLabel<ui::ElidedLabel>(c, "LabelLanguageCount", langDetectedLanguages(), 11);
+    LabelLanguageCount = languageCount;
     place(LabelLanguageCount, 180, 20, 209, 20, FollowLeft | FollowTop);
+    // A longer count takes the free room up to the right column.
+    languageCount->setRoom(0, 413 - kColumnGap - (180 + 209));
 
     // 4
     PopupMenuLanguage = new QComboBox(c);
@@ -185,6 +192,13 @@ void Window1::buildControls()
     PopupMenuLanguage->setFocusPolicy(Qt::StrongFocus);
     place(PopupMenuLanguage, 180, 43, 209, 20, FollowLeft | FollowTop);
     PopupMenuLanguage->setFont(fittedFont(PopupMenuLanguage, 20));
+    // The open list has room: its rows keep the desktop font whatever the closed popup needed.
+    connect(PopupMenuLanguage->model(), &QAbstractItemModel::rowsInserted, PopupMenuLanguage,
+            [popup = PopupMenuLanguage](const QModelIndex &, int first, int last) {
+                for (int row = first; row <= last; ++row)
+                    popup->setItemData(row, QApplication::font(), Qt::FontRole);
+            });
+    ui::addFocusRing(PopupMenuLanguage);
 
     // 5
     AppVersionsCheck = new VersionCheckSocket(this);
@@ -199,6 +213,7 @@ void Window1::buildControls()
     CheckBoxDarkMode->setChecked(false);
     place(CheckBoxDarkMode, 180, 84, 221, 20, FollowLeft | FollowTop);
     CheckBoxDarkMode->setFont(fittedFont(CheckBoxDarkMode, 20));
+    ui::addFocusRing(CheckBoxDarkMode);
     connect(CheckBoxDarkMode, &QCheckBox::toggled, this,
             [this] { ui::guarded("CheckBoxDarkMode", [&] { CheckBoxDarkMode_ValueChanged(); }); });
 
@@ -222,6 +237,7 @@ void Window1::buildControls()
     place(SearchField1, 413, 43, 285, 22, FollowLeft | FollowTop | FollowRight);
     // It has no font of its own: the interface font, fitted like the popup's.
     SearchField1->setFont(fittedFont(SearchField1, 22));
+    ui::addFocusRing(SearchField1);
     connect(SearchField1, &ui::SearchField::pressed, this,
             [this] { ui::guarded("SearchField1", [&] { SearchField1_Pressed(); }); });
     connect(SearchField1, &ui::SearchField::focusLost, this,
@@ -253,7 +269,7 @@ void Window1::buildControls()
     place(cvFlag, 20, 160, 128, 70, FollowLeft | FollowTop);
 
     // 11
-    LabelRegionCount = makeLabel(c, "LabelRegionCount", QStringLiteral("Count"), 10);
+    LabelRegionCount = makeLabel<ui::ElidedLabel>(c, "LabelRegionCount", QStringLiteral("Count"), 10);
     LabelRegionCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     place(LabelRegionCount, 413, 222, 285, 20, FollowRight | FollowBottom);
 
@@ -289,7 +305,7 @@ void Window1::buildControls()
     Canvas1->doublePressed = [this](QPoint p) { Canvas1_DoublePressed(p.x(), p.y()); };
 
     // 15
-    // A long application name is shortened with "…", whole in its tooltip.
+    // A long application name is drawn smaller, and only past that shortened with "…", whole in its tooltip.
     LabelRunApp = makeLabel<ui::ElidedLabel>(c, "LabelRunApp", langStartApp(), 18, true);
     place(LabelRunApp, 20, 248, 678, 35, FollowLeft | FollowRight | FollowBottom);
     LabelRunApp->hide();

@@ -3,6 +3,7 @@
 #include "platform/appearance.h"
 #include "prefs/module1.h"
 #include "texts/modulelanguage.h"
+#include "ui/focusring.h"
 #include "ui/guard.h"
 #include "ui/menus.h"
 
@@ -42,6 +43,16 @@ QWidget *settingsOwner()
     QWidget *front = ui::MenuHandlers::frontmostWindow();
     front = front ? front->window() : nullptr;
     return front && ui::MenuHandlers::has(front, QStringLiteral("MnuSettings")) ? front : nullptr;
+}
+
+// The edge's colour: from the window's colour toward its text colour until it reads at least 3:1 against
+// the window colours of the palette and its mid tone, the colours a window behind this one shows.
+QColor edgeColor(const QPalette &palette)
+{
+    QList<QColor> behind;
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::Mid})
+        behind << palette.color(role);
+    return ui::firstReadable(palette.color(QPalette::Window), palette.color(QPalette::WindowText), behind, 3.0);
 }
 
 // A button at its place, grown around its centre where its text needs more room than the place gives.
@@ -212,8 +223,11 @@ void wSettings::paintEvent(QPaintEvent *)
             painter.fillRect(rect(), QColor(0xEB, 0xEB, 0xEB));
         // Without a title bar the window has no edge of its own: over the main window, whose
         // background is nearly the same, nothing would show where it ends.
-        painter.setPen(palette().color(QPalette::Dark));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        // One point wide at any scale, all of it inside the window.
+        const QColor edge = edgeColor(palette());
+        const int w = width(), h = height();
+        for (const QRect &side : {QRect(0, 0, w, 1), QRect(0, h - 1, w, 1), QRect(0, 0, 1, h), QRect(w - 1, 0, 1, h)})
+            painter.fillRect(side, edge);
     });
 }
 
@@ -221,7 +235,8 @@ void wSettings::keyPressEvent(QKeyEvent *event)
 {
     // Return presses the default button wherever the focus is, as on the desktop the program
     // comes from; QWidget windows have no default button of their own.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    // Escape closes it too: without a title bar, it is the key users try first.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
         pushButton1_->click();
         return;
     }

@@ -1,5 +1,6 @@
 #include "ui/canvas.h"
 
+#include "ui/focusring.h"
 #include "ui/guard.h"
 
 #include <QContextMenuEvent>
@@ -18,9 +19,6 @@
 namespace ui {
 
 namespace {
-
-constexpr int kFocusRingWidth = 2;
-constexpr double kFocusRingContrast = 3.0;
 
 double luminance(const QColor &c)
 {
@@ -88,22 +86,9 @@ void Canvas::paintEvent(QPaintEvent *)
 
 void Canvas::paintFocusRing(QPainter &painter)
 {
-    // The style's own focus frame is a faint tint on some styles; this ring must show against the
-    // window, so the highlight colour is used only where it stands out from the window enough.
-    const QColor window = palette().color(QPalette::Window);
-    QColor ring = palette().color(QPalette::Highlight);
-    if (contrastRatio(ring, window) < kFocusRingContrast)
-        ring = palette().color(QPalette::WindowText);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(ring, kFocusRingWidth));
-    painter.setBrush(Qt::NoBrush);
-    // Along the edge, rounded so that a square canvas gets a circle around a round picture.
-    const qreal inset = kFocusRingWidth / 2.0;
-    const QRectF area = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    const qreal radius = qMin(area.width(), area.height()) / 2;
-    painter.drawRoundedRect(area, radius, radius);
-    painter.restore();
+    // Rounded so that a square canvas gets a circle around a round picture.
+    const qreal radius = qMin(width(), height()) / 2.0 - 1;
+    ui::paintFocusRing(painter, palette(), QRectF(rect()), radius);
 }
 
 void Canvas::mousePressEvent(QMouseEvent *event)

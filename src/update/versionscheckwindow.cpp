@@ -8,6 +8,7 @@
 #include "ui/canvas.h"
 #include "ui/edges.h"
 #include "ui/elidedlabel.h"
+#include "ui/focusring.h"
 #include "ui/guard.h"
 #include "ui/plaintext.h"
 #include "update/moduleupdater.h"
@@ -32,6 +33,22 @@
 #include <functional>
 
 namespace {
+
+// Puts a label at its frame, with the free space to its right up to roomRight (0: none).
+void place(QLabel *label, QRect frame, int roomRight)
+{
+    label->setGeometry(frame);
+    if (auto *own = qobject_cast<ui::ElidedLabel *>(label))
+        own->setRoom(0, std::max(0, roomRight - frame.right() - 1));
+}
+
+// Sets a label's one line; the window's own labels take the room their text needs at once.
+void setLine(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    if (auto *own = qobject_cast<ui::ElidedLabel *>(label))
+        own->fit();
+}
 
 constexpr QRgb kRed = 0xFF0000;
 // Line end of the platform, put before each "•" item of the release notes.
@@ -60,18 +77,8 @@ QString feedLine(const QString &text)
 // palette's text colour (darker on a light window, lighter on a dark one) until it is.
 QColor warningRed(const QPalette &palette)
 {
-    const QColor window = palette.color(QPalette::Window);
-    const QColor text = palette.color(QPalette::WindowText);
-    const QColor red(kRed);
-    for (int step = 0; step <= 20; ++step) {
-        const double t = step / 20.0;
-        const QColor mixed = QColor::fromRgbF(red.redF() + (text.redF() - red.redF()) * t,
-                                              red.greenF() + (text.greenF() - red.greenF()) * t,
-                                              red.blueF() + (text.blueF() - red.blueF()) * t);
-        if (ui::contrastRatio(mixed, window) >= kMinContrast)
-            return mixed;
-    }
-    return text;
+    return ui::firstReadable(QColor(kRed), palette.color(QPalette::WindowText), {palette.color(QPalette::Window)},
+                             kMinContrast);
 }
 
 const char kWarning[] = "parlomatWarning";
@@ -91,43 +98,11 @@ void setWarning(QWidget *control, bool warning)
     control->setPalette(palette);
 }
 
-// A one-line label that keeps its whole text: wider than its frame, the text takes the free space to
-// the right up to the next control; beyond that it is shortened with "…" and shown whole as tooltip.
-class LineLabel : public ui::ElidedLabel
+// A label that passes a mouse press to its handler; the press goes no further either way.
+class PressableLabel : public ui::ElidedLabel
 {
 public:
     using ui::ElidedLabel::ElidedLabel;
-
-    // Where the label stands by design, and the right end of its free space (0: none).
-    void place(QRect frame, int roomRight)
-    {
-        frame_ = frame;
-        roomRight_ = roomRight;
-        fit();
-    }
-    void setLine(const QString &text)
-    {
-        setText(text);
-        fit();
-    }
-    void fit()
-    {
-        const int natural = fontMetrics().horizontalAdvance(text());
-        const int room = std::max(frame_.width(), roomRight_ - frame_.left());
-        setGeometry(frame_.left(), frame_.top(), std::clamp(natural, frame_.width(), room), frame_.height());
-        setToolTip(natural > width() ? ui::plainToolTip(text()) : QString());
-    }
-
-private:
-    QRect frame_;
-    int roomRight_ = 0;
-};
-
-// A label that passes a mouse press to its handler; the press goes no further either way.
-class PressableLabel : public LineLabel
-{
-public:
-    using LineLabel::LineLabel;
     std::function<bool(int x, int y)> mouseDown;
 
 protected:
@@ -144,8 +119,9 @@ protected:
 };
 
 // A label of this window: plain text (feed text never renders as HTML), one line, not selectable, in
-// the palette's text colour, transparent. roomRight: where its free space to the right ends.
-template <class L = LineLabel>
+// the palette's text colour, transparent. roomRight: where its free space to the right ends; a text
+// wider than the frame takes that space before it is drawn smaller.
+template <class L = ui::ElidedLabel>
 L *makeLabel(QWidget *window, const char *name, const QString &text, QRect frame, int roomRight)
 {
     auto *label = new L(window);
@@ -155,26 +131,8 @@ L *makeLabel(QWidget *window, const char *name, const QString &text, QRect frame
     label->setWordWrap(false);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     label->setAutoFillBackground(false);
-    label->place(frame, roomRight);
+    place(label, frame, roomRight);
     return label;
-}
-
-// Sets a label's one line; the window's own labels also take the room their text needs.
-void setLine(QLabel *label, const QString &text)
-{
-    if (auto *own = dynamic_cast<LineLabel *>(label))
-        own->setLine(text);
-    else
-        label->setText(text);
-}
-
-// Puts a label at its frame; the window's own labels also take their free space to the right.
-void place(QLabel *label, QRect frame, int roomRight)
-{
-    if (auto *own = dynamic_cast<LineLabel *>(label))
-        own->place(frame, roomRight);
-    else
-        label->setGeometry(frame);
 }
 
 QPushButton *makeButton(QWidget *window, const char *name, const QString &caption, QRect frame, bool isDefault)
@@ -486,13 +444,8 @@ void VersionsCheckWindow::placeStatus()
 void VersionsCheckWindow::resizeEvent(QResizeEvent *event)
 {
     ui::Window::resizeEvent(event);
-    if (!infoText_)
-        return;
-    // The edges have put every control back to its frame; labels take their texts' room again.
-    for (QLabel *label : findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
-        if (auto *own = dynamic_cast<LineLabel *>(label); own && label != infoText_)
-            own->fit();
-    placeStatus();
+    if (infoText_)
+        placeStatus();
 }
 
 void VersionsCheckWindow::changeEvent(QEvent *event)

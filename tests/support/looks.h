@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QString>
 
+class QLabel;
 class QWidget;
 
 namespace testsupport {
@@ -41,6 +42,16 @@ double textContrast(const QImage &image, const QRect &rect);
 
 // The rect of widget in the coordinates of window (for use with a screenshot of window).
 QRect rectIn(const QWidget *widget, const QWidget *window);
+
+// Whether a one-line label shows the whole of text on image, a screenshot of window: its pixels are those
+// of text drawn as a label draws it (its place, alignment and text colour, on the colour behind it), in
+// the label's font or that font made smaller. why tells what was found either way.
+bool showsWholeText(const QImage &image, const QLabel *label, const QWidget *window, const QString &text,
+                    QString *why);
+
+// The first two of controls whose rects (in the coordinates of window) overlap, as "A / B"; empty when
+// none do.
+QString firstOverlap(const QList<QWidget *> &controls, const QWidget *window);
 
 } // namespace testsupport
 
