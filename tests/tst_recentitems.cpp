@@ -856,10 +856,13 @@ private slots:
             openContextMenu();
         QCOMPARE(bundles.lookups, 0);
 
-        // Drawing an entry looks its icon up at both sizes, once for every copy of the menu.
+        // Drawing an entry looks its icon up at the size drawn, once for every copy of the menu.
         QVERIFY(!OWRecentItems::entries(fileCopy).at(0)->icon().pixmap(16).isNull());
-        QCOMPARE(bundles.lookups, 2);
+        QCOMPARE(bundles.lookups, 1);
         QVERIFY(!OWRecentItems::entries(openContextMenu()).at(0)->icon().pixmap(32).isNull());
+        QCOMPARE(bundles.lookups, 2);
+        QVERIFY(!OWRecentItems::entries(fileCopy).at(0)->icon().pixmap(32).isNull());
+        QVERIFY(!OWRecentItems::entries(openContextMenu()).at(0)->icon().pixmap(16).isNull());
         QCOMPARE(bundles.lookups, 2);
     }
 

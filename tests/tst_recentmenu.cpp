@@ -138,7 +138,7 @@ private slots:
         const QStringList paths{
             fx->bundle(QStringLiteral("Calendar.app")),
             fx->bundle(QStringLiteral("Salt & Pepper") + tail + QStringLiteral(".app")),
-            // Same beginning and end, another middle: shortened alike, yet no namesakes.
+            // Same beginning and end, another middle: no namesakes, and shortened apart.
             fx->bundle(QStringLiteral("Salt & Pepper") + tail.left(100) + QStringLiteral("y") + tail.mid(101)
                        + QStringLiteral(".app")),
             // Namesakes in two folders: both show the extension, kept at the end.
@@ -172,10 +172,14 @@ private slots:
             };
             QCOMPARE(shown.at(0), QStringLiteral("Calendar"));
             QCOMPARE(entries.at(0)->text(), QStringLiteral("Calendar"));
-            QVERIFY2(shortened(shown.at(1), "Salt & Pepper xxx", "xx Tool"), qPrintable(shown.at(1)));
+            QVERIFY2(shortened(shown.at(1), "Salt & Pepper ", "xx Tool"), qPrintable(shown.at(1)));
             // "&" still shows as it stands: the text keeps it doubled.
             QVERIFY(entries.at(1)->text().startsWith(QStringLiteral("Salt && Pepper")));
-            QCOMPARE(shown.at(2), shown.at(1));
+            // Where the shortened texts would read alike, each keeps the part that tells them apart.
+            QVERIFY2(shortened(shown.at(2), "Salt & Pepper ", "xx Tool"), qPrintable(shown.at(2)));
+            QVERIFY2(shown.at(2).contains(QStringLiteral("xyx")) && !shown.at(1).contains(QLatin1Char('y')),
+                     qPrintable(shown.at(2)));
+            QVERIFY2(shown.at(2) != shown.at(1), qPrintable(shown.at(1)));
             QCOMPARE(entries.at(2)->displayName(),
                      QStringLiteral("Salt && Pepper") + tail.left(100) + QStringLiteral("y") + tail.mid(101));
             for (int i : {3, 4})

@@ -7,6 +7,7 @@
 #include "support/looks.h"
 #include "support/recentfile.h"
 #include "support/screenshot.h"
+#include "texts/modulelanguage.h"
 #include "texts/textlookup.h"
 #include "ui/menus.h"
 #include "ui/searchfield.h"
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <QtTest>
 
 using testsupport::Look;
@@ -244,6 +246,122 @@ private slots:
         QTRY_VERIFY(QToolTip::isVisible());
         QCOMPARE(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(), bundle);
         QToolTip::hideText();
+        parent.hide();
+    }
+
+    // Names that differ only in their middle, at a 16-point font: the shortened texts keep the part
+    // that tells them apart, as the menu shows them.
+    void shortenedNamesStayApart()
+    {
+        testsupport::applyLook(Look::Font16);
+        const auto restore = qScopeGuard([] { testsupport::applyLook(Look::Light); });
+        const QStringList numbers{"2021", "2022", "2023", "2024"};
+        QStringList paths;
+        for (const QString &number : numbers)
+            paths << apps.filePath(QStringLiteral("Project & Portfolio Manager %1 with a very long name.app").arg(number));
+        testsupport::writeRecentFile(paths);
+
+        QMenu parent;
+        parent.addAction(QStringLiteral("Add Application"));
+        OWRecentItems::InstallRecentMenu(&parent, 0);
+        QMenu *recent = OWRecentItems::myMenu();
+        parent.popup(QPoint(0, 40));
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        parent.setActiveAction(recent->menuAction());
+        QTRY_VERIFY(recent->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(recent));
+        testsupport::screenshot(recent, shotName(QStringLiteral("menus-recent-alike.png")));
+
+        const auto entries = OWRecentItems::entries(recent);
+        QCOMPARE(entries.size(), numbers.size());
+        const int budget = recent->screen()->availableGeometry().width() / 3;
+        QStringList shown;
+        for (int i = 0; i < entries.size(); ++i) {
+            const QString text = entries.at(i)->iconText(); // as the menu draws it
+            shown << text;
+            QVERIFY2(text.contains(QChar(0x2026)), qPrintable(text)); // the names are too long to show whole
+            // Both ends stay, as far as the room takes them (less at a higher scale).
+            QVERIFY2(text.startsWith(QStringLiteral("Pro")) && text.endsWith(QStringLiteral("me")), qPrintable(text));
+            QVERIFY2(text.contains(numbers.at(i)), qPrintable(text));
+            QVERIFY2(recent->fontMetrics().horizontalAdvance(text) <= budget, qPrintable(text));
+        }
+        QCOMPARE(QSet<QString>(shown.cbegin(), shown.cend()).size(), shown.size());
+        parent.hide();
+    }
+
+    // Hundreds of entries: the submenu is one column within the screen that scrolls, so the keyboard
+    // and the mouse wheel reach every entry and "Clear Menu", which reads as it should where it shows.
+    void aLongRecentListScrollsInOneColumn_data()
+    {
+        testsupport::addLookRows({Look::Light, Look::Dark, Look::German, Look::Font16});
+    }
+    void aLongRecentListScrollsInOneColumn()
+    {
+        QFETCH(Look, look);
+        testsupport::applyLook(look);
+        const auto restore = qScopeGuard([] { testsupport::applyLook(Look::Light); });
+        QStringList paths;
+        for (int i = 0; i < 400; ++i)
+            paths << apps.filePath(QStringLiteral("Application %1.app").arg(i));
+        testsupport::writeRecentFile(paths);
+
+        QMenu parent;
+        parent.addAction(QStringLiteral("Add Application"));
+        OWRecentItems::InstallRecentMenu(&parent, 0);
+        QMenu *recent = OWRecentItems::myMenu();
+        parent.popup(QPoint(0, 40));
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        parent.setActiveAction(recent->menuAction());
+        QTRY_VERIFY(recent->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(recent));
+
+        const QRect screen = recent->screen()->availableGeometry();
+        const auto describe = [&] {
+            return QStringLiteral("submenu %1,%2 %3x%4 on a screen of %5x%6")
+                .arg(recent->x()).arg(recent->y()).arg(recent->width()).arg(recent->height())
+                .arg(screen.width()).arg(screen.height());
+        };
+        QVERIFY2(screen.contains(recent->geometry()), qPrintable(describe()));
+        const auto entries = OWRecentItems::entries(recent);
+        QCOMPARE(entries.size(), paths.size());
+        QAction *clear = recent->actions().constLast();
+        QVERIFY(OWRecentItems::isClearItem(clear));
+        // One column: every row starts at the same edge, and the menu is far narrower than the screen.
+        QCOMPARE(recent->actionGeometry(entries.constLast()).x(), recent->actionGeometry(entries.constFirst()).x());
+        QCOMPARE(recent->actionGeometry(clear).x(), recent->actionGeometry(entries.constFirst()).x());
+        QVERIFY2(recent->width() < screen.width() / 2, qPrintable(describe()));
+
+        const auto shownWhole = [&](QAction *action) { return recent->rect().contains(recent->actionGeometry(action)); };
+        QVERIFY(shownWhole(entries.constFirst()));
+        QVERIFY(!shownWhole(clear));
+        // The keyboard: End reaches "Clear Menu", Home the newest entry, Up from there "Clear Menu" again.
+        QTest::keyClick(recent, Qt::Key_End);
+        QTRY_COMPARE(recent->activeAction(), clear);
+        QVERIFY(shownWhole(clear));
+        const QImage atEnd = testsupport::screenshot(recent, shotName(QStringLiteral("menus-recent-scrolled-%1.png")
+                                                                           .arg(testsupport::lookName(look))));
+        QCOMPARE(clear->iconText(), ModuleLanguage::langClearMenu());
+        QVERIFY2(testsupport::textContrast(atEnd, recent->actionGeometry(clear)) > 3, "no text on the last row");
+        QTest::keyClick(recent, Qt::Key_Home);
+        QTRY_COMPARE(recent->activeAction(), entries.constFirst());
+        QVERIFY(shownWhole(entries.constFirst()));
+        QVERIFY(!shownWhole(clear));
+        QTest::keyClick(recent, Qt::Key_Up);
+        QTRY_COMPARE(recent->activeAction(), clear);
+        QVERIFY(shownWhole(clear));
+
+        // The mouse: the wheel scrolls back to the top and down to the end, where a click clears.
+        QTest::keyClick(recent, Qt::Key_Home);
+        QTRY_VERIFY(!shownWhole(clear));
+        const QPoint inside = recent->rect().center();
+        for (int turn = 0; turn < 2 * paths.size() && !shownWhole(clear); ++turn) {
+            QWheelEvent wheel(inside, recent->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(recent, &wheel);
+        }
+        QVERIFY(shownWhole(clear));
+        QTest::mouseClick(recent, Qt::LeftButton, {}, recent->actionGeometry(clear).center());
+        QTRY_VERIFY(OWRecentItems::entries(OWRecentItems::myMenu()).isEmpty());
         parent.hide();
     }
 

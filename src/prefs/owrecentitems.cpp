@@ -21,8 +21,10 @@
 #include <QIconEngine>
 #include <QJsonObject>
 #include <QMenu>
+#include <QPainter>
 #include <QScreen>
 #include <QSet>
+#include <QtMath>
 
 #include <algorithm>
 #include <exception>
@@ -178,31 +180,39 @@ QString fileNameOf(const QString &path)
     return fields.constLast();
 }
 
-// The file's icon as the desktop shows it, at 16 and at 32 pixels in one icon: looked up once per path
-// and kept for every copy of the menu.
-QHash<QString, QIcon> &iconCache()
+// The file's icon as the desktop shows it, at 16 and at 32 pixels in one icon: each size is looked up
+// once per path, when it is first needed (a screen at scale 1 never needs the larger one), and kept for
+// every copy of the menu.
+struct EntryPictures
 {
-    static QHash<QString, QIcon> icons;
+    QIcon icon;
+    bool looked16 = false;
+    bool looked32 = false;
+};
+
+QHash<QString, EntryPictures> &iconCache()
+{
+    static QHash<QString, EntryPictures> icons;
     return icons;
 }
 
-const QIcon &cachedIcon(const QString &path)
+// The icon with at least the picture for a slot of pixels device pixels.
+const QIcon &cachedIcon(const QString &path, int pixels)
 {
-    auto &cache = iconCache();
-    auto it = cache.find(path);
-    if (it != cache.end())
-        return *it;
-    QIcon icon;
-    try {
-        for (int pixels : {16, 32}) {
-            const QPixmap pixmap = platform::bundles().fileIcon(path, pixels);
+    EntryPictures &pictures = iconCache()[path];
+    const bool large = pixels > 16;
+    bool &looked = large ? pictures.looked32 : pictures.looked16;
+    if (!looked) {
+        looked = true;
+        try {
+            const QPixmap pixmap = platform::bundles().fileIcon(path, large ? 32 : 16);
             if (!pixmap.isNull())
-                icon.addPixmap(pixmap);
+                pictures.icon.addPixmap(pixmap);
+        } catch (const std::exception &e) {
+            qWarning("recent applications: no icon for %s: %s", qPrintable(path), e.what());
         }
-    } catch (const std::exception &e) {
-        qWarning("recent applications: no icon for %s: %s", qPrintable(path), e.what());
     }
-    return *cache.insert(path, icon);
+    return pictures.icon;
 }
 
 // An entry's icon that looks the file's icon up only when it is first drawn or asked for: a menu of
@@ -214,13 +224,15 @@ public:
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
     {
-        cachedIcon(path_).paint(painter, rect, Qt::AlignCenter, mode, state);
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const int pixels = qCeil(std::max(rect.width(), rect.height()) * ratio);
+        cachedIcon(path_, pixels).paint(painter, rect, Qt::AlignCenter, mode, state);
     }
     // size is in device pixels here: the picture that many pixels wide, whatever the screen's scale
     // (the icon's own pixmap() would scale it once more by the application's ratio).
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
-        return cachedIcon(path_).pixmap(size, 1.0, mode, state);
+        return cachedIcon(path_, std::max(size.width(), size.height())).pixmap(size, 1.0, mode, state);
     }
     // A screen at scale 1.5 or 2 asks for the picture at its own resolution, 24 or 32 pixels for a
     // 16-point slot.
@@ -242,9 +254,9 @@ public:
     QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
     {
         int largest = 32;
-        if (const auto it = iconCache().constFind(path_); it != iconCache().constEnd()) {
+        if (const auto it = iconCache().constFind(path_); it != iconCache().constEnd() && it->looked16 && it->looked32) {
             largest = 0;
-            const auto sizes = it->availableSizes();
+            const auto sizes = it->icon.availableSizes();
             for (const QSize &available : sizes)
                 largest = std::max(largest, std::min(available.width(), available.height()));
         }
@@ -253,7 +265,8 @@ public:
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
     {
-        return cachedIcon(path_).availableSizes(mode, state);
+        cachedIcon(path_, 16);
+        return cachedIcon(path_, 32).availableSizes(mode, state);
     }
     QString key() const override { return QStringLiteral("parlomat-recent-entry"); }
     QIconEngine *clone() const override { return new EntryIconEngine(path_); }
@@ -309,13 +322,105 @@ FittedTexts &fittedTexts()
     return texts;
 }
 
+// The separator and "Clear Menu" are the last two items: found from the end, whatever the entries.
 QAction *separatorOf(const QMenu *menu)
 {
     const auto actions = menu->actions();
-    for (QAction *action : actions)
-        if (action->isSeparator() && !qobject_cast<OWRecentItems *>(action))
-            return action;
+    for (auto it = actions.crbegin(); it != actions.crend() && it - actions.crbegin() < 2; ++it)
+        if ((*it)->isSeparator() && !qobject_cast<OWRecentItems *>(*it))
+            return *it;
     return nullptr;
+}
+
+OWRecentItems *clearItemOf(const QMenu *menu)
+{
+    const auto actions = menu->actions();
+    return actions.isEmpty() || !OWRecentItems::isClearItem(actions.constLast())
+        ? nullptr
+        : static_cast<OWRecentItems *>(actions.constLast());
+}
+
+// Shortens text to budget around the characters from..to, where it differs from names that shorten
+// alike: a few characters either side stay with them, and the room left goes to the text's beginning and
+// end, each cut where needed. Empty when the differing part leaves no room.
+QString shortenAround(const QFontMetrics &metrics, const QString &text, qsizetype from, qsizetype to, int budget)
+{
+    const qsizetype context = 4;
+    from = std::max<qsizetype>(0, from - context);
+    to = std::min(text.size(), to + context);
+    if (from > 0 && text.at(from).isLowSurrogate())
+        --from;
+    if (to < text.size() && text.at(to).isLowSurrogate())
+        ++to;
+    const QString middle = text.mid(from, to - from);
+    const QString head = text.left(from);
+    const QString tail = text.mid(to);
+    // A little room for the joins, where the pieces are measured apart.
+    const int room = budget - metrics.horizontalAdvance(middle) - 2;
+    if (room < 2 * metrics.horizontalAdvance(QChar(0x2026)))
+        return {};
+    int headRoom = room / 2;
+    int tailRoom = room - headRoom;
+    const int headWidth = metrics.horizontalAdvance(head);
+    const int tailWidth = metrics.horizontalAdvance(tail);
+    if (headWidth < headRoom) {
+        tailRoom += headRoom - headWidth;
+        headRoom = headWidth;
+    } else if (tailWidth < tailRoom) {
+        headRoom += tailRoom - tailWidth;
+        tailRoom = tailWidth;
+    }
+    return metrics.elidedText(head, Qt::ElideRight, headRoom) + middle
+        + metrics.elidedText(tail, Qt::ElideLeft, tailRoom);
+}
+
+qsizetype commonPrefix(const QString &a, const QString &b)
+{
+    qsizetype n = 0;
+    while (n < a.size() && n < b.size() && a.at(n) == b.at(n))
+        ++n;
+    return n;
+}
+
+qsizetype commonSuffix(const QString &a, const QString &b)
+{
+    qsizetype n = 0;
+    while (n < a.size() && n < b.size() && a.at(a.size() - 1 - n) == b.at(b.size() - 1 - n))
+        ++n;
+    return n;
+}
+
+// Entries of different names whose shortened texts read alike are shortened again, each keeping the
+// part where the names differ.
+void separateAlike(const QList<OWRecentItems *> &entries, const QFontMetrics &metrics, int budget)
+{
+    QHash<QString, QList<OWRecentItems *>> byText;
+    for (OWRecentItems *entry : entries)
+        if (entry->text() != entry->displayName())
+            byText[entry->text()] << entry;
+    for (const QList<OWRecentItems *> &alike : std::as_const(byText)) {
+        if (alike.size() < 2)
+            continue;
+        QStringList names;
+        for (const OWRecentItems *entry : alike)
+            names << OWRecentItems::shownText(entry->displayName());
+        qsizetype prefix = names.constFirst().size();
+        qsizetype suffix = prefix;
+        for (const QString &name : std::as_const(names)) {
+            prefix = std::min(prefix, commonPrefix(names.constFirst(), name));
+            suffix = std::min(suffix, commonSuffix(names.constFirst(), name));
+        }
+        // Namesakes alone: no text tells them apart (the tooltip does).
+        if (std::all_of(names.cbegin(), names.cend(), [&](const QString &name) { return name == names.constFirst(); }))
+            continue;
+        for (qsizetype i = 0; i < alike.size(); ++i) {
+            const QString &name = names.at(i);
+            const QString shortened
+                = shortenAround(metrics, name, prefix, std::max(prefix, name.size() - suffix), budget);
+            if (!shortened.isEmpty())
+                alike.at(i)->setText(ui::literalMenuText(shortened));
+        }
+    }
 }
 
 } // namespace
@@ -413,6 +518,7 @@ void OWRecentItems::fitTexts(QMenu *menu)
     const auto listed = entries(menu);
     for (OWRecentItems *entry : listed)
         entry->fitText();
+    separateAlike(listed, menu->fontMetrics(), textBudget(menu));
 }
 
 bool OWRecentItems::isEntry(const QAction *action)
@@ -502,11 +608,17 @@ void OWRecentItems::build(QMenu *menu)
     items.reserve(live().paths.size());
     for (const QString &path : std::as_const(live().paths))
         items << newEntry(menu, path);
-    // In one go: added one by one, each action would announce itself to the menu.
-    menu->insertActions(separatorOf(menu), items);
+    // Oldest first, each on top: the menu looks up the item to insert before from its top, and the
+    // separator at the bottom would be looked for through every entry already in.
+    for (auto it = items.crbegin(); it != items.crend(); ++it) {
+        // No copy of the item list may be held while inserting: the insertion would copy it whole.
+        QAction *top = menu->actions().constFirst();
+        menu->insertAction(top, *it);
+    }
     // Each entry was fitted as it was made.
     menu->setProperty(kFittedFor, fitKey(menu));
     showExtensions(menu);
+    separateAlike(entries(menu), menu->fontMetrics(), textBudget(menu));
     updateSeparator(menu);
 }
 
@@ -518,12 +630,9 @@ void OWRecentItems::updateSeparator(QMenu *menu)
 
 void OWRecentItems::refreshEnabling(QMenu *menu)
 {
-    if (!menu)
-        return;
-    const auto actions = menu->actions();
-    for (QAction *action : actions)
-        if (auto *item = qobject_cast<OWRecentItems *>(action))
-            item->Event_MenuBarSelected();
+    // Entries are enabled from the start and stay so: only "Clear Menu" follows the list.
+    if (OWRecentItems *clear = menu ? clearItemOf(menu) : nullptr)
+        clear->Event_MenuBarSelected();
 }
 
 void OWRecentItems::readList()
@@ -548,6 +657,8 @@ void OWRecentItems::InstallRecentMenu(QMenu *parent, int index)
     menu->setIcon(toIcon(Pictures::Apps16()));
     // Each entry's tooltip is its whole path: the text may be shortened.
     menu->setToolTipsVisible(true);
+    // However long the list, every entry and "Clear Menu" stay within the screen's reach.
+    ui::makeScrollable(menu);
     const auto siblings = parent->actions();
     parent->insertMenu(index < siblings.size() ? siblings.at(std::max(index, 0)) : nullptr, menu);
     installed().append(menu);
@@ -609,8 +720,11 @@ void OWRecentItems::addToRecentMenu(const QStringList &files)
         for (QMenu *menu : copies) {
             // A copy not built yet takes the entry from the list when it is.
             if (!isUnbuilt(menu)) {
-                const auto actions = menu->actions();
-                menu->insertAction(actions.isEmpty() ? nullptr : actions.constFirst(), newEntry(menu, path));
+                // No copy of the item list may be held while inserting: the insertion would copy it whole.
+                QAction *top = menu->actions().value(0);
+                menu->insertAction(top, newEntry(menu, path));
+                // Its text may read like another's: the texts are looked at again before the next showing.
+                menu->setProperty(kFittedFor, QVariant());
             }
             updateSeparator(menu);
             refreshEnabling(menu);

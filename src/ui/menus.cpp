@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QLayout>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <stdexcept>
 
 namespace ui {
@@ -144,6 +146,53 @@ QMenu *menuEntry(const QMenuBar *bar, const QString &name)
     if (QMenu *menu = entry(bar, name)->menu())
         return menu;
     throw std::runtime_error("menu entry " + name.toStdString() + " is not a menu");
+}
+
+namespace {
+
+// The application's style with menus that scroll. A proxy cannot wrap the application's own style
+// object (it would take it over, and every menu with it): it wraps a second one of the same kind.
+class ScrollingMenuStyle final : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_Menu_Scrollable)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle *scrollingMenuStyle()
+{
+    static QPointer<QStyle> shared;
+    static QString sharedFor;
+    const QString name = QApplication::style()->name();
+    if (!shared || sharedFor.compare(name, Qt::CaseInsensitive) != 0) {
+        // A style the factory does not know (none by that name) leaves the proxy the desktop's own.
+        shared = new ScrollingMenuStyle(QStyleFactory::create(name));
+        // The earlier one stays for the menus that still use it, until they take the new one.
+        shared->setParent(qApp);
+        sharedFor = name;
+    }
+    return shared;
+}
+
+void applyScrollingStyle(QMenu *menu)
+{
+    if (QStyle *style = scrollingMenuStyle(); menu->style() != style)
+        menu->setStyle(style);
+}
+
+} // namespace
+
+void makeScrollable(QMenu *menu)
+{
+    applyScrollingStyle(menu);
+    // The application's style may have changed since: taken again before each showing, ahead of the layout.
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] { applyScrollingStyle(menu); });
 }
 
 QString literalMenuText(const QString &text)

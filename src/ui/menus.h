@@ -75,6 +75,11 @@ inline QMenu *menuOf(QAction *entry)
     return entry ? entry->menu() : nullptr;
 }
 
+// Lays the menu out as one column that scrolls within its screen, however many items it holds: a style
+// would break a menu taller than its screen into columns, and those past the screen's edge are out of
+// reach. Follows the application's style as it changes.
+void makeScrollable(QMenu *menu);
+
 // A text from data (a search term, a file name) as a menu item shows it: every "&" as it stands, none
 // taken for an access key.
 QString literalMenuText(const QString &text);
