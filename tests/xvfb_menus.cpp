@@ -64,8 +64,11 @@ QImage shoot(QMenu *menu, const QString &fileName, QPoint at = QPoint(40, 40))
     menu->popup(at);
     if (!QTest::qWaitForWindowExposed(menu))
         qWarning("menu not exposed");
-    // Drawn now, icon lookups included: a slow first lookup (a sanitizer build) would otherwise leave
-    // the screen black when it is read.
+    // Drawn now: a slow first drawing (a sanitizer build) would otherwise leave the screen black when
+    // it is read. The entries' icons arrive after it, as the user sees them, and are drawn again.
+    menu->repaint();
+    if (!QTest::qWaitFor([] { return !OWRecentItems::iconsArriving(); }, 30000))
+        qWarning("recent applications' icons still missing");
     menu->repaint();
     const QImage image = testsupport::screenshot(menu, shotName(fileName));
     menu->hide();

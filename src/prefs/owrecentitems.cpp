@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHash>
 #include <QIcon>
@@ -24,6 +25,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSet>
+#include <QTimer>
 #include <QtMath>
 
 #include <algorithm>
@@ -196,24 +198,100 @@ QHash<QString, EntryPictures> &iconCache()
     return icons;
 }
 
-// The icon with at least the picture for a slot of pixels device pixels.
+// Lookups asked for while a menu draws: they wait until the menu is on the screen, and run a few at a
+// time from the event loop, each drawn as it arrives. A menu's first opening would otherwise wait for
+// the icons of every row it shows.
+struct DeferredLookups
+{
+    int drawing = 0; // menus painting now
+    QList<QPair<QString, bool>> queue; // path, whether the larger picture
+    QSet<QPair<QString, bool>> queued;
+    bool scheduled = false;
+};
+
+DeferredLookups &deferred()
+{
+    static DeferredLookups lookups;
+    return lookups;
+}
+
+void lookUp(const QString &path, bool large, EntryPictures &pictures)
+{
+    (large ? pictures.looked32 : pictures.looked16) = true;
+    try {
+        const QPixmap pixmap = platform::bundles().fileIcon(path, large ? 32 : 16);
+        if (!pixmap.isNull())
+            pictures.icon.addPixmap(pixmap);
+    } catch (const std::exception &e) {
+        qWarning("recent applications: no icon for %s: %s", qPrintable(path), e.what());
+    }
+}
+
+void runDeferredLookups()
+{
+    auto &d = deferred();
+    d.scheduled = false;
+    // A few per turn: input and drawing go on between them.
+    const int perTurn = 4;
+    for (int i = 0; i < perTurn && !d.queue.isEmpty(); ++i) {
+        const auto next = d.queue.takeFirst();
+        d.queued.remove(next);
+        EntryPictures &pictures = iconCache()[next.first];
+        if (!(next.second ? pictures.looked32 : pictures.looked16))
+            lookUp(next.first, next.second, pictures);
+    }
+    for (QMenu *menu : liveCopies())
+        if (menu->isVisible())
+            menu->update();
+    if (!d.queue.isEmpty()) {
+        d.scheduled = true;
+        QTimer::singleShot(0, qApp, runDeferredLookups);
+    }
+}
+
+void forgetDeferredLookups()
+{
+    deferred().queue.clear();
+    deferred().queued.clear();
+}
+
+// The icon with at least the picture for a slot of pixels device pixels; while a menu draws, the icon as
+// it stands, the picture to come.
 const QIcon &cachedIcon(const QString &path, int pixels)
 {
     EntryPictures &pictures = iconCache()[path];
     const bool large = pixels > 16;
-    bool &looked = large ? pictures.looked32 : pictures.looked16;
-    if (!looked) {
-        looked = true;
-        try {
-            const QPixmap pixmap = platform::bundles().fileIcon(path, large ? 32 : 16);
-            if (!pixmap.isNull())
-                pictures.icon.addPixmap(pixmap);
-        } catch (const std::exception &e) {
-            qWarning("recent applications: no icon for %s: %s", qPrintable(path), e.what());
+    if (!(large ? pictures.looked32 : pictures.looked16)) {
+        auto &d = deferred();
+        if (d.drawing == 0) {
+            lookUp(path, large, pictures);
+        } else if (!d.queued.contains({path, large})) {
+            d.queue.append({path, large});
+            d.queued.insert({path, large});
+            if (!d.scheduled) {
+                d.scheduled = true;
+                QTimer::singleShot(0, qApp, runDeferredLookups);
+            }
         }
     }
     return pictures.icon;
 }
+
+// Marks the time a menu copy draws: its entries' icons are looked up after it is shown.
+class DrawingMark final : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        ++deferred().drawing;
+        const bool done = static_cast<QObject *>(watched)->event(event);
+        --deferred().drawing;
+        return done;
+    }
+};
 
 // An entry's icon that looks the file's icon up only when it is first drawn or asked for: a menu of
 // thousands of entries costs only the lookups of the rows that show.
@@ -635,11 +713,17 @@ void OWRecentItems::refreshEnabling(QMenu *menu)
         clear->Event_MenuBarSelected();
 }
 
+bool OWRecentItems::iconsArriving()
+{
+    return !deferred().queue.isEmpty();
+}
+
 void OWRecentItems::readList()
 {
     LiveList &list = storedList();
     list = LiveList();
     iconCache().clear();
+    forgetDeferredLookups();
     list.file = platform::StoredFile(recentItemsFile(), OW_Sandbox_Kit::kMaxJsonFileSize);
     list.file.read();
 }
@@ -659,6 +743,7 @@ void OWRecentItems::InstallRecentMenu(QMenu *parent, int index)
     menu->setToolTipsVisible(true);
     // However long the list, every entry and "Clear Menu" stay within the screen's reach.
     ui::makeScrollable(menu);
+    menu->installEventFilter(new DrawingMark(menu));
     const auto siblings = parent->actions();
     parent->insertMenu(index < siblings.size() ? siblings.at(std::max(index, 0)) : nullptr, menu);
     installed().append(menu);
@@ -742,6 +827,7 @@ void OWRecentItems::clearMenu()
     live().paths.clear();
     live().folded.clear();
     iconCache().clear();
+    forgetDeferredLookups();
     fittedTexts().byText.clear();
     const auto copies = liveCopies();
     for (QMenu *menu : copies) {

@@ -102,6 +102,9 @@ public:
     static bool isEntry(const QAction *action);
     static bool isClearItem(const QAction *action);
     static QList<OWRecentItems *> entries(const QMenu *menu);
+    // Whether icons asked for by a menu's drawing are still being looked up: a shown menu draws them
+    // as they arrive.
+    static bool iconsArriving();
 
 private:
     // Reads the file afresh; its content becomes the list at the list's first use.
