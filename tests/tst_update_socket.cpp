@@ -704,8 +704,13 @@ private slots:
         QCOMPARE(results->at(0).message, message);
         QCOMPARE(results->at(0).code, code);
         QVERIFY(server.wait(20000));
-        // Some 2 MiB of buffers on both ends; unpacked whole, the 9 MiB would show.
+#ifndef __SANITIZE_ADDRESS__
+        // Some 2 MiB of buffers on both ends; unpacked whole, the 9 MiB would show. (The sanitizer's
+        // allocator holds freed memory back and pads every block: its peak tells nothing at this scale.)
         QVERIFY2(grown < 6 * 1024, qPrintable(QStringLiteral("%1 KiB more").arg(grown)));
+#else
+        Q_UNUSED(grown);
+#endif
     }
 
     void onlyHttpsIsRead_data()
