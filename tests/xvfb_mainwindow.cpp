@@ -10,6 +10,7 @@
 #include "support/intakefixture.h"
 #include "support/looks.h"
 #include "support/mainwindowfixture.h"
+#include "support/messagebox.h"
 #include "support/screenshot.h"
 #include "support/testhome.h"
 #include "texts/modulelanguage.h"
@@ -428,17 +429,12 @@ private slots:
         QTRY_VERIFY(w->MouseIn);
         bool boxShown = false;
         QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            poll.stop();
+        testsupport::whenMessageBoxShows(poll, [&](QMessageBox *box) {
             boxShown = true;
             QCursor::setPos(w->Label1->mapToGlobal(QPoint(5, 5)));
             QTest::qWait(200);
             box->button(QMessageBox::Ok)->click();
         });
-        poll.start(20);
         QTest::mouseClick(w->cvRun, Qt::LeftButton, Qt::NoModifier, QPoint(35, 35));
         QTRY_VERIFY(boxShown);
         QTRY_VERIFY(!launcher::launching());
@@ -476,11 +472,7 @@ private slots:
             QString shown;
             QImage drawn;
             QTimer poll;
-            connect(&poll, &QTimer::timeout, this, [&] {
-                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-                if (!box || !box->isVisible())
-                    return;
-                poll.stop();
+            testsupport::whenMessageBoxShows(poll, [&](QMessageBox *box) {
                 if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
                     shown = label->text();
                     drawn = label->grab().toImage();
@@ -488,8 +480,7 @@ private slots:
                 if (extra == 0)
                     testsupport::screenshot(box, QStringLiteral("mainwindow-error-%1.png").arg(testsupport::lookName(look)));
                 box->button(QMessageBox::Ok)->click();
-            });
-            poll.start(10);
+            }, 10);
             QTest::mouseClick(w->cvRun, Qt::LeftButton, Qt::NoModifier, QPoint(35, 35));
             QTRY_VERIFY(!shown.isEmpty());
             QTRY_VERIFY(!launcher::launching());

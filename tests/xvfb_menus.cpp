@@ -76,6 +76,16 @@ QImage shoot(QMenu *menu, const QString &fileName, QPoint at = QPoint(40, 40))
 }
 
 // The first run of ink in the row of action, in device pixels: the icon, which comes before the text.
+// Pops parent up and opens submenu from it, as the pointer resting on its entry would.
+bool openSubmenu(QMenu &parent, QMenu *submenu)
+{
+    parent.popup(QPoint(0, 40));
+    if (!QTest::qWaitForWindowExposed(&parent))
+        return false;
+    parent.setActiveAction(submenu->menuAction());
+    return QTest::qWaitFor([submenu] { return submenu->isVisible(); }) && QTest::qWaitForWindowExposed(submenu);
+}
+
 QPair<int, int> iconColumns(const QImage &image, const QMenu *menu, QAction *action)
 {
     const auto runs = inkRuns(image, menu->actionGeometry(action).adjusted(2, 1, -2, -1));
@@ -223,11 +233,7 @@ private slots:
         parent.addAction(QStringLiteral("Add Application"));
         OWRecentItems::InstallRecentMenu(&parent, 0);
         QMenu *recent = OWRecentItems::myMenu();
-        parent.popup(QPoint(0, 40));
-        QVERIFY(QTest::qWaitForWindowExposed(&parent));
-        parent.setActiveAction(recent->menuAction());
-        QTRY_VERIFY(recent->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(recent));
+        QVERIFY(openSubmenu(parent, recent));
         testsupport::screenshot(recent, shotName(QStringLiteral("menus-recent-long.png")));
 
         const QRect screen = parent.screen()->availableGeometry();
@@ -268,11 +274,7 @@ private slots:
         parent.addAction(QStringLiteral("Add Application"));
         OWRecentItems::InstallRecentMenu(&parent, 0);
         QMenu *recent = OWRecentItems::myMenu();
-        parent.popup(QPoint(0, 40));
-        QVERIFY(QTest::qWaitForWindowExposed(&parent));
-        parent.setActiveAction(recent->menuAction());
-        QTRY_VERIFY(recent->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(recent));
+        QVERIFY(openSubmenu(parent, recent));
         testsupport::screenshot(recent, shotName(QStringLiteral("menus-recent-alike.png")));
 
         const auto entries = OWRecentItems::entries(recent);
@@ -312,11 +314,7 @@ private slots:
         parent.addAction(QStringLiteral("Add Application"));
         OWRecentItems::InstallRecentMenu(&parent, 0);
         QMenu *recent = OWRecentItems::myMenu();
-        parent.popup(QPoint(0, 40));
-        QVERIFY(QTest::qWaitForWindowExposed(&parent));
-        parent.setActiveAction(recent->menuAction());
-        QTRY_VERIFY(recent->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(recent));
+        QVERIFY(openSubmenu(parent, recent));
 
         const QRect screen = recent->screen()->availableGeometry();
         const auto describe = [&] {

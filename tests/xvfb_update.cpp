@@ -4,6 +4,7 @@
 #include "support/fakedialogs.h"
 #include "support/feedserver.h"
 #include "support/looks.h"
+#include "support/messagebox.h"
 #include "support/screenshot.h"
 #include "texts/textlookup.h"
 #include "update/moduleupdater.h"
@@ -181,19 +182,14 @@ private slots:
         QRect box;
         QRect button;
         QTimer closer;
-        connect(&closer, &QTimer::timeout, this, [&] {
-            auto *shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!shown || !shown->isVisible())
-                return;
-            closer.stop();
+        testsupport::whenMessageBoxShows(closer, [&](QMessageBox *shown) {
             QTest::qWait(200);
             testsupport::screenshot(shown, QStringLiteral("update-xml-error.png"));
             box = shown->frameGeometry();
             if (QAbstractButton *ok = shown->button(QMessageBox::Ok))
                 button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
             shown->accept();
-        });
-        closer.start(50);
+        }, 50);
         VersionsCheckWindow *w = ui::showSingle<VersionsCheckWindow>();
         QTRY_VERIFY_WITH_TIMEOUT(w->Progress()->isHidden(), 20000);
         QVERIFY(box.isValid());

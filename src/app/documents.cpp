@@ -8,12 +8,25 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <deque>
-#include <QFileInfo>
 
 namespace app {
+
+namespace {
+
+// The application a path names, absolute and clean; empty for anything else.
+QString applicationAt(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    const QString item = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return platform::bundles().isApplication(item) ? item : QString();
+}
+
+} // namespace
 
 void openDocument(const QString &path)
 {
@@ -29,13 +42,9 @@ void openDocuments(const QStringList &paths)
     // ends chosen, so only it is shown, with its icon and languages. The ones before it enter the
     // recent lists, in their order, as each would have; anything else is ignored as one at a time.
     QStringList applications;
-    for (const QString &path : paths) {
-        if (path.isEmpty())
-            continue;
-        const QString item = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-        if (platform::bundles().isApplication(item))
+    for (const QString &path : paths)
+        if (const QString item = applicationAt(path); !item.isEmpty())
             applications << item;
-    }
     if (applications.isEmpty())
         return;
     OWRecentItems::Batch batch;
@@ -81,11 +90,8 @@ struct Turns
         while (!waiting.empty() && !clock.hasExpired(kTurnMs)) {
             Batch &batch = waiting.front();
             if (batch.next < batch.paths.size()) {
-                const QString &path = batch.paths.at(batch.next++);
-                if (path.isEmpty())
-                    continue;
-                const QString item = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-                if (!platform::bundles().isApplication(item))
+                const QString item = applicationAt(batch.paths.at(batch.next++));
+                if (item.isEmpty())
                     continue;
                 if (!batch.last.isEmpty())
                     OWRecentItems::addToRecentMenu(batch.last);

@@ -1,7 +1,6 @@
 #include "app/singleinstance.h"
 
 #include "identity.h"
-#include "platform/filelock.h"
 #include "prefs/ow_sandbox_kit.h"
 
 #include <QCryptographicHash>
@@ -126,12 +125,6 @@ bool fits(const QString &socket)
 }
 
 } // namespace
-
-enum class SingleInstance::LockState {
-    Ours,
-    Held,        // by a living process
-    Unavailable, // no lock can be had here: the socket alone decides
-};
 
 SingleInstance::SingleInstance(QObject *parent)
     : QObject(parent), lockPath_(defaultLockPath()),
@@ -279,15 +272,7 @@ SingleInstance::LockState SingleInstance::lock()
         QDir().mkpath(QFileInfo(lockPath_).path());
         lock_ = std::make_unique<platform::FileLock>(lockPath_);
     }
-    switch (lock_->take()) {
-    case platform::FileLock::State::Ours:
-        return LockState::Ours;
-    case platform::FileLock::State::Held:
-        return LockState::Held;
-    case platform::FileLock::State::Unavailable:
-        break;
-    }
-    return LockState::Unavailable;
+    return lock_->take();
 }
 
 SingleInstance::HandOff SingleInstance::handOff(const QStringList &paths, int timeoutMs)

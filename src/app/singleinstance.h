@@ -4,15 +4,13 @@
 #include <QPointer>
 #include <QStringList>
 
+#include "platform/filelock.h"
+
 #include <functional>
 #include <memory>
 
 class QLocalServer;
 class QLocalSocket;
-
-namespace platform {
-class FileLock;
-}
 
 namespace app {
 
@@ -94,7 +92,8 @@ signals:
     void reopened();
 
 private:
-    enum class LockState;
+    // Unavailable: no lock can be had here, and the socket alone decides.
+    using LockState = platform::FileLock::State;
 
     HandOff handOffMessage(const QByteArray &message, int timeoutMs);
     QString socketAt(int i) const;
