@@ -120,15 +120,8 @@ private:
     template <class F>
     void step(F &&f) noexcept
     {
-        try {
-            f();
-        } catch (const std::exception &e) {
-            qCritical("RunApp: %s", e.what());
+        if (!ui::guarded("RunApp", std::forward<F>(f)))
             end();
-        } catch (...) {
-            qCritical("RunApp: unknown error");
-            end();
-        }
     }
 
     void report(const QString &commandLine)
