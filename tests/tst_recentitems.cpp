@@ -93,10 +93,12 @@ QStringList textsOf(const QMenu *menu)
     return texts;
 }
 
-// Entries first, then the separator (shown exactly when there are entries), then "Clear Menu".
-void checkShape(const QMenu *menu)
+// Entries first, then the separator (shown exactly when there are entries), then "Clear Menu": the
+// rows as the copy shows them when it opens.
+void checkShape(QMenu *menu)
 {
     QVERIFY(menu);
+    emit menu->aboutToShow();
     const auto actions = menu->actions();
     QVERIFY(actions.size() >= 2);
     const qsizetype n = actions.size();

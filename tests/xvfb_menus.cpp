@@ -308,6 +308,8 @@ private slots:
         QStringList paths;
         for (int i = 0; i < 400; ++i)
             paths << apps.filePath(QStringLiteral("Application %1.app").arg(i));
+        // The widest row lies far down: the menu keeps room for it from the start.
+        paths[300] = apps.filePath(QStringLiteral("Application 300 with a name far longer than the others.app"));
         testsupport::writeRecentFile(paths);
 
         QMenu parent;
@@ -325,41 +327,98 @@ private slots:
         QVERIFY2(screen.contains(recent->geometry()), qPrintable(describe()));
         const auto entries = OWRecentItems::entries(recent);
         QCOMPARE(entries.size(), paths.size());
-        QAction *clear = recent->actions().constLast();
-        QVERIFY(OWRecentItems::isClearItem(clear));
-        // One column: every row starts at the same edge, and the menu is far narrower than the screen.
-        QCOMPARE(recent->actionGeometry(entries.constLast()).x(), recent->actionGeometry(entries.constFirst()).x());
-        QCOMPARE(recent->actionGeometry(clear).x(), recent->actionGeometry(entries.constFirst()).x());
+        // It holds a screenful of rows, each shown whole, in one column far narrower than the screen.
+        const auto shownWhole = [&](QAction *action) {
+            return recent->actions().contains(action) && recent->rect().contains(recent->actionGeometry(action));
+        };
+        const auto held = recent->actions();
+        QVERIFY2(held.size() > 10 && held.size() < paths.size(), qPrintable(QString::number(held.size())));
+        for (QAction *action : held) {
+            QVERIFY(shownWhole(action));
+            QCOMPARE(recent->actionGeometry(action).x(), recent->actionGeometry(entries.constFirst()).x());
+        }
         QVERIFY2(recent->width() < screen.width() / 2, qPrintable(describe()));
+        const int width = recent->width();
+        // An arrow shows where more rows wait: below only, at the top of the list.
+        const QRect upArrow(0, 0, recent->width(), recent->actionGeometry(held.constFirst()).top());
+        const QRect downArrow(0, recent->actionGeometry(held.constLast()).bottom() + 1, recent->width(),
+                              recent->height() - recent->actionGeometry(held.constLast()).bottom() - 1);
+        const auto arrowShows = [&](const QImage &image, const QRect &band) {
+            return !inkRuns(image, band.adjusted(2, 1, -2, -1)).isEmpty();
+        };
+        QImage image = testsupport::screenshot(recent, shotName(QStringLiteral("menus-recent-top-%1.png")
+                                                                     .arg(testsupport::lookName(look))));
+        QVERIFY(!arrowShows(image, upArrow));
+        QVERIFY(arrowShows(image, downArrow));
 
-        const auto shownWhole = [&](QAction *action) { return recent->rect().contains(recent->actionGeometry(action)); };
-        QVERIFY(shownWhole(entries.constFirst()));
-        QVERIFY(!shownWhole(clear));
-        // The keyboard: End reaches "Clear Menu", Home the newest entry, Up from there "Clear Menu" again.
+        // The keyboard: End reaches "Clear Menu", Home the newest entry, Up from there "Clear Menu" again,
+        // Down from there the newest entry.
         QTest::keyClick(recent, Qt::Key_End);
-        QTRY_COMPARE(recent->activeAction(), clear);
+        QAction *clear = recent->activeAction();
+        QVERIFY(OWRecentItems::isClearItem(clear));
         QVERIFY(shownWhole(clear));
-        const QImage atEnd = testsupport::screenshot(recent, shotName(QStringLiteral("menus-recent-scrolled-%1.png")
-                                                                           .arg(testsupport::lookName(look))));
+        image = testsupport::screenshot(recent, shotName(QStringLiteral("menus-recent-scrolled-%1.png")
+                                                             .arg(testsupport::lookName(look))));
         QCOMPARE(clear->iconText(), ModuleLanguage::langClearMenu());
-        QVERIFY2(testsupport::textContrast(atEnd, recent->actionGeometry(clear)) > 3, "no text on the last row");
+        QVERIFY2(testsupport::textContrast(image, recent->actionGeometry(clear)) > 3, "no text on the last row");
+        QVERIFY(arrowShows(image, upArrow));
         QTest::keyClick(recent, Qt::Key_Home);
-        QTRY_COMPARE(recent->activeAction(), entries.constFirst());
+        QCOMPARE(recent->activeAction(), entries.constFirst());
         QVERIFY(shownWhole(entries.constFirst()));
         QVERIFY(!shownWhole(clear));
         QTest::keyClick(recent, Qt::Key_Up);
-        QTRY_COMPARE(recent->activeAction(), clear);
+        QCOMPARE(recent->activeAction(), clear);
         QVERIFY(shownWhole(clear));
+        QTest::keyClick(recent, Qt::Key_Down);
+        QCOMPARE(recent->activeAction(), entries.constFirst());
+        // Down walks through every entry in order, each shown whole in its turn, then to "Clear Menu"; the
+        // menu keeps its width and its place on the screen throughout.
+        const QRect opened = recent->geometry();
+        for (qsizetype i = 1; i < entries.size(); ++i) {
+            QTest::keyClick(recent, Qt::Key_Down);
+            QCOMPARE(recent->activeAction(), entries.at(i));
+            QVERIFY2(shownWhole(entries.at(i)), qPrintable(QString::number(i)));
+            QCOMPARE(recent->width(), width);
+        }
+        QTest::keyClick(recent, Qt::Key_Down);
+        QCOMPARE(recent->activeAction(), clear);
+        QCOMPARE(recent->width(), width);
+        QCOMPARE(recent->geometry().topLeft(), opened.topLeft());
+        QVERIFY2(screen.contains(recent->geometry()), qPrintable(describe()));
+        // Page keys move by about a screenful.
+        QTest::keyClick(recent, Qt::Key_PageUp);
+        const qsizetype paged = entries.indexOf(recent->activeAction());
+        QVERIFY2(paged > 0 && paged < entries.size() - held.size() / 2, qPrintable(QString::number(paged)));
+        QVERIFY(shownWhole(entries.at(paged)));
 
-        // The mouse: the wheel scrolls back to the top and down to the end, where a click clears.
+        // The mouse: resting on the lower arrow scrolls down; the wheel scrolls back to the top and down to
+        // the end, where a click clears.
         QTest::keyClick(recent, Qt::Key_Home);
-        QTRY_VERIFY(!shownWhole(clear));
         const QPoint inside = recent->rect().center();
-        for (int turn = 0; turn < 2 * paths.size() && !shownWhole(clear); ++turn) {
-            QWheelEvent wheel(inside, recent->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
+        // Sent to the menu: where the pointer already rests, the server would report no move.
+        const auto movePointer = [&](QPoint to) {
+            QMouseEvent move(QEvent::MouseMove, to, recent->mapToGlobal(to), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(recent, &move);
+        };
+        movePointer(QPoint(recent->width() / 2, downArrow.center().y()));
+        QTRY_VERIFY(!shownWhole(entries.constFirst()));
+        movePointer(inside);
+        // A click on an arrow scrolls too, and leaves the menu open.
+        QTest::keyClick(recent, Qt::Key_Home);
+        QTest::mouseClick(recent, Qt::LeftButton, {}, QPoint(recent->width() / 2, downArrow.center().y()));
+        QVERIFY(recent->isVisible());
+        QVERIFY(!shownWhole(entries.constFirst()));
+        movePointer(inside);
+        const auto turnWheel = [&](int delta) {
+            QWheelEvent wheel(inside, recent->mapToGlobal(inside), QPoint(), QPoint(0, delta), Qt::NoButton,
                               Qt::NoModifier, Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(recent, &wheel);
-        }
+        };
+        for (int turn = 0; turn < paths.size() && !shownWhole(entries.constFirst()); ++turn)
+            turnWheel(120);
+        QVERIFY(shownWhole(entries.constFirst()));
+        for (int turn = 0; turn < paths.size() && !shownWhole(clear); ++turn)
+            turnWheel(-120);
         QVERIFY(shownWhole(clear));
         QTest::mouseClick(recent, Qt::LeftButton, {}, recent->actionGeometry(clear).center());
         QTRY_VERIFY(OWRecentItems::entries(OWRecentItems::myMenu()).isEmpty());

@@ -11,8 +11,10 @@
 #include "ui/guard.h"
 #include "ui/menus.h"
 #include "ui/plaintext.h"
+#include "ui/windowedmenu.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QApplication>
@@ -30,6 +32,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -49,6 +52,10 @@ struct LiveList
 {
     QStringList paths;
     QSet<QString> folded; // the paths without regard to letter case, for the duplicate check
+    // Each path's name as an entry shows it without extension, and how often each name occurs (letter
+    // case ignored): what the copies need to find names that read alike without going over every path.
+    QStringList names;
+    QHash<QString, int> nameCount;
     // The file as read when the first copy was installed; its content is taken apart at the list's
     // first use. It decides what a save may replace: what is no regular file or is another user's is
     // never replaced (the additions of this run stay in memory only), and a file that held what the
@@ -57,12 +64,27 @@ struct LiveList
     bool loaded = false;
 };
 
-void foldPaths(LiveList &list)
+QString plainNameOf(const QString &path);
+
+void countName(LiveList &list, const QString &name, int by)
+{
+    const QString key = name.toCaseFolded();
+    if (int &count = list.nameCount[key]; (count += by) <= 0)
+        list.nameCount.remove(key);
+}
+
+void indexPaths(LiveList &list)
 {
     list.folded.clear();
+    list.names.clear();
+    list.nameCount.clear();
     list.folded.reserve(list.paths.size());
-    for (const QString &path : std::as_const(list.paths))
+    list.names.reserve(list.paths.size());
+    for (const QString &path : std::as_const(list.paths)) {
         list.folded.insert(path.toCaseFolded());
+        list.names << plainNameOf(path);
+        countName(list, list.names.constLast(), 1);
+    }
 }
 
 LiveList &storedList()
@@ -85,7 +107,7 @@ LiveList &live()
         if (!json || !json->isObject() || json->toObject().size() != list.paths.size())
             list.file.markDamaged();
     }
-    foldPaths(list);
+    indexPaths(list);
     return list;
 }
 
@@ -180,6 +202,11 @@ QString fileNameOf(const QString &path)
     if (fields.size() >= 2 && path.endsWith(separator, Qt::CaseInsensitive))
         return fields.at(fields.size() - 2);
     return fields.constLast();
+}
+
+QString plainNameOf(const QString &path)
+{
+    return OWRecentItems::displayText(fileNameOf(path), false);
 }
 
 // The file's icon as the desktop shows it, at 16 and at 32 pixels in one icon: each size is looked up
@@ -360,15 +387,6 @@ QIcon entryIcon(const QString &path)
     return QIcon(new EntryIconEngine(path));
 }
 
-// An installed copy gets its entries only when it is about to show or is asked for them: a start with
-// thousands of recent applications builds no menu line it does not show.
-const char kUnbuilt[] = "parlomatRecentUnbuilt";
-
-bool isUnbuilt(const QMenu *menu)
-{
-    return menu && menu->property(kUnbuilt).toBool();
-}
-
 // The widest an entry's text may be: a third of the screen the menu opens on, so that the submenu
 // and the menu it hangs from fit side by side on a small screen with a large desktop font.
 int textBudget(const QMenu *menu)
@@ -378,9 +396,7 @@ int textBudget(const QMenu *menu)
     return screen ? screen->availableGeometry().width() / 3 : 0;
 }
 
-// What the menus were fitted for last: their font and the width the screen gives.
-const char kFittedFor[] = "parlomatRecentFittedFor";
-
+// What texts are fitted for: the menu's font and the width the screen gives.
 QString fitKey(const QMenu *menu)
 {
     return menu->font().key() + QLatin1Char('/') + QString::number(textBudget(menu));
@@ -400,23 +416,53 @@ FittedTexts &fittedTexts()
     return texts;
 }
 
-// The separator and "Clear Menu" are the last two items: found from the end, whatever the entries.
-QAction *separatorOf(const QMenu *menu)
+// Shortens whole texts (as an entry's text reads, "&&" for "&") for one menu.
+class Fitting
 {
-    const auto actions = menu->actions();
-    for (auto it = actions.crbegin(); it != actions.crend() && it - actions.crbegin() < 2; ++it)
-        if ((*it)->isSeparator() && !qobject_cast<OWRecentItems *>(*it))
-            return *it;
-    return nullptr;
-}
+    // How much of either end of a text is measured at most.
+    static constexpr qsizetype kMeasuredEnd = 1000;
 
-OWRecentItems *clearItemOf(const QMenu *menu)
-{
-    const auto actions = menu->actions();
-    return actions.isEmpty() || !OWRecentItems::isClearItem(actions.constLast())
-        ? nullptr
-        : static_cast<OWRecentItems *>(actions.constLast());
-}
+public:
+    explicit Fitting(const QMenu *menu) : metrics_(menu->fontMetrics()), budget_(textBudget(menu))
+    {
+        FittedTexts &fitted = fittedTexts();
+        if (const QString key = fitKey(menu); key != fitted.key) {
+            fitted.key = key;
+            fitted.byText.clear();
+        }
+    }
+    QString operator()(const QString &text) const
+    {
+        auto &byText = fittedTexts().byText;
+        auto it = byText.constFind(text);
+        if (it == byText.constEnd()) {
+            const QString whole = OWRecentItems::shownText(text);
+            QString shortened;
+            if (whole.size() > 2 * kMeasuredEnd) {
+                // No row shows more than the ends of a name this long; laying out all of it would take
+                // seconds (and past Qt's limit the text comes back whole).
+                qsizetype head = kMeasuredEnd;
+                if (whole.at(head).isLowSurrogate())
+                    --head;
+                qsizetype tail = kMeasuredEnd;
+                if (whole.at(whole.size() - tail).isLowSurrogate())
+                    --tail;
+                shortened = metrics_.elidedText(whole.left(head) + QChar(0x2026) + whole.right(tail),
+                                                Qt::ElideMiddle, budget_);
+            } else {
+                shortened = metrics_.elidedText(whole, Qt::ElideMiddle, budget_);
+            }
+            it = byText.insert(text, shortened == whole ? text : ui::literalMenuText(shortened));
+        }
+        return *it;
+    }
+    const QFontMetrics &metrics() const { return metrics_; }
+    int budget() const { return budget_; }
+
+private:
+    QFontMetrics metrics_;
+    int budget_;
+};
 
 // Shortens text to budget around the characters from..to, where it differs from names that shorten
 // alike: a few characters either side stay with them, and the room left goes to the text's beginning and
@@ -468,36 +514,115 @@ qsizetype commonSuffix(const QString &a, const QString &b)
     return n;
 }
 
-// Entries of different names whose shortened texts read alike are shortened again, each keeping the
-// part where the names differ.
-void separateAlike(const QList<OWRecentItems *> &entries, const QFontMetrics &metrics, int budget)
+// Whole texts of different names that shorten alike, each with a text that keeps the part where they
+// differ. Namesakes alone are left as they are: no text tells them apart (the tooltip does).
+QHash<QString, QString> textsApart(const QSet<QString> &alike, const Fitting &fitting)
 {
-    QHash<QString, QList<OWRecentItems *>> byText;
-    for (OWRecentItems *entry : entries)
-        if (entry->text() != entry->displayName())
-            byText[entry->text()] << entry;
-    for (const QList<OWRecentItems *> &alike : std::as_const(byText)) {
-        if (alike.size() < 2)
-            continue;
-        QStringList names;
-        for (const OWRecentItems *entry : alike)
-            names << OWRecentItems::shownText(entry->displayName());
-        qsizetype prefix = names.constFirst().size();
-        qsizetype suffix = prefix;
-        for (const QString &name : std::as_const(names)) {
-            prefix = std::min(prefix, commonPrefix(names.constFirst(), name));
-            suffix = std::min(suffix, commonSuffix(names.constFirst(), name));
-        }
-        // Namesakes alone: no text tells them apart (the tooltip does).
-        if (std::all_of(names.cbegin(), names.cend(), [&](const QString &name) { return name == names.constFirst(); }))
-            continue;
-        for (qsizetype i = 0; i < alike.size(); ++i) {
-            const QString &name = names.at(i);
-            const QString shortened
-                = shortenAround(metrics, name, prefix, std::max(prefix, name.size() - suffix), budget);
-            if (!shortened.isEmpty())
-                alike.at(i)->setText(ui::literalMenuText(shortened));
-        }
+    QHash<QString, QString> apart;
+    if (alike.size() < 2)
+        return apart;
+    QStringList names;
+    for (const QString &text : alike)
+        names << OWRecentItems::shownText(text);
+    qsizetype prefix = names.constFirst().size();
+    qsizetype suffix = prefix;
+    for (const QString &name : std::as_const(names)) {
+        prefix = std::min(prefix, commonPrefix(names.constFirst(), name));
+        suffix = std::min(suffix, commonSuffix(names.constFirst(), name));
+    }
+    qsizetype i = 0;
+    for (const QString &text : alike) {
+        const QString &name = names.at(i++);
+        const QString shortened = shortenAround(fitting.metrics(), name, prefix,
+                                                std::max(prefix, name.size() - suffix), fitting.budget());
+        if (!shortened.isEmpty())
+            apart.insert(text, ui::literalMenuText(shortened));
+    }
+    return apart;
+}
+
+// An installed copy of the submenu. It holds only the rows that fit on its screen (ui::WindowedMenu),
+// and makes an entry when its row first shows: opening a list of a hundred thousand costs what a screenful
+// does. It gets its entries from the list only when it is about to show or is asked for them.
+class RecentMenu final : public ui::WindowedMenu
+{
+public:
+    using ui::WindowedMenu::WindowedMenu;
+
+    std::function<void()> onLay;
+    QAction *separator = nullptr;
+    OWRecentItems *clear = nullptr;
+    bool unbuilt = true;
+    // One per entry of the list, newest first; null until its row shows or is asked for.
+    QList<OWRecentItems *> made;
+    // Names (letter case ignored) that read alike when the copy was built: those entries show their
+    // extension. The `added` entries on top came later and keep the plain name.
+    QSet<QString> namesakes;
+    qsizetype added = 0;
+    QString fittedFor; // see fitKey
+    // Whole texts that shorten like another's, with the text that tells them apart.
+    QHash<QString, QString> apart;
+    // The pass over every entry that finds texts shortened alike: a part before the menu shows, the
+    // rest a part at a time after, so a long list never holds the opening up.
+    struct AlikePass
+    {
+        bool stale = true;
+        quint64 run = 0;
+        qsizetype at = 0;
+        QHash<QString, QSet<QString>> byShortened;
+        QStringList longest; // the longest texts met: the row the menu keeps room for
+    } pass;
+
+protected:
+    void aboutToLay() override
+    {
+        if (onLay)
+            onLay();
+    }
+};
+
+RecentMenu *copyOf(const QObject *menu)
+{
+    return dynamic_cast<RecentMenu *>(const_cast<QObject *>(menu));
+}
+
+// Time for the pass before a menu shows, and for each later part.
+constexpr int kFirstPassMs = 40;
+constexpr int kLaterPassMs = 20;
+constexpr qsizetype kLongestKept = 8;
+
+bool showsExtension(const RecentMenu *menu, qsizetype row)
+{
+    return row >= menu->added && !menu->namesakes.isEmpty()
+        && menu->namesakes.contains(live().names.at(row).toCaseFolded());
+}
+
+QString displayNameAt(const RecentMenu *menu, qsizetype row)
+{
+    return showsExtension(menu, row) ? OWRecentItems::displayText(fileNameOf(live().paths.at(row)), true)
+                                     : live().names.at(row);
+}
+
+void takeNamesakes(RecentMenu *menu)
+{
+    menu->namesakes.clear();
+    menu->added = 0;
+    const auto &counts = live().nameCount;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > 1)
+            menu->namesakes.insert(it.key());
+}
+
+void noteLongest(QStringList &longest, const QString &text)
+{
+    if (longest.size() == kLongestKept) {
+        const auto shortest = std::min_element(longest.begin(), longest.end(), [](const QString &a, const QString &b) {
+            return a.size() < b.size();
+        });
+        if (shortest->size() < text.size())
+            *shortest = text;
+    } else {
+        longest << text;
     }
 }
 
@@ -568,35 +693,98 @@ QString OWRecentItems::displayName() const
 
 void OWRecentItems::fitText()
 {
-    const auto *menu = qobject_cast<const QMenu *>(parent());
+    const RecentMenu *menu = copyOf(parent());
     if (!menu) {
         setText(displayName_);
         return;
     }
-    FittedTexts &fitted = fittedTexts();
-    if (const QString key = fitKey(menu); key != fitted.key) {
-        fitted.key = key;
-        fitted.byText.clear();
-    }
-    auto it = fitted.byText.constFind(displayName_);
-    if (it == fitted.byText.constEnd()) {
-        const QString whole = shownText(displayName_);
-        const QString shortened = menu->fontMetrics().elidedText(whole, Qt::ElideMiddle, textBudget(menu));
-        it = fitted.byText.insert(displayName_, shortened == whole ? displayName_ : ui::literalMenuText(shortened));
-    }
-    setText(*it);
+    const auto apart = menu->apart.constFind(displayName_);
+    setText(apart != menu->apart.constEnd() ? *apart : Fitting(menu)(displayName_));
 }
 
 void OWRecentItems::fitTexts(QMenu *menu)
 {
+    RecentMenu *copy = copyOf(menu);
     const QString key = fitKey(menu);
-    if (menu->property(kFittedFor).toString() == key)
+    if (!copy || copy->fittedFor == key)
         return;
-    menu->setProperty(kFittedFor, key);
-    const auto listed = entries(menu);
-    for (OWRecentItems *entry : listed)
-        entry->fitText();
-    separateAlike(listed, menu->fontMetrics(), textBudget(menu));
+    copy->fittedFor = key;
+    copy->apart.clear();
+    for (OWRecentItems *entry : std::as_const(copy->made))
+        if (entry)
+            entry->fitText();
+    textsChanged(menu);
+}
+
+void OWRecentItems::textsChanged(QMenu *menu)
+{
+    RecentMenu *copy = copyOf(menu);
+    if (!copy)
+        return;
+    ++copy->pass.run;
+    copy->pass.stale = true;
+    // A copy that shows looks again at once; any other when it next opens.
+    if (copy->isVisible()) {
+        const quint64 run = copy->pass.run;
+        QTimer::singleShot(0, copy, [copy, run] {
+            if (copy->pass.run == run)
+                ui::guarded("recent applications", [copy] { findAlike(copy, kLaterPassMs); });
+        });
+    }
+}
+
+void OWRecentItems::findAlike(QMenu *menu, int milliseconds)
+{
+    RecentMenu *copy = copyOf(menu);
+    if (!copy || copy->unbuilt)
+        return;
+    auto &pass = copy->pass;
+    if (pass.stale) {
+        pass = RecentMenu::AlikePass{false, pass.run + 1};
+    }
+    const Fitting fitting(copy);
+    const qsizetype total = copy->made.size();
+    QElapsedTimer clock;
+    clock.start();
+    while (pass.at < total) {
+        for (const qsizetype end = std::min(total, pass.at + 256); pass.at < end; ++pass.at) {
+            const QString name = displayNameAt(copy, pass.at);
+            const QString shortened = fitting(name);
+            noteLongest(pass.longest, shortened);
+            if (shortened != name)
+                pass.byShortened[shortened].insert(name);
+        }
+        if (clock.elapsed() >= milliseconds)
+            break;
+    }
+    if (pass.at < total) {
+        const quint64 run = pass.run;
+        QTimer::singleShot(0, copy, [copy, run] {
+            if (copy->pass.run == run)
+                ui::guarded("recent applications", [copy] { findAlike(copy, kLaterPassMs); });
+        });
+        return;
+    }
+    QHash<QString, QString> apart;
+    for (const QSet<QString> &alike : std::as_const(pass.byShortened))
+        apart.insert(textsApart(alike, fitting));
+    // Measured as the menu measures its rows.
+    int widest = 0;
+    const auto measure = [&](const QString &text) {
+        widest = std::max(
+            widest, fitting.metrics().boundingRect(QRect(), Qt::TextSingleLine | Qt::TextShowMnemonic, text).width());
+    };
+    std::for_each(pass.longest.cbegin(), pass.longest.cend(), measure);
+    std::for_each(apart.cbegin(), apart.cend(), measure);
+    pass.byShortened.clear();
+    pass.longest.clear();
+    copy->setTextWidthHint(widest);
+    if (apart != copy->apart) {
+        copy->apart = std::move(apart);
+        for (OWRecentItems *entry : std::as_const(copy->made))
+            if (entry)
+                entry->fitText();
+    }
 }
 
 bool OWRecentItems::isEntry(const QAction *action)
@@ -614,13 +802,15 @@ bool OWRecentItems::isClearItem(const QAction *action)
 QList<OWRecentItems *> OWRecentItems::entries(const QMenu *menu)
 {
     QList<OWRecentItems *> list;
-    if (!menu)
+    RecentMenu *copy = copyOf(menu);
+    if (!copy)
         return list;
-    build(const_cast<QMenu *>(menu));
-    const auto actions = menu->actions();
-    for (QAction *action : actions)
-        if (isEntry(action))
-            list << static_cast<OWRecentItems *>(action);
+    // Asked for, every entry is made and reads as it will show.
+    build(copy);
+    for (qsizetype row = 0; row < copy->made.size(); ++row)
+        list << entryAt(copy, row);
+    if (copy->pass.stale || copy->pass.at < copy->made.size())
+        findAlike(copy, std::numeric_limits<int>::max());
     return list;
 }
 
@@ -660,57 +850,50 @@ QStringList OWRecentItems::pathsFromJson(const QJsonValue &content)
     return paths;
 }
 
-OWRecentItems *OWRecentItems::newEntry(QMenu *menu, const QString &path)
+OWRecentItems *OWRecentItems::entryAt(QMenu *menu, qsizetype row)
 {
-    auto *entry = new OWRecentItems(menu);
-    entry->setPath(path);
-    entry->updateDisplayName(false);
-    entry->setIcon(entryIcon(path));
+    RecentMenu *copy = copyOf(menu);
+    OWRecentItems *&entry = copy->made[row];
+    if (!entry) {
+        const QString &path = live().paths.at(row);
+        entry = new OWRecentItems(copy);
+        entry->setPath(path);
+        entry->updateDisplayName(showsExtension(copy, row));
+        entry->setIcon(entryIcon(path));
+    }
     return entry;
 }
 
-bool OWRecentItems::listsEntries(const QMenu *menu)
+bool OWRecentItems::listsEntries(const QMenu *)
 {
-    if (isUnbuilt(menu))
-        return !live().paths.isEmpty();
-    const auto actions = menu->actions();
-    return std::any_of(actions.cbegin(), actions.cend(), [](const QAction *action) { return isEntry(action); });
+    // Every built copy shows the whole list; an unbuilt one will.
+    return !live().paths.isEmpty();
 }
 
 void OWRecentItems::build(QMenu *menu)
 {
-    if (!isUnbuilt(menu))
+    RecentMenu *copy = copyOf(menu);
+    if (!copy || !copy->unbuilt)
         return;
-    menu->setProperty(kUnbuilt, false);
-    QList<QAction *> items;
-    items.reserve(live().paths.size());
-    for (const QString &path : std::as_const(live().paths))
-        items << newEntry(menu, path);
-    // Oldest first, each on top: the menu looks up the item to insert before from its top, and the
-    // separator at the bottom would be looked for through every entry already in.
-    for (auto it = items.crbegin(); it != items.crend(); ++it) {
-        // No copy of the item list may be held while inserting: the insertion would copy it whole.
-        QAction *top = menu->actions().constFirst();
-        menu->insertAction(top, *it);
-    }
-    // Each entry was fitted as it was made.
-    menu->setProperty(kFittedFor, fitKey(menu));
-    showExtensions(menu);
-    separateAlike(entries(menu), menu->fontMetrics(), textBudget(menu));
-    updateSeparator(menu);
+    copy->unbuilt = false;
+    copy->made = QList<OWRecentItems *>(live().paths.size(), nullptr);
+    takeNamesakes(copy);
+    copy->fittedFor = fitKey(copy);
+    textsChanged(copy);
+    updateSeparator(copy);
 }
 
 void OWRecentItems::updateSeparator(QMenu *menu)
 {
-    if (QAction *separator = separatorOf(menu))
-        separator->setVisible(listsEntries(menu));
+    if (RecentMenu *copy = copyOf(menu))
+        copy->separator->setVisible(listsEntries(copy));
 }
 
 void OWRecentItems::refreshEnabling(QMenu *menu)
 {
     // Entries are enabled from the start and stay so: only "Clear Menu" follows the list.
-    if (OWRecentItems *clear = menu ? clearItemOf(menu) : nullptr)
-        clear->Event_MenuBarSelected();
+    if (RecentMenu *copy = copyOf(menu))
+        copy->clear->Event_MenuBarSelected();
 }
 
 bool OWRecentItems::iconsArriving()
@@ -737,37 +920,43 @@ void OWRecentItems::InstallRecentMenu(QMenu *parent, int index)
     if (liveCopies().isEmpty())
         readList();
 
-    auto *menu = new QMenu(ModuleLanguage::langOpenRecent(), parent);
+    auto *menu = new RecentMenu(ModuleLanguage::langOpenRecent(), parent);
     menu->setIcon(toIcon(Pictures::Apps16()));
     // Each entry's tooltip is its whole path: the text may be shortened.
     menu->setToolTipsVisible(true);
-    // However long the list, every entry and "Clear Menu" stay within the screen's reach.
-    ui::makeScrollable(menu);
     menu->installEventFilter(new DrawingMark(menu));
     const auto siblings = parent->actions();
     parent->insertMenu(index < siblings.size() ? siblings.at(std::max(index, 0)) : nullptr, menu);
     installed().append(menu);
 
-    auto *separator = new QAction(menu);
-    separator->setSeparator(true);
-    auto *clear = new OWRecentItems(ModuleLanguage::langClearMenu(), menu);
-    clear->setIcon(toIcon(Pictures::Delete16()));
-    menu->addActions({separator, clear});
+    menu->separator = new QAction(menu);
+    menu->separator->setSeparator(true);
+    menu->clear = new OWRecentItems(ModuleLanguage::langClearMenu(), menu);
+    menu->clear->setIcon(toIcon(Pictures::Delete16()));
+    menu->addActions({menu->separator, menu->clear});
+    // The rows: the entries, then the separator and "Clear Menu".
+    menu->setRows([menu] { return menu->made.size() + 2; },
+                  [menu](qsizetype row) -> QAction * {
+                      const qsizetype entries = menu->made.size();
+                      return row < entries ? entryAt(menu, row) : row == entries ? menu->separator : menu->clear;
+                  });
     // An empty list leaves nothing to put off; one not taken apart yet waits until the copy opens.
     const LiveList &list = storedList();
-    menu->setProperty(kUnbuilt, !list.loaded || !list.paths.isEmpty());
+    menu->unbuilt = !list.loaded || !list.paths.isEmpty();
     if (list.loaded)
         updateSeparator(menu);
 
     // The moment before the menu shows stands for the menu bar's selection. The parent showing only
     // refreshes: the entries wait until the submenu itself opens.
-    connect(menu, &QMenu::aboutToShow, menu, [menu] {
+    menu->onLay = [menu] {
         ui::guarded("recent applications", [menu] {
             build(menu);
             fitTexts(menu);
             refreshEnabling(menu);
+            if (menu->pass.stale)
+                findAlike(menu, kFirstPassMs);
         });
-    });
+    };
     connect(parent, &QMenu::aboutToShow, menu,
             [menu] { ui::guarded("recent applications", [menu] { refreshEnabling(menu); }); });
     if (list.loaded)
@@ -800,16 +989,20 @@ void OWRecentItems::addToRecentMenu(const QStringList &files)
         list.paths.prepend(path);
         list.folded.insert(folded);
         pending().noted << path;
+        list.names.prepend(plainNameOf(path));
+        countName(list, list.names.constFirst(), 1);
         // Every installed copy shows the same list, so the file menu never lags behind the contextual one.
         const auto copies = liveCopies();
         for (QMenu *menu : copies) {
+            RecentMenu *copy = copyOf(menu);
             // A copy not built yet takes the entry from the list when it is.
-            if (!isUnbuilt(menu)) {
-                // No copy of the item list may be held while inserting: the insertion would copy it whole.
-                QAction *top = menu->actions().value(0);
-                menu->insertAction(top, newEntry(menu, path));
-                // Its text may read like another's: the texts are looked at again before the next showing.
-                menu->setProperty(kFittedFor, QVariant());
+            if (!copy->unbuilt) {
+                copy->made.prepend(nullptr);
+                ++copy->added;
+                // Its text may read like another's: the texts are looked at again.
+                textsChanged(copy);
+                if (copy->isVisible())
+                    copy->layRowsSoon();
             }
             updateSeparator(menu);
             refreshEnabling(menu);
@@ -824,24 +1017,44 @@ void OWRecentItems::clearMenu()
     // What waits for the desktop's list goes with the rest.
     pending().noted.clear();
     platform::recentDocuments().clearRecentDocuments();
-    live().paths.clear();
-    live().folded.clear();
+    LiveList &list = live();
+    list.paths.clear();
+    list.folded.clear();
+    list.names.clear();
+    list.nameCount.clear();
     iconCache().clear();
     forgetDeferredLookups();
     fittedTexts().byText.clear();
     const auto copies = liveCopies();
     for (QMenu *menu : copies) {
+        RecentMenu *copy = copyOf(menu);
         // An unbuilt copy has no entries to take off; the empty list leaves it none.
-        const auto listed = isUnbuilt(menu) ? QList<OWRecentItems *>() : entries(menu);
-        for (OWRecentItems *entry : listed) {
-            menu->removeAction(entry);
-            // Later: the clear item's own activation may still be on the stack.
-            entry->deleteLater();
-        }
+        forgetEntries(copy, 0);
+        copy->namesakes.clear();
         updateSeparator(menu);
         refreshEnabling(menu);
     }
     pending().save = true;
+}
+
+void OWRecentItems::forgetEntries(QMenu *menu, qsizetype keep)
+{
+    RecentMenu *copy = copyOf(menu);
+    if (copy->unbuilt || keep >= copy->made.size())
+        return;
+    const auto shown = copy->actions();
+    for (QAction *action : shown)
+        if (isEntry(action) && copy->made.indexOf(static_cast<OWRecentItems *>(action), keep) >= 0)
+            copy->removeAction(action);
+    for (qsizetype row = keep; row < copy->made.size(); ++row)
+        // Later: the clear item's own activation may still be on the stack.
+        if (OWRecentItems *entry = copy->made.at(row))
+            entry->deleteLater();
+    copy->made.resize(keep);
+    copy->added = std::min(copy->added, keep);
+    textsChanged(copy);
+    if (copy->isVisible())
+        copy->layRowsSoon();
 }
 
 bool OWRecentItems::saveMenu()
@@ -868,17 +1081,15 @@ bool OWRecentItems::saveMenu()
 void OWRecentItems::dropOldest(qsizetype keep)
 {
     LiveList &list = live();
+    for (qsizetype row = keep; row < list.paths.size(); ++row) {
+        list.folded.remove(list.paths.at(row).toCaseFolded());
+        countName(list, list.names.at(row), -1);
+    }
     list.paths.resize(keep);
-    foldPaths(list);
+    list.names.resize(keep);
     const auto copies = liveCopies();
     for (QMenu *menu : copies) {
-        if (isUnbuilt(menu))
-            continue;
-        const auto listed = entries(menu);
-        for (qsizetype i = listed.size() - 1; i >= keep; --i) {
-            menu->removeAction(listed.at(i));
-            listed.at(i)->deleteLater();
-        }
+        forgetEntries(menu, keep);
         updateSeparator(menu);
     }
 }
@@ -913,21 +1124,15 @@ void OWRecentItems::displayExtensions()
 
 void OWRecentItems::showExtensions(QMenu *menu)
 {
+    RecentMenu *copy = copyOf(menu);
     // Building applies it.
-    if (isUnbuilt(menu))
+    if (!copy || copy->unbuilt)
         return;
-    // Only entries take part: the separator and "Clear Menu" never change their text.
-    QHash<QString, OWRecentItems *> byText;
-    const auto listed = entries(menu);
-    byText.reserve(listed.size());
-    for (OWRecentItems *entry : listed) {
-        const QString key = entry->displayName().toCaseFolded();
-        if (OWRecentItems *earlier = byText.value(key)) {
-            earlier->updateDisplayName(true);
-            entry->updateDisplayName(true);
-        }
-        byText.insert(key, entry);
-    }
+    takeNamesakes(copy);
+    for (qsizetype row = 0; row < copy->made.size(); ++row)
+        if (OWRecentItems *entry = copy->made.at(row))
+            entry->updateDisplayName(showsExtension(copy, row));
+    textsChanged(copy);
 }
 
 void OWRecentItems::Event_MenuBarSelected()

@@ -109,9 +109,12 @@ public:
 private:
     // Reads the file afresh; its content becomes the list at the list's first use.
     static void readList();
-    static OWRecentItems *newEntry(QMenu *menu, const QString &path);
+    // A copy's entry for a row of the list, made when first asked for.
+    static OWRecentItems *entryAt(QMenu *menu, qsizetype row);
     // Keeps the first keep entries of the list and of every copy.
     static void dropOldest(qsizetype keep);
+    // Takes a copy's entries from keep on out of it.
+    static void forgetEntries(QMenu *menu, qsizetype keep);
     static void refreshEnabling(QMenu *menu);
     static void updateSeparator(QMenu *menu);
     // Gives a copy that was installed without them its entries from the live list.
@@ -122,6 +125,11 @@ private:
     static void showExtensions(QMenu *menu);
     // Shortens the entries' texts again where the menu's font or screen changed since they were set.
     static void fitTexts(QMenu *menu);
+    // The copy's entries changed: which shortened texts read alike is looked at again.
+    static void textsChanged(QMenu *menu);
+    // Goes on finding entries of different names whose shortened texts read alike, for about the time
+    // given, and tells them apart once every entry was seen.
+    static void findAlike(QMenu *menu, int milliseconds);
     void fitText();
 
     QString displayName_;
