@@ -108,7 +108,8 @@ private slots:
         QTest::addColumn<bool>("shown");
         for (int n : {30000, 120000, 324000})
             QTest::addRow("%d entries, menu not opened yet", n) << n << false;
-        // An opened menu holds a line for every entry, which takes long to make before the measure.
+        // With every entry made, as after a walk through the whole menu; making them takes long before
+        // the measure.
         for (int n : {30000, 120000})
             QTest::addRow("%d entries, menu opened", n) << n << true;
     }
@@ -207,6 +208,44 @@ private slots:
                 menu->repaint();
             });
         QCOMPARE(OWRecentItems::entries(menu).size(), entries);
+        menu->hide();
+        fileMenu.reset();
+    }
+
+    // In an open menu of many entries: a jump to the end and back (End, Home), and "Clear Menu" chosen.
+    void scrollingAndClearing_data()
+    {
+        QTest::addColumn<int>("entries");
+        for (int n : {10000, 100000})
+            QTest::addRow("%d entries", n) << n;
+    }
+    void scrollingAndClearing()
+    {
+        QFETCH(int, entries);
+        platform::ScopedFake<platform::RecentDocuments> fake(noRecent);
+        makeBundles(entries);
+        std::unique_ptr<QMenu> fileMenu;
+        QMenu *menu = nullptr;
+        const auto open = [&] {
+            fileMenu.reset();
+            QVERIFY(OW_Sandbox_Kit::writeToFile(
+                OW_Sandbox_Kit::listText(bundles.mid(0, entries), OW_Sandbox_Kit::kMaxJsonFileSize),
+                OWRecentItems::recentItemsFile()));
+            fileMenu = std::make_unique<QMenu>();
+            OWRecentItems::InstallRecentMenu(fileMenu.get(), 0);
+            menu = fileMenu->actions().at(0)->menu();
+            menu->popup(QPoint(40, 40));
+            QVERIFY(QTest::qWaitForWindowExposed(menu));
+        };
+        qInfo("End, then Home:");
+        reportMedian(3, open, [&] {
+            QTest::keyClick(menu, Qt::Key_End);
+            QTest::keyClick(menu, Qt::Key_Home);
+        });
+        qInfo("Clear Menu:");
+        // A chosen item closes its menu before it acts.
+        reportMedian(3, [&] { open(); menu->hide(); }, [&] { OWRecentItems::clearMenu(); });
+        QVERIFY(OWRecentItems::entries(menu).isEmpty());
         menu->hide();
         fileMenu.reset();
     }

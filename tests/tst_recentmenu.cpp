@@ -193,6 +193,39 @@ private slots:
                  QStringList{QStringLiteral("Unable to open the file «Gone & Lost") + tail + QStringLiteral("»")});
     }
 
+    // In a list too long to look through before the menu shows, texts that shorten alike are told apart
+    // a little after it shows, by then in every copy, whether or not the rows were made yet.
+    void alikeTextsFarDownAreToldApartOnceShown()
+    {
+        const QString tail = QStringLiteral(" ") + QString(150, QLatin1Char('x')) + QStringLiteral(" Tool.app");
+        QStringList paths;
+        for (int i = 0; i < 60000; ++i)
+            paths << QStringLiteral("/Applications/Application %1.app").arg(i);
+        paths << QStringLiteral("/Applications/Left") + tail << QStringLiteral("/Applications/Right") + tail
+              << QStringLiteral("/Applications/Left") + tail.left(100) + QStringLiteral("y") + tail.mid(101);
+        testsupport::writeRecentFile(paths);
+        QMenu fileMenu;
+        OWRecentItems::InstallRecentMenu(&fileMenu, 0);
+        QMenu *menu = fileMenu.actions().at(0)->menu();
+        menu->popup(QPoint(20, 20));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QTest::keyClick(menu, Qt::Key_End);
+        const auto shownTexts = [menu] {
+            QStringList texts;
+            for (const QAction *action : menu->actions())
+                if (OWRecentItems::isEntry(action))
+                    texts << OWRecentItems::shownText(action->text());
+            return texts.mid(texts.size() - 3);
+        };
+        QCOMPARE(shownTexts().size(), 3);
+        QTRY_VERIFY2(shownTexts().at(2).contains(QStringLiteral("xyx")), qPrintable(shownTexts().join(u'|')));
+        QVERIFY2(shownTexts().at(0) != shownTexts().at(2), qPrintable(shownTexts().join(u'|')));
+        // The rows between were never made: only those that showed.
+        const qsizetype made = menu->findChildren<OWRecentItems *>().size();
+        QVERIFY2(made < 4 * menu->actions().size(), qPrintable(QString::number(made)));
+        menu->hide();
+    }
+
     // The entry's icon holds the picture at 16 and at 32 pixels: each scale gets it at its own
     // resolution, drawn whole.
     void entryIconsAtEveryScale_data()

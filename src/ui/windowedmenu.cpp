@@ -22,6 +22,8 @@ namespace {
 
 // Any row is at least this tall, a separator included: how many rows a first measurement needs.
 constexpr int kLowestRow = 4;
+// How many rows are measured for the height of one.
+constexpr qsizetype kSampleRows = 16;
 // Qt's own pace for the arrows under a resting pointer.
 constexpr int kHoverStepMs = 50;
 
@@ -118,10 +120,10 @@ void WindowedMenu::layRows()
     windowed_ = true;
     const int arrow = scrollerHeight();
     setContentsMargins(0, arrow, 0, arrow);
-    first_ = std::clamp<qsizetype>(first_, 0, total - candidates);
-    place(first_, candidates);
-    // Every window holds as many rows as fit when each is as tall as the tallest: the menu never
-    // outgrows its screen as it scrolls.
+    // A few rows tell how tall a row is: every window holds as many rows as fit when each is as tall as
+    // the tallest, so the menu never outgrows its screen as it scrolls.
+    first_ = std::clamp<qsizetype>(first_, 0, total - 1);
+    place(first_, std::min<qsizetype>(kSampleRows, total - first_));
     int rows = 0;
     int tallest = 1;
     for (QAction *action : actions()) {
