@@ -567,7 +567,8 @@ public:
     struct AlikePass
     {
         bool stale = true;
-        quint64 run = 0;
+        quint64 run = 0; // parts of an earlier run are dropped
+        bool restartQueued = false;
         qsizetype at = 0;
         QHash<QString, QSet<QString>> byShortened;
         QStringList longest; // the longest texts met: the row the menu keeps room for
@@ -723,11 +724,11 @@ void OWRecentItems::textsChanged(QMenu *menu)
         return;
     ++copy->pass.run;
     copy->pass.stale = true;
-    // A copy that shows looks again at once; any other when it next opens.
-    if (copy->isVisible()) {
-        const quint64 run = copy->pass.run;
-        QTimer::singleShot(0, copy, [copy, run] {
-            if (copy->pass.run == run)
+    // A copy that shows looks again once the changes at hand are made; any other when it next opens.
+    if (copy->isVisible() && !std::exchange(copy->pass.restartQueued, true)) {
+        QTimer::singleShot(0, copy, [copy] {
+            copy->pass.restartQueued = false;
+            if (copy->pass.stale)
                 ui::guarded("recent applications", [copy] { findAlike(copy, kLaterPassMs); });
         });
     }
@@ -739,9 +740,8 @@ void OWRecentItems::findAlike(QMenu *menu, int milliseconds)
     if (!copy || copy->unbuilt)
         return;
     auto &pass = copy->pass;
-    if (pass.stale) {
-        pass = RecentMenu::AlikePass{false, pass.run + 1};
-    }
+    if (pass.stale)
+        pass = RecentMenu::AlikePass{false, pass.run + 1, pass.restartQueued};
     const Fitting fitting(copy);
     const qsizetype total = copy->made.size();
     QElapsedTimer clock;
