@@ -7,6 +7,7 @@
 
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -15,6 +16,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <ctime>
 
 using testsupport::FakeDialogs;
@@ -58,7 +60,9 @@ public:
         };
     }
     QString url() const { return QStringLiteral("https://127.0.0.1:%1/feed").arg(server_.serverPort()); }
-    qint64 sent = 0;
+    std::atomic<qint64> sent = 0; // read while the server runs
+    std::atomic<bool> asked = false; // the request arrived
+    QSemaphore *gate = nullptr; // when set, the answer waits for it
 
 protected:
     void run() override
@@ -71,6 +75,9 @@ protected:
         QByteArray head;
         while (!head.contains("\r\n\r\n") && socket->waitForReadyRead(10000))
             head += socket->readAll();
+        asked = true;
+        if (gate)
+            gate->acquire();
         const Pieces next = answer_(head);
         for (QByteArray piece = next(); !piece.isEmpty() && socket->state() == QAbstractSocket::ConnectedState;
              piece = next()) {
@@ -645,6 +652,29 @@ private slots:
         QVERIFY(server.wait(20000));
         const long grown = testsupport::peakKiB() - before;
         QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("%1 KiB more after %2 bytes sent").arg(grown).arg(server.sent)));
+    }
+
+    void aBusyReaderHoldsTheServerBack()
+    {
+        // While the event loop is busy elsewhere, the client takes no more from the connection than its
+        // read buffer holds: the server soon waits, whatever it would send.
+        testsupport::TrustTestAuthority trust;
+        StreamServer server([](const QByteArray &) { return flood(false); });
+        QSemaphore gate;
+        server.gate = &gate;
+        server.start();
+        VersionCheckSocket socket;
+        QList<Result> *results = record(socket);
+        socket.CheckVersion(server.url(), QStringLiteral("26.1.0"));
+        QTRY_VERIFY_WITH_TIMEOUT(server.asked, 20000);
+        gate.release();
+        QThread::msleep(1500);
+        const qint64 ahead = server.sent;
+        QTRY_COMPARE_WITH_TIMEOUT(results->size(), 1, 20000);
+        QCOMPARE(results->at(0).message, QStringLiteral("Reply larger than %1 bytes").arg(VersionCheckSocket::kMaxReplyBytes));
+        QVERIFY(server.wait(20000));
+        // The connection's own buffers on both ends, a few MiB; read on regardless, hundreds.
+        QVERIFY2(ahead < 12 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes sent to a busy reader").arg(ahead)));
     }
 
     void compressedRepliesCostNoMoreThanTheCap_data()
