@@ -391,6 +391,12 @@ private slots:
         QVERIFY2(paged > 0 && paged < entries.size() - held.size() / 2, qPrintable(QString::number(paged)));
         QVERIFY(shownWhole(entries.at(paged)));
 
+        // Opened again, it starts at the top.
+        recent->hide();
+        QVERIFY(openSubmenu(parent, recent));
+        QVERIFY(shownWhole(entries.constFirst()));
+        QCOMPARE(recent->width(), width);
+
         // The mouse: resting on the lower arrow scrolls down; the wheel scrolls back to the top and down to
         // the end, where a click clears.
         QTest::keyClick(recent, Qt::Key_Home);

@@ -101,6 +101,8 @@ void WindowedMenu::layRows()
         update();
         return;
     }
+    // Each opening starts at the top, as any menu's.
+    first_ = 0;
     const int room = roomHeight();
     // A list that fits is shown whole, as any menu shows it.
     const qsizetype candidates = std::min<qsizetype>(total, room / kLowestRow + 1);
@@ -111,7 +113,6 @@ void WindowedMenu::layRows()
     if (candidates == total) {
         place(0, total);
         if (QMenu::sizeHint().height() <= room) {
-            first_ = 0;
             shown_ = total;
             fitWidth(false);
             return;
@@ -122,8 +123,7 @@ void WindowedMenu::layRows()
     setContentsMargins(0, arrow, 0, arrow);
     // A few rows tell how tall a row is: every window holds as many rows as fit when each is as tall as
     // the tallest, so the menu never outgrows its screen as it scrolls.
-    first_ = std::clamp<qsizetype>(first_, 0, total - 1);
-    place(first_, std::min<qsizetype>(kSampleRows, total - first_));
+    place(0, std::min<qsizetype>(kSampleRows, total));
     int rows = 0;
     int tallest = 1;
     for (QAction *action : actions()) {
@@ -133,8 +133,7 @@ void WindowedMenu::layRows()
     }
     const int frame = QMenu::sizeHint().height() - rows;
     shown_ = std::clamp<qsizetype>((room - frame) / tallest, 1, total);
-    first_ = std::min(first_, total - shown_);
-    place(first_, shown_);
+    place(0, shown_);
     fitWidth(false);
     update();
 }

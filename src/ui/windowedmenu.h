@@ -22,8 +22,9 @@ public:
     explicit WindowedMenu(const QString &title, QWidget *parent = nullptr);
 
     void setRows(RowCount count, RowAt rowAt);
-    // Fills the window from the list as it stands: call it when the menu is about to show, and after
-    // rows were added or taken away. The first row shown stays where it can.
+    // Fills the window from the list as it stands; the menu calls it when it is about to show, and its
+    // owner after rows were added or taken away. Each opening starts at the top; while the menu shows,
+    // the window stays where it can.
     void layRows();
     // The same once the work at hand is done: many changes in a row cost one laying.
     void layRowsSoon();
