@@ -56,6 +56,10 @@ struct LiveList
     // case ignored): what the copies need to find names that read alike without going over every path.
     QStringList names;
     QHash<QString, int> nameCount;
+    // The widest text of the list when a copy last looked through it whole, and the fit it was for;
+    // any change leaves it unknown.
+    int widest = 0;
+    QString widestFor;
     // The file as read when the first copy was installed; its content is taken apart at the list's
     // first use. It decides what a save may replace: what is no regular file or is another user's is
     // never replaced (the additions of this run stay in memory only), and a file that held what the
@@ -408,6 +412,7 @@ struct FittedTexts
 {
     QString key; // see fitKey
     QHash<QString, QString> byText;
+    QHash<QString, int> widths; // of shortened texts, as the menu measures a row's text
 };
 
 FittedTexts &fittedTexts()
@@ -429,6 +434,7 @@ public:
         if (const QString key = fitKey(menu); key != fitted.key) {
             fitted.key = key;
             fitted.byText.clear();
+            fitted.widths.clear();
         }
     }
     QString operator()(const QString &text) const
@@ -454,6 +460,16 @@ public:
             }
             it = byText.insert(text, shortened == whole ? text : ui::literalMenuText(shortened));
         }
+        return *it;
+    }
+    // The width of a shortened text as the menu measures its row's text.
+    int width(const QString &shortened) const
+    {
+        auto &widths = fittedTexts().widths;
+        auto it = widths.constFind(shortened);
+        if (it == widths.constEnd())
+            it = widths.insert(
+                shortened, metrics_.boundingRect(QRect(), Qt::TextSingleLine | Qt::TextShowMnemonic, shortened).width());
         return *it;
     }
     const QFontMetrics &metrics() const { return metrics_; }
@@ -571,7 +587,7 @@ public:
         bool restartQueued = false;
         qsizetype at = 0;
         QHash<QString, QSet<QString>> byShortened;
-        QStringList longest; // the longest texts met: the row the menu keeps room for
+        int widest = 0; // of the texts met: the row the menu keeps room for
     } pass;
 
 protected:
@@ -590,7 +606,6 @@ RecentMenu *copyOf(const QObject *menu)
 // Time for the pass before a menu shows, and for each later part.
 constexpr int kFirstPassMs = 40;
 constexpr int kLaterPassMs = 20;
-constexpr qsizetype kLongestKept = 8;
 
 bool showsExtension(const RecentMenu *menu, qsizetype row)
 {
@@ -612,19 +627,6 @@ void takeNamesakes(RecentMenu *menu)
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         if (it.value() > 1)
             menu->namesakes.insert(it.key());
-}
-
-void noteLongest(QStringList &longest, const QString &text)
-{
-    if (longest.size() == kLongestKept) {
-        const auto shortest = std::min_element(longest.begin(), longest.end(), [](const QString &a, const QString &b) {
-            return a.size() < b.size();
-        });
-        if (shortest->size() < text.size())
-            *shortest = text;
-    } else {
-        longest << text;
-    }
 }
 
 } // namespace
@@ -740,8 +742,13 @@ void OWRecentItems::findAlike(QMenu *menu, int milliseconds)
     if (!copy || copy->unbuilt)
         return;
     auto &pass = copy->pass;
-    if (pass.stale)
-        pass = RecentMenu::AlikePass{false, pass.run + 1, pass.restartQueued};
+    if (pass.stale) {
+        RecentMenu::AlikePass fresh;
+        fresh.stale = false;
+        fresh.run = pass.run + 1;
+        fresh.restartQueued = pass.restartQueued;
+        pass = std::move(fresh);
+    }
     const Fitting fitting(copy);
     const qsizetype total = copy->made.size();
     QElapsedTimer clock;
@@ -750,7 +757,7 @@ void OWRecentItems::findAlike(QMenu *menu, int milliseconds)
         for (const qsizetype end = std::min(total, pass.at + 256); pass.at < end; ++pass.at) {
             const QString name = displayNameAt(copy, pass.at);
             const QString shortened = fitting(name);
-            noteLongest(pass.longest, shortened);
+            pass.widest = std::max(pass.widest, fitting.width(shortened));
             if (shortened != name)
                 pass.byShortened[shortened].insert(name);
         }
@@ -768,16 +775,14 @@ void OWRecentItems::findAlike(QMenu *menu, int milliseconds)
     QHash<QString, QString> apart;
     for (const QSet<QString> &alike : std::as_const(pass.byShortened))
         apart.insert(textsApart(alike, fitting));
-    // Measured as the menu measures its rows.
-    int widest = 0;
-    const auto measure = [&](const QString &text) {
-        widest = std::max(
-            widest, fitting.metrics().boundingRect(QRect(), Qt::TextSingleLine | Qt::TextShowMnemonic, text).width());
-    };
-    std::for_each(pass.longest.cbegin(), pass.longest.cend(), measure);
-    std::for_each(apart.cbegin(), apart.cend(), measure);
+    int widest = pass.widest;
+    for (const QString &text : std::as_const(apart))
+        widest = std::max(widest, fitting.width(text));
     pass.byShortened.clear();
-    pass.longest.clear();
+    // Parts still queued from this run have nothing left to do.
+    ++pass.run;
+    live().widest = widest;
+    live().widestFor = fitKey(copy);
     copy->setTextWidthHint(widest);
     if (apart != copy->apart) {
         copy->apart = std::move(apart);
@@ -938,6 +943,8 @@ void OWRecentItems::InstallRecentMenu(QMenu *parent, int index)
     menu->setRows([menu] { return menu->made.size() + 2; },
                   [menu](qsizetype row) -> QAction * {
                       const qsizetype entries = menu->made.size();
+                      if (row < 0 || row > entries + 1)
+                          return nullptr;
                       return row < entries ? entryAt(menu, row) : row == entries ? menu->separator : menu->clear;
                   });
     // An empty list leaves nothing to put off; one not taken apart yet waits until the copy opens.
@@ -953,8 +960,13 @@ void OWRecentItems::InstallRecentMenu(QMenu *parent, int index)
             build(menu);
             fitTexts(menu);
             refreshEnabling(menu);
-            if (menu->pass.stale)
+            if (menu->pass.stale) {
                 findAlike(menu, kFirstPassMs);
+                // Not through yet: room for the widest the list had when last looked through, or for
+                // the widest any text may be, so that the menu does not widen as it shows.
+                if (menu->pass.at < menu->made.size())
+                    menu->setTextWidthHint(live().widestFor == fitKey(menu) ? live().widest : textBudget(menu));
+            }
         });
     };
     connect(parent, &QMenu::aboutToShow, menu,
@@ -987,6 +999,7 @@ void OWRecentItems::addToRecentMenu(const QStringList &files)
             for (QMenu *menu : liveCopies())
                 build(menu);
         list.paths.prepend(path);
+        list.widestFor.clear();
         list.folded.insert(folded);
         pending().noted << path;
         list.names.prepend(plainNameOf(path));
@@ -1022,6 +1035,7 @@ void OWRecentItems::clearMenu()
     list.folded.clear();
     list.names.clear();
     list.nameCount.clear();
+    list.widestFor.clear();
     iconCache().clear();
     forgetDeferredLookups();
     fittedTexts().byText.clear();
@@ -1053,8 +1067,9 @@ void OWRecentItems::forgetEntries(QMenu *menu, qsizetype keep)
     copy->made.resize(keep);
     copy->added = std::min(copy->added, keep);
     textsChanged(copy);
+    // At once: the rows held may be gone.
     if (copy->isVisible())
-        copy->layRowsSoon();
+        copy->layRows();
 }
 
 bool OWRecentItems::saveMenu()
@@ -1087,6 +1102,7 @@ void OWRecentItems::dropOldest(qsizetype keep)
     }
     list.paths.resize(keep);
     list.names.resize(keep);
+    list.widestFor.clear();
     const auto copies = liveCopies();
     for (QMenu *menu : copies) {
         forgetEntries(menu, keep);

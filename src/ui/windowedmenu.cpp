@@ -73,7 +73,8 @@ void WindowedMenu::place(qsizetype first, qsizetype count)
     QList<QAction *> wanted;
     wanted.reserve(count);
     for (qsizetype row = first; row < first + count; ++row)
-        wanted << rowAt_(row);
+        if (QAction *action = rowAt_(row))
+            wanted << action;
     const QSet<QAction *> keep(wanted.cbegin(), wanted.cend());
     const auto held = actions();
     for (QAction *action : held)
@@ -115,6 +116,7 @@ void WindowedMenu::layRows()
         if (QMenu::sizeHint().height() <= room) {
             shown_ = total;
             fitWidth(false);
+            keepOnScreen();
             return;
         }
     }
@@ -135,6 +137,7 @@ void WindowedMenu::layRows()
     shown_ = std::clamp<qsizetype>((room - frame) / tallest, 1, total);
     place(0, shown_);
     fitWidth(false);
+    keepOnScreen();
     update();
 }
 
@@ -150,14 +153,16 @@ void WindowedMenu::layRowsSoon()
 
 void WindowedMenu::scrollTo(qsizetype first)
 {
-    first = std::clamp<qsizetype>(first, 0, rowCount() - shown_);
+    first = std::clamp<qsizetype>(first, 0, std::max<qsizetype>(0, rowCount() - shown_));
     if (first == first_ || !windowed_)
         return;
     first_ = first;
     place(first_, shown_);
     // A row wider than any before widens the menu, which keeps that width while it shows.
-    if (const int width = QMenu::sizeHint().width(); width > minimumWidth())
+    if (const int width = QMenu::sizeHint().width(); width > minimumWidth()) {
         setMinimumWidth(width);
+        keepOnScreen();
+    }
     update();
 }
 
@@ -206,10 +211,16 @@ void WindowedMenu::keyPressEvent(QKeyEvent *event)
     const qsizetype total = rowCount();
     const qsizetype active = shownRowOf(activeAction());
     qsizetype target = -1;
-    switch (event->key()) {
+    int key = event->key();
+    // The menu takes Tab and Backtab for Down and Up.
+    if (key == Qt::Key_Tab)
+        key = Qt::Key_Down;
+    else if (key == Qt::Key_Backtab)
+        key = Qt::Key_Up;
+    switch (key) {
     case Qt::Key_Down:
     case Qt::Key_Up: {
-        const int step = event->key() == Qt::Key_Down ? 1 : -1;
+        const int step = key == Qt::Key_Down ? 1 : -1;
         // From nothing, or past either end, the keys go round as in any menu.
         target = active < 0 ? -1 : nextSelectable(active, step);
         if (target < 0)
@@ -224,7 +235,7 @@ void WindowedMenu::keyPressEvent(QKeyEvent *event)
         break;
     case Qt::Key_PageDown:
     case Qt::Key_PageUp: {
-        const int step = event->key() == Qt::Key_PageDown ? 1 : -1;
+        const int step = key == Qt::Key_PageDown ? 1 : -1;
         const qsizetype from = active < 0 ? first_ : active;
         const qsizetype landing = std::clamp<qsizetype>(from + step * std::max<qsizetype>(1, shown_ - 1), 0, total - 1);
         target = nextSelectable(landing - step, step);
@@ -294,16 +305,6 @@ void WindowedMenu::mousePressEvent(QMouseEvent *event)
     QMenu::mousePressEvent(event);
 }
 
-void WindowedMenu::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (windowed_ && rect().contains(event->position().toPoint())
-        && !actionAt(event->position().toPoint())) {
-        event->accept();
-        return;
-    }
-    QMenu::mouseReleaseEvent(event);
-}
-
 void WindowedMenu::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() != hoverTimer_.timerId()) {
@@ -356,8 +357,24 @@ void WindowedMenu::paintEvent(QPaintEvent *event)
 void WindowedMenu::setTextWidthHint(int pixels)
 {
     textWidthHint_ = pixels;
-    if (isVisible())
+    if (isVisible()) {
         fitWidth(true);
+        keepOnScreen();
+    }
+}
+
+void WindowedMenu::keepOnScreen()
+{
+    if (!isVisible() || !screen())
+        return;
+    // The menu's own size: resize() from the menu's layout may not have run yet.
+    resize(sizeHint());
+    const QRect room = screen()->availableGeometry();
+    QPoint at = pos();
+    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - width())));
+    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - height())));
+    if (at != pos())
+        move(at);
 }
 
 void WindowedMenu::relayout()

@@ -47,7 +47,6 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
@@ -71,6 +70,8 @@ private:
     // Gives a windowed menu the width its widest row needs (see setTextWidthHint); while it shows it
     // only ever widens.
     void fitWidth(bool widenOnly);
+    // A menu that grew while it shows is moved back within its screen.
+    void keepOnScreen();
     int roomHeight() const;
     QRect scrollerRect(bool down) const;
     // Which way the band of an arrow at point scrolls: -1 up, 1 down, 0 where no arrow shows.
