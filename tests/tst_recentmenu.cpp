@@ -27,6 +27,23 @@
 using testsupport::IntakeFakes;
 using testsupport::MainWindowFixture;
 
+namespace {
+
+// 60,000 short names, then "Left …", "Right …" and "Left …y…": 150 filler letters and " Tool.app" make
+// the three shorten alike, the "y" in the middle tells the last from the first.
+void writeLongListEndingAlike(const QString &name, QChar filler)
+{
+    const QString tail = QStringLiteral(" ") + QString(150, filler) + QStringLiteral(" Tool.app");
+    QStringList paths;
+    for (int i = 0; i < 60000; ++i)
+        paths << QStringLiteral("/Applications/%1 %2.app").arg(name).arg(i);
+    paths << QStringLiteral("/Applications/Left") + tail << QStringLiteral("/Applications/Right") + tail
+          << QStringLiteral("/Applications/Left") + tail.left(100) + QStringLiteral("y") + tail.mid(101);
+    testsupport::writeRecentFile(paths);
+}
+
+} // namespace
+
 class TestRecentMenu : public QObject
 {
     Q_OBJECT
@@ -197,13 +214,7 @@ private slots:
     // a little after it shows, by then in every copy, whether or not the rows were made yet.
     void alikeTextsFarDownAreToldApartOnceShown()
     {
-        const QString tail = QStringLiteral(" ") + QString(150, QLatin1Char('x')) + QStringLiteral(" Tool.app");
-        QStringList paths;
-        for (int i = 0; i < 60000; ++i)
-            paths << QStringLiteral("/Applications/Application %1.app").arg(i);
-        paths << QStringLiteral("/Applications/Left") + tail << QStringLiteral("/Applications/Right") + tail
-              << QStringLiteral("/Applications/Left") + tail.left(100) + QStringLiteral("y") + tail.mid(101);
-        testsupport::writeRecentFile(paths);
+        writeLongListEndingAlike(QStringLiteral("Application"), QLatin1Char('x'));
         QMenu fileMenu;
         OWRecentItems::InstallRecentMenu(&fileMenu, 0);
         QMenu *menu = fileMenu.actions().at(0)->menu();
@@ -223,6 +234,24 @@ private slots:
         // The rows between were never made: only those that showed.
         const qsizetype made = menu->findChildren<OWRecentItems *>().size();
         QVERIFY2(made < 4 * menu->actions().size(), qPrintable(QString::number(made)));
+        menu->hide();
+
+    }
+
+    // All entries asked for while the menu still looks through them: the texts told apart stay apart.
+    void entriesAskedForWhileTheMenuLooksThroughThem()
+    {
+        // Names of their own: no text is shortened yet.
+        writeLongListEndingAlike(QStringLiteral("Program"), QLatin1Char('z'));
+        QMenu fileMenu;
+        OWRecentItems::InstallRecentMenu(&fileMenu, 0);
+        QMenu *menu = fileMenu.actions().at(0)->menu();
+        menu->popup(QPoint(20, 20));
+        const auto all = OWRecentItems::entries(menu);
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QTest::qWait(300);
+        QVERIFY(OWRecentItems::shownText(all.constLast()->text()).contains(QStringLiteral("zyz")));
+        QVERIFY(all.constLast()->text() != all.at(all.size() - 3)->text());
         menu->hide();
     }
 

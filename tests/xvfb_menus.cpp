@@ -308,8 +308,8 @@ private slots:
         QStringList paths;
         for (int i = 0; i < 400; ++i)
             paths << apps.filePath(QStringLiteral("Application %1.app").arg(i));
-        // The widest row lies far down: the menu keeps room for it from the start.
-        paths[300] = apps.filePath(QStringLiteral("Application 300 with a name far longer than the others.app"));
+        // The widest row lies far down, in fewer letters than most: the menu keeps room for it from the start.
+        paths[300] = apps.filePath(QStringLiteral("WWWWWWWWWWWWWW.app"));
         testsupport::writeRecentFile(paths);
 
         QMenu parent;
@@ -390,6 +390,13 @@ private slots:
         const qsizetype paged = entries.indexOf(recent->activeAction());
         QVERIFY2(paged > 0 && paged < entries.size() - held.size() / 2, qPrintable(QString::number(paged)));
         QVERIFY(shownWhole(entries.at(paged)));
+        // Tab walks as Down does, past the rows held.
+        QTest::keyClick(recent, Qt::Key_Home);
+        for (int i = 0; i < held.size(); ++i)
+            QTest::keyClick(recent, Qt::Key_Tab);
+        QCOMPARE(recent->activeAction(), entries.at(held.size()));
+        QTest::keyClick(recent, Qt::Key_Backtab);
+        QCOMPARE(recent->activeAction(), entries.at(held.size() - 1));
 
         // Opened again, it starts at the top.
         recent->hide();
@@ -428,6 +435,43 @@ private slots:
         QVERIFY(shownWhole(clear));
         QTest::mouseClick(recent, Qt::LeftButton, {}, recent->actionGeometry(clear).center());
         QTRY_VERIFY(OWRecentItems::entries(OWRecentItems::myMenu()).isEmpty());
+        parent.hide();
+    }
+
+    // A copy open low on the screen that a hand-over makes long stays on the screen; cleared while it
+    // shows and scrolled, it holds what is left.
+    void aListThatChangesWhileShownStaysOnScreen()
+    {
+        testsupport::writeRecentFile({apps.filePath(QStringLiteral("One.app")), apps.filePath(QStringLiteral("Two.app"))});
+        QMenu parent;
+        for (int i = 0; i < 3; ++i)
+            parent.addAction(QStringLiteral("Item %1").arg(i));
+        OWRecentItems::InstallRecentMenu(&parent, 3);
+        QMenu *recent = OWRecentItems::myMenu();
+        parent.popup(QPoint(0, parent.screen()->availableGeometry().bottom() - 120));
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        parent.setActiveAction(recent->menuAction());
+        QTRY_VERIFY(recent->isVisible());
+        const QRect screen = recent->screen()->availableGeometry();
+        QStringList more;
+        for (int i = 0; i < 300; ++i)
+            more << apps.filePath(QStringLiteral("More %1.app").arg(i));
+        OWRecentItems::addToRecentMenu(more);
+        QTRY_COMPARE(OWRecentItems::entries(recent).size(), 302);
+        QTRY_VERIFY(recent->actions().size() > 10);
+        QVERIFY2(screen.contains(recent->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(recent->x()).arg(recent->y()).arg(recent->width()).arg(recent->height())));
+
+        QTest::keyClick(recent, Qt::Key_End);
+        OWRecentItems::clearMenu();
+        const QPoint inside = recent->rect().center();
+        QWheelEvent wheel(inside, recent->mapToGlobal(inside), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(recent, &wheel);
+        QTest::keyClick(recent, Qt::Key_Up);
+        const auto held = recent->actions();
+        QCOMPARE(held.size(), 2);
+        QVERIFY(OWRecentItems::isClearItem(held.constLast()));
+        QVERIFY(!held.constFirst()->isVisible());
         parent.hide();
     }
 
