@@ -86,6 +86,15 @@ bool openSubmenu(QMenu &parent, QMenu *submenu)
     return QTest::qWaitFor([submenu] { return submenu->isVisible(); }) && QTest::qWaitForWindowExposed(submenu);
 }
 
+// The recent applications put into parent ahead of an "Add Application" item, and opened from it.
+QMenu *openRecentSubmenu(QMenu &parent)
+{
+    parent.addAction(QStringLiteral("Add Application"));
+    OWRecentItems::InstallRecentMenu(&parent, 0);
+    QMenu *recent = OWRecentItems::myMenu();
+    return openSubmenu(parent, recent) ? recent : nullptr;
+}
+
 QPair<int, int> iconColumns(const QImage &image, const QMenu *menu, QAction *action)
 {
     const auto runs = inkRuns(image, menu->actionGeometry(action).adjusted(2, 1, -2, -1));
@@ -230,10 +239,8 @@ private slots:
         testsupport::writeRecentFile({bundle});
 
         QMenu parent;
-        parent.addAction(QStringLiteral("Add Application"));
-        OWRecentItems::InstallRecentMenu(&parent, 0);
-        QMenu *recent = OWRecentItems::myMenu();
-        QVERIFY(openSubmenu(parent, recent));
+        QMenu *recent = openRecentSubmenu(parent);
+        QVERIFY(recent);
         testsupport::screenshot(recent, shotName(QStringLiteral("menus-recent-long.png")));
 
         const QRect screen = parent.screen()->availableGeometry();
@@ -271,10 +278,8 @@ private slots:
         testsupport::writeRecentFile(paths);
 
         QMenu parent;
-        parent.addAction(QStringLiteral("Add Application"));
-        OWRecentItems::InstallRecentMenu(&parent, 0);
-        QMenu *recent = OWRecentItems::myMenu();
-        QVERIFY(openSubmenu(parent, recent));
+        QMenu *recent = openRecentSubmenu(parent);
+        QVERIFY(recent);
         testsupport::screenshot(recent, shotName(QStringLiteral("menus-recent-alike.png")));
 
         const auto entries = OWRecentItems::entries(recent);
@@ -313,10 +318,8 @@ private slots:
         testsupport::writeRecentFile(paths);
 
         QMenu parent;
-        parent.addAction(QStringLiteral("Add Application"));
-        OWRecentItems::InstallRecentMenu(&parent, 0);
-        QMenu *recent = OWRecentItems::myMenu();
-        QVERIFY(openSubmenu(parent, recent));
+        QMenu *recent = openRecentSubmenu(parent);
+        QVERIFY(recent);
 
         const QRect screen = recent->screen()->availableGeometry();
         const auto describe = [&] {

@@ -582,13 +582,14 @@ public:
     // rest a part at a time after, so a long list never holds the opening up.
     struct AlikePass
     {
-        bool stale = true;
-        quint64 run = 0; // parts of an earlier run are dropped
-        bool restartQueued = false;
+        bool stale = true; // to start again from the top
+        bool queued = false; // a part waits for the event loop
         qsizetype at = 0;
         QHash<QString, QSet<QString>> byShortened;
         int widest = 0; // of the texts met: the row the menu keeps room for
     } pass;
+    // Whether the pass has entries left to look at.
+    bool lookingThrough() const { return pass.stale || pass.at < made.size(); }
 
 protected:
     void aboutToLay() override
@@ -724,16 +725,23 @@ void OWRecentItems::textsChanged(QMenu *menu)
     RecentMenu *copy = copyOf(menu);
     if (!copy)
         return;
-    ++copy->pass.run;
     copy->pass.stale = true;
     // A copy that shows looks again once the changes at hand are made; any other when it next opens.
-    if (copy->isVisible() && !std::exchange(copy->pass.restartQueued, true)) {
-        QTimer::singleShot(0, copy, [copy] {
-            copy->pass.restartQueued = false;
-            if (copy->pass.stale)
-                ui::guarded("recent applications", [copy] { findAlike(copy, kLaterPassMs); });
-        });
-    }
+    if (copy->isVisible())
+        findAlikeSoon(copy);
+}
+
+void OWRecentItems::findAlikeSoon(QMenu *menu)
+{
+    RecentMenu *copy = copyOf(menu);
+    if (std::exchange(copy->pass.queued, true))
+        return;
+    QTimer::singleShot(0, copy, [copy] {
+        copy->pass.queued = false;
+        // What was looked through meanwhile (all entries asked for) leaves nothing to do.
+        if (copy->lookingThrough())
+            ui::guarded("recent applications", [copy] { findAlike(copy, kLaterPassMs); });
+    });
 }
 
 void OWRecentItems::findAlike(QMenu *menu, int milliseconds)
@@ -745,8 +753,7 @@ void OWRecentItems::findAlike(QMenu *menu, int milliseconds)
     if (pass.stale) {
         RecentMenu::AlikePass fresh;
         fresh.stale = false;
-        fresh.run = pass.run + 1;
-        fresh.restartQueued = pass.restartQueued;
+        fresh.queued = pass.queued;
         pass = std::move(fresh);
     }
     const Fitting fitting(copy);
@@ -765,11 +772,7 @@ void OWRecentItems::findAlike(QMenu *menu, int milliseconds)
             break;
     }
     if (pass.at < total) {
-        const quint64 run = pass.run;
-        QTimer::singleShot(0, copy, [copy, run] {
-            if (copy->pass.run == run)
-                ui::guarded("recent applications", [copy] { findAlike(copy, kLaterPassMs); });
-        });
+        findAlikeSoon(copy);
         return;
     }
     QHash<QString, QString> apart;
@@ -779,8 +782,6 @@ void OWRecentItems::findAlike(QMenu *menu, int milliseconds)
     for (const QString &text : std::as_const(apart))
         widest = std::max(widest, fitting.width(text));
     pass.byShortened.clear();
-    // Parts still queued from this run have nothing left to do.
-    ++pass.run;
     live().widest = widest;
     live().widestFor = fitKey(copy);
     copy->setTextWidthHint(widest);
@@ -814,7 +815,7 @@ QList<OWRecentItems *> OWRecentItems::entries(const QMenu *menu)
     build(copy);
     for (qsizetype row = 0; row < copy->made.size(); ++row)
         list << entryAt(copy, row);
-    if (copy->pass.stale || copy->pass.at < copy->made.size())
+    if (copy->lookingThrough())
         findAlike(copy, std::numeric_limits<int>::max());
     return list;
 }
@@ -964,7 +965,7 @@ void OWRecentItems::InstallRecentMenu(QMenu *parent, int index)
                 findAlike(menu, kFirstPassMs);
                 // Not through yet: room for the widest the list had when last looked through, or for
                 // the widest any text may be, so that the menu does not widen as it shows.
-                if (menu->pass.at < menu->made.size())
+                if (menu->lookingThrough())
                     menu->setTextWidthHint(live().widestFor == fitKey(menu) ? live().widest : textBudget(menu));
             }
         });

@@ -130,6 +130,8 @@ private:
     // Goes on finding entries of different names whose shortened texts read alike, for about the time
     // given, and tells them apart once every entry was seen.
     static void findAlike(QMenu *menu, int milliseconds);
+    // The same from the event loop, once for any number of asks.
+    static void findAlikeSoon(QMenu *menu);
     void fitText();
 
     QString displayName_;

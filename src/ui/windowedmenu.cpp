@@ -116,7 +116,6 @@ void WindowedMenu::layRows()
         if (QMenu::sizeHint().height() <= room) {
             shown_ = total;
             fitWidth(false);
-            keepOnScreen();
             return;
         }
     }
@@ -137,7 +136,6 @@ void WindowedMenu::layRows()
     shown_ = std::clamp<qsizetype>((room - frame) / tallest, 1, total);
     place(0, shown_);
     fitWidth(false);
-    keepOnScreen();
     update();
 }
 
@@ -357,10 +355,8 @@ void WindowedMenu::paintEvent(QPaintEvent *event)
 void WindowedMenu::setTextWidthHint(int pixels)
 {
     textWidthHint_ = pixels;
-    if (isVisible()) {
+    if (isVisible())
         fitWidth(true);
-        keepOnScreen();
-    }
 }
 
 void WindowedMenu::keepOnScreen()
@@ -399,18 +395,23 @@ int WindowedMenu::widestText() const
 
 void WindowedMenu::fitWidth(bool widenOnly)
 {
-    const int before = minimumWidth();
     int width = 0;
     if (windowed_) {
         // A row's width grows with its text alone: the rows held, widened by what the widest text needs.
-        setMinimumWidth(0);
-        relayout();
+        const int before = minimumWidth();
+        if (before != 0) {
+            setMinimumWidth(0);
+            relayout();
+        }
         width = QMenu::sizeHint().width() + std::max(0, textWidthHint_ - widestText());
         if (widenOnly)
             width = std::max(width, before);
     }
-    setMinimumWidth(width);
-    relayout();
+    if (width != minimumWidth()) {
+        setMinimumWidth(width);
+        relayout();
+    }
+    keepOnScreen();
 }
 
 } // namespace ui

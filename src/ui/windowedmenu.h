@@ -67,8 +67,8 @@ private:
     void relayout();
     // The widest text of the rows held now.
     int widestText() const;
-    // Gives a windowed menu the width its widest row needs (see setTextWidthHint); while it shows it
-    // only ever widens.
+    // Gives a windowed menu the width its widest row needs (see setTextWidthHint), within its screen;
+    // while it shows it only ever widens.
     void fitWidth(bool widenOnly);
     // A menu that grew while it shows is moved back within its screen.
     void keepOnScreen();
