@@ -212,11 +212,6 @@ bool SingleInstance::isListening() const
     return server_ && server_->isListening();
 }
 
-QString SingleInstance::name() const
-{
-    return isListening() ? listening_ : socketAt(0);
-}
-
 QString SingleInstance::socketAt(int i) const
 {
     if (alone_)

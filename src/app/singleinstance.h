@@ -72,10 +72,7 @@ public:
     // another program holds the lock or no socket could be set up (the program then runs on without).
     bool listen(std::function<void(const QStringList &)> receiver);
 
-    // Where this program listens; before that, where a start would look first.
-    QString name() const;
     QString lockPath() const { return lockPath_; }
-    QString addressPath() const { return addressPath_; }
     bool isListening() const;
 
     // What one message may hold, and how many later starts may be heard at once: a start beyond that

@@ -96,10 +96,9 @@ QFont fittedFont(QWidget *control, int height)
     return font;
 }
 
-template <class Label = QLabel>
-Label *makeLabel(QWidget *parent, const char *name, const QString &text, int points, bool bold = false)
+ui::ElidedLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int points, bool bold = false)
 {
-    auto *label = new Label(parent);
+    auto *label = new ui::ElidedLabel(parent);
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
@@ -175,11 +174,11 @@ void Window1::buildControls()
     connect(TimerRunApp, &QTimer::timeout, this, [this] { ui::guarded("TimerRunApp", [&] { TimerRunApp_Action(); }); });
 
     // 2
-    Label1 = makeLabel<ui::ElidedLabel>(c, "Label1", langAvailableRegions(), 11);
+    Label1 = makeLabel(c, "Label1", langAvailableRegions(), 11);
     place(Label1, 413, 22, 285, 20, FollowLeft | FollowTop | FollowRight);
 
     // 3
-    auto *languageCount = makeLabel<ui::ElidedLabel>(c, "LabelLanguageCount", langDetectedLanguages(), 11);
+    auto *languageCount = makeLabel(c, "LabelLanguageCount", langDetectedLanguages(), 11);
     LabelLanguageCount = languageCount;
     place(LabelLanguageCount, 180, 20, 209, 20, FollowLeft | FollowTop);
     // A longer count takes the free room up to the right column.
@@ -269,7 +268,7 @@ void Window1::buildControls()
     place(cvFlag, 20, 160, 128, 70, FollowLeft | FollowTop);
 
     // 11
-    LabelRegionCount = makeLabel<ui::ElidedLabel>(c, "LabelRegionCount", QStringLiteral("Count"), 10);
+    LabelRegionCount = makeLabel(c, "LabelRegionCount", QStringLiteral("Count"), 10);
     LabelRegionCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     place(LabelRegionCount, 413, 222, 285, 20, FollowRight | FollowBottom);
 
@@ -306,7 +305,7 @@ void Window1::buildControls()
 
     // 15
     // A long application name is drawn smaller, and only past that shortened with "…", whole in its tooltip.
-    LabelRunApp = makeLabel<ui::ElidedLabel>(c, "LabelRunApp", langStartApp(), 18, true);
+    LabelRunApp = makeLabel(c, "LabelRunApp", langStartApp(), 18, true);
     place(LabelRunApp, 20, 248, 678, 35, FollowLeft | FollowRight | FollowBottom);
     LabelRunApp->hide();
 

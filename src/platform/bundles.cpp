@@ -101,7 +101,10 @@ bool endsWithAsciiNoCase(const QString &name, QLatin1String suffix)
 
 bool nameIsNoText(const QString &path)
 {
-    return path.contains(QChar::ReplacementCharacter) && !QFileInfo(path).exists() && !QFileInfo(path).isSymLink();
+    if (!path.contains(QChar::ReplacementCharacter))
+        return false;
+    const QFileInfo info(path);
+    return !info.exists() && !info.isSymLink();
 }
 
 bool DesktopBundles::isApplication(const QString &path)

@@ -19,7 +19,7 @@ bool ours(const struct stat &info)
 }
 } // namespace
 
-FileLock::FileLock(QString path) : path_(std::move(path)), native_(QFile::encodeName(path_)) {}
+FileLock::FileLock(const QString &path) : native_(QFile::encodeName(path)) {}
 
 FileLock::~FileLock()
 {

@@ -23,7 +23,7 @@ public:
         Unavailable, // no lock can be had at this path
     };
 
-    explicit FileLock(QString path);
+    explicit FileLock(const QString &path);
     ~FileLock();
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
@@ -33,13 +33,10 @@ public:
     State take();
     // Gives it up; the file goes first, so that no taker locks a file on its way out.
     void release();
-    bool held() const { return fd_ >= 0; }
-    QString path() const { return path_; }
 
 private:
     void removeStale(const struct stat &found);
 
-    QString path_;
     QByteArray native_;
     int fd_ = -1;
     struct stat identity_ {};

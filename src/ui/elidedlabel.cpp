@@ -105,17 +105,24 @@ QFont ElidedLabel::shownFont() const
 
 QString ElidedLabel::shownText() const
 {
-    if (wordWrap())
-        return text();
-    const QFontMetrics metrics(shownFont(), this);
-    return metrics.elidedText(text(), Qt::ElideRight, contentsRect().width() - 2 * margin());
+    return wordWrap() ? text() : elidedIn(shownFont());
+}
+
+QString ElidedLabel::elidedIn(const QFont &font) const
+{
+    return QFontMetrics(font, this).elidedText(text(), Qt::ElideRight, contentsRect().width() - 2 * margin());
 }
 
 void ElidedLabel::paintEvent(QPaintEvent *event)
 {
+    if (wordWrap()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    // The font is found once a drawing: each smaller size tried is measured.
     const QFont font = shownFont();
-    const QString shown = shownText();
-    if (wordWrap() || (font == this->font() && shown == text())) {
+    const QString shown = elidedIn(font);
+    if (font == this->font() && shown == text()) {
         QLabel::paintEvent(event);
         return;
     }

@@ -41,6 +41,8 @@ private:
     void watchParent();
     // The width the whole text takes in font, margins included.
     int widthFor(const QFont &font) const;
+    // The text shortened to the label's width in font.
+    QString elidedIn(const QFont &font) const;
 
     QRect place_;
     QRect placed_; // the geometry the label gave itself last; any other one is a new place
