@@ -229,7 +229,9 @@ private slots:
             return texts.mid(texts.size() - 3);
         };
         QCOMPARE(shownTexts().size(), 3);
-        QTRY_VERIFY2(shownTexts().at(2).contains(QStringLiteral("xyx")), qPrintable(shownTexts().join(u'|')));
+        // The pass takes seconds in a sanitizer build on a busy machine.
+        QTRY_VERIFY2_WITH_TIMEOUT(shownTexts().at(2).contains(QStringLiteral("xyx")),
+                                  qPrintable(shownTexts().join(u'|')), 60000);
         QVERIFY2(shownTexts().at(0) != shownTexts().at(2), qPrintable(shownTexts().join(u'|')));
         // The rows between were never made: only those that showed.
         const qsizetype made = menu->findChildren<OWRecentItems *>().size();

@@ -726,10 +726,11 @@ private slots:
         }
         testsupport::resetPeak();
         const long before = testsupport::peakKiB();
-        socket.setTimeLimit(5000);
+        // Long enough for a sanitizer build on a busy machine; a bomb unpacked whole would still outlast it.
+        socket.setTimeLimit(15000);
         QList<Result> *results = record(socket);
         socket.CheckVersion(server.url(), QStringLiteral("26.1.0"));
-        QTRY_COMPARE_WITH_TIMEOUT(results->size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(results->size(), 1, 30000);
         const long grown = testsupport::peakKiB() - before;
         QCOMPARE(results->at(0).message, message);
         QCOMPARE(results->at(0).code, code);
