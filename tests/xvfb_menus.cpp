@@ -336,8 +336,13 @@ private slots:
         };
         const auto held = recent->actions();
         QVERIFY2(held.size() > 10 && held.size() < paths.size(), qPrintable(QString::number(held.size())));
+        const auto rowAt = [&](QAction *action) {
+            const QRect row = recent->actionGeometry(action);
+            return QStringLiteral("row %1,%2 %3x%4 in ").arg(row.x()).arg(row.y()).arg(row.width()).arg(row.height())
+                + describe();
+        };
         for (QAction *action : held) {
-            QVERIFY(shownWhole(action));
+            QVERIFY2(shownWhole(action), qPrintable(rowAt(action)));
             QCOMPARE(recent->actionGeometry(action).x(), recent->actionGeometry(entries.constFirst()).x());
         }
         QVERIFY2(recent->width() < screen.width() / 2, qPrintable(describe()));

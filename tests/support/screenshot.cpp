@@ -2,7 +2,10 @@
 
 #include "testhome.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QScreen>
 #include <QTest>
@@ -10,11 +13,35 @@
 
 namespace testsupport {
 
+namespace {
+
+bool oneColour(const QImage &image)
+{
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    const QRgb first = pixels.isNull() ? 0 : pixels.pixel(0, 0);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+        if (std::any_of(line, line + pixels.width(), [first](QRgb pixel) { return pixel != first; }))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QImage screenshot(QWidget *window, const QString &fileName)
 {
     QCoreApplication::processEvents();
     QTest::qWait(200);
-    const QImage image = window->screen()->grabWindow(window->winId()).toImage();
+    QImage image = window->screen()->grabWindow(window->winId()).toImage();
+    // On a busy machine the display server may show the window before its first drawing reached it:
+    // every window here holds some text, so one colour alone means "not yet".
+    QDeadlineTimer patience(20000);
+    while (oneColour(image) && !patience.hasExpired()) {
+        window->update();
+        QTest::qWait(200);
+        image = window->screen()->grabWindow(window->winId()).toImage();
+    }
     const QString dir = buildDir().isEmpty() ? QDir::tempPath() : buildDir();
     // A run at another scale keeps its own files: "x.png" becomes "x@2x.png".
     QString name = fileName;
