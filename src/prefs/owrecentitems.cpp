@@ -468,8 +468,7 @@ public:
         auto &widths = fittedTexts().widths;
         auto it = widths.constFind(shortened);
         if (it == widths.constEnd())
-            it = widths.insert(
-                shortened, metrics_.boundingRect(QRect(), Qt::TextSingleLine | Qt::TextShowMnemonic, shortened).width());
+            it = widths.insert(shortened, ui::WindowedMenu::textWidth(metrics_, shortened));
         return *it;
     }
     const QFontMetrics &metrics() const { return metrics_; }
@@ -714,10 +713,15 @@ void OWRecentItems::fitTexts(QMenu *menu)
         return;
     copy->fittedFor = key;
     copy->apart.clear();
-    for (OWRecentItems *entry : std::as_const(copy->made))
+    refitEntries(copy);
+    textsChanged(menu);
+}
+
+void OWRecentItems::refitEntries(QMenu *menu)
+{
+    for (OWRecentItems *entry : std::as_const(copyOf(menu)->made))
         if (entry)
             entry->fitText();
-    textsChanged(menu);
 }
 
 void OWRecentItems::textsChanged(QMenu *menu)
@@ -787,9 +791,7 @@ void OWRecentItems::findAlike(QMenu *menu, int milliseconds)
     copy->setTextWidthHint(widest);
     if (apart != copy->apart) {
         copy->apart = std::move(apart);
-        for (OWRecentItems *entry : std::as_const(copy->made))
-            if (entry)
-                entry->fitText();
+        refitEntries(copy);
     }
 }
 
@@ -1039,7 +1041,7 @@ void OWRecentItems::clearMenu()
     list.widestFor.clear();
     iconCache().clear();
     forgetDeferredLookups();
-    fittedTexts().byText.clear();
+    fittedTexts() = FittedTexts();
     const auto copies = liveCopies();
     for (QMenu *menu : copies) {
         RecentMenu *copy = copyOf(menu);

@@ -125,6 +125,8 @@ private:
     static void showExtensions(QMenu *menu);
     // Shortens the entries' texts again where the menu's font or screen changed since they were set.
     static void fitTexts(QMenu *menu);
+    // The entries a copy made so far take their texts again.
+    static void refitEntries(QMenu *menu);
     // The copy's entries changed: which shortened texts read alike is looked at again.
     static void textsChanged(QMenu *menu);
     // Goes on finding entries of different names whose shortened texts read alike, for about the time

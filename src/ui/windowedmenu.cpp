@@ -382,14 +382,18 @@ void WindowedMenu::relayout()
     }
 }
 
+int WindowedMenu::textWidth(const QFontMetrics &metrics, const QString &text)
+{
+    return metrics.boundingRect(QRect(), Qt::TextSingleLine | Qt::TextShowMnemonic, text).width();
+}
+
 int WindowedMenu::widestText() const
 {
     int widest = 0;
     const QFontMetrics metrics = fontMetrics();
     for (const QAction *action : actions())
         if (!action->isSeparator() && action->isVisible())
-            widest = std::max(
-                widest, metrics.boundingRect(QRect(), Qt::TextSingleLine | Qt::TextShowMnemonic, action->text()).width());
+            widest = std::max(widest, textWidth(metrics, action->text()));
     return widest;
 }
 

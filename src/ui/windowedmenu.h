@@ -35,9 +35,11 @@ public:
     void showRow(qsizetype row, bool activate);
     // Whether the list is longer than the window.
     bool isWindowed() const { return windowed_; }
-    // The widest text a row may show, in pixels, or 0: a windowed menu is as wide as that row needs from
-    // the start, so it does not widen as wider rows scroll in.
+    // The widest text a row may show, in pixels (as textWidth measures it), or 0: a windowed menu is as
+    // wide as that row needs from the start, so it does not widen as wider rows scroll in.
     void setTextWidthHint(int pixels);
+    // The width of an item's text as a menu measures it for its row.
+    static int textWidth(const QFontMetrics &metrics, const QString &text);
 
 protected:
     // Before the rows are laid for a showing: the owner's last chance to change them.
