@@ -217,29 +217,37 @@ private slots:
     void failedStart_data()
     {
         QTest::addColumn<bool>("override");
-        QTest::newRow("plain") << false;
-        QTest::newRow("override stays written") << true;
+        QTest::addColumn<bool>("direct"); // neither language nor region: the desktop opens the bundle
+        QTest::newRow("plain") << false << false;
+        QTest::newRow("override stays written") << true << false;
+        QTest::newRow("opened directly") << false << true;
+        QTest::newRow("opened directly, override stays written") << true << true;
     }
 
     void failedStart()
     {
         QFETCH(bool, override);
+        QFETCH(bool, direct);
         Window1 *w = mw.open();
         const QString app = fx->bundle(QStringLiteral("fail.app"), {"de"});
+        fx->bundles.unopenable = QStringList{app};
         w->Canvas1_DropObject({app});
-        w->PopupMenuLanguage->setCurrentIndex(0);
+        w->PopupMenuLanguage->setCurrentIndex(direct ? -1 : 0);
         w->CheckBoxDarkMode->setChecked(override);
         bool labelShownDuringMessage = true;
         fx->dialogs.onMessage = [&](const QString &) { labelShownDuringMessage = w->LabelRunApp->isVisible(); };
 
         QVERIFY(press(w));
 
-        const QString line = QStringLiteral("/usr/bin/open '") + app + QStringLiteral("' --args -AppleLanguages '(de)'");
+        // What was run, or what the desktop was asked to open.
+        const QString line = direct ? app : QStringLiteral("/usr/bin/open '") + app + QStringLiteral("' --args -AppleLanguages '(de)'");
         QCOMPARE(fx->dialogs.messages, QStringList{QStringLiteral("Error while starting: ") + line});
         QVERIFY(!labelShownDuringMessage);
+        QCOMPARE(fx->bundles.opened, direct ? QStringList{app} : QStringList{});
         // No wait and no delete after a failed start.
-        QCOMPARE(fx->shell.commands.last(), line);
-        QCOMPARE(fx->shell.commands.size(), override ? 2 : 1);
+        QCOMPARE(fx->shell.commands.size(), int(override) + int(!direct));
+        if (!direct)
+            QCOMPARE(fx->shell.commands.last(), line);
         QVERIFY(fx->sleep.waits.isEmpty());
         QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Start Application fail"));
         QVERIFY(w->LabelRunApp->isVisible());

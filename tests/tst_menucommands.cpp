@@ -415,6 +415,32 @@ private slots:
         QCOMPARE(ModuleUpdater::CurAppVersion, QStringLiteral("26.1.0"));
     }
 
+    // One choice of the command, one message about a broken feed, however many checks read it.
+    void aBrokenFeedIsToldOnce()
+    {
+        QSignalSpy finished(main->AppVersionsCheck, &VersionCheckSocket::Finished);
+        server->setFallback(FeedServer::response(200, "<?xml version=\"1.0\"?><plist><productData pVersion=\"27\"/>"));
+        QVERIFY(choose("MnuCheckUpdate", main));
+        QPointer<VersionsCheckWindow> w = ui::existingInstance<VersionsCheckWindow>();
+        QVERIFY(w);
+        QTRY_COMPARE(finished.size(), 1);
+        QTRY_VERIFY(w->Progress()->isHidden());
+        QCOMPARE(server->requests.size(), 2);
+        QCOMPARE(finished.first().at(1).toInt(), 3);
+        QCOMPARE(w->InfoText()->text(),
+                 QStringLiteral("Error: CheckUpdate(): incorrect XML format in plist or file not available"));
+        QCOMPARE(f.intake.dialogs.messages.size(), 1);
+        QVERIFY(f.intake.dialogs.messages.first().startsWith(QLatin1String("XML error: ")));
+
+        // With the window open and idle, the main window's check is the only one that reads the feed.
+        main->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), main);
+        QVERIFY(choose("MnuCheckUpdate", main));
+        QTRY_COMPARE(finished.size(), 2);
+        QCOMPARE(server->requests.size(), 3);
+        QCOMPARE(f.intake.dialogs.messages.size(), 2);
+    }
+
     void aNewerVersionWhileTheUpdateWindowIsOpenOnlyBringsItForward()
     {
         QSignalSpy finished(main->AppVersionsCheck, &VersionCheckSocket::Finished);

@@ -36,6 +36,9 @@ QWidget *nextTabStop(QWidget *widget)
     return next;
 }
 
+// What the program holds before anything is read or set, as at a fresh start.
+const qint64 kMaximumAtStart = Module1::MaximumRecentSearchItems;
+
 QRect inWindow(const QWidget *control)
 {
     return QRect(control->mapTo(control->window(), QPoint(0, 0)), control->size());
@@ -222,6 +225,20 @@ private slots:
         QTest::mouseClick(w->ButtonRecentSearches(), Qt::LeftButton);
         QCOMPARE(storedMaximums(), 1);
         QVERIFY(w->isVisible());
+    }
+
+    // A fresh home keeps 20 terms, and "Default value" puts back just what a fresh home has.
+    void aFreshHomeKeepsTwentyTerms()
+    {
+        Module1::MaximumRecentSearchItems = kMaximumAtStart;
+        Module1::PrefsRead();
+        QCOMPARE(Module1::MaximumRecentSearchItems, 20);
+        wSettings *w = ui::showSingle<wSettings>();
+        waitUntilLoaded(w);
+        QCOMPARE(w->LabelVolume()->text(), QStringLiteral("20"));
+        w->SliderRecentSearches()->setValue(35);
+        QTest::mouseClick(w->ButtonRecentSearches(), Qt::LeftButton);
+        QCOMPARE(Module1::MaximumRecentSearchItems, kMaximumAtStart);
     }
 
     void oneInstanceAndAFreshOneAfterClosing()

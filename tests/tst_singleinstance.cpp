@@ -722,6 +722,27 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(home.recent(), QStringList{w}, 30000);
     }
 
+    // The desktop's recent list starts the program with file addresses: the first start takes one, and a
+    // later start hands one over. An address of another machine opens nothing and says nothing.
+    void fileAddressesAreTakenAtStartAndHandedOver()
+    {
+        Home home;
+        QVERIFY(home.isValid());
+        const QString x = home.bundle(QStringLiteral("Ärger und Freude")), y = home.bundle(QStringLiteral("Y 50%"));
+        const auto address = [](const QString &path) { return QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()); };
+        QVERIFY(address(x).contains(QLatin1String("%C3%84rger%20und")));
+        Program running(home.environment(QStringLiteral("run-a")), {address(x)});
+        QTRY_VERIFY_WITH_TIMEOUT(home.listening() && home.recent() == QStringList{x}, 30000);
+        Program elsewhere(home.environment(QStringLiteral("run-b")),
+                          {QStringLiteral("file://elsewhere") + QUrl::fromLocalFile(y).path(QUrl::FullyEncoded)});
+        QCOMPARE(elsewhere.finish(), 0);
+        QCOMPARE(elsewhere.output(), QByteArray());
+        Program later(home.environment(QStringLiteral("run-b")), {address(y)});
+        QCOMPARE(later.finish(), 0);
+        QCOMPARE(later.output(), QByteArray());
+        QTRY_COMPARE_WITH_TIMEOUT(home.recent(), (QStringList{y, x}), 30000);
+    }
+
     // A program launched from the running one gets none of its lock's or its socket's descriptors:
     // holding the lock, it would keep every later start from the program after the program ended.
     void launchedProgramsInheritNoLockOrSocket()

@@ -175,6 +175,50 @@ private slots:
         QVERIFY(quit);
         QVERIFY(!Module1::wAboutOpen);
     }
+
+    // The desktop starts the program with file addresses where a shell hands paths: both name a file
+    // here. An address that names no file here is left out, never read as some other path.
+    void commandLineTakesPathsAndFileAddresses_data()
+    {
+        QTest::addColumn<QByteArray>("argument");
+        QTest::addColumn<QStringList>("documents");
+        QTest::addColumn<QStringList>("unreadable");
+        const QStringList none;
+        const QByteArray host = QSysInfo::machineHostName().toUtf8();
+        QTest::newRow("path") << QByteArray("/Apps/My Tool.app") << QStringList{"/Apps/My Tool.app"} << none;
+        QTest::newRow("a path is not decoded") << QByteArray("/Apps/50%20off.app") << QStringList{"/Apps/50%20off.app"} << none;
+        QTest::newRow("relative path with a colon") << QByteArray("a:b/X.app") << QStringList{"a:b/X.app"} << none;
+        QTest::newRow("file address") << QByteArray("file:///Apps/My%20Tool.app") << QStringList{"/Apps/My Tool.app"} << none;
+        QTest::newRow("localhost") << QByteArray("file://localhost/Apps/X.app") << QStringList{"/Apps/X.app"} << none;
+        QTest::newRow("this machine") << "file://" + host + "/Apps/X.app" << QStringList{"/Apps/X.app"} << none;
+        QTest::newRow("scheme in capitals") << QByteArray("FILE:///Apps/X.app") << QStringList{"/Apps/X.app"} << none;
+        QTest::newRow("escaped UTF-8") << QByteArray("file:///Apps/%C3%84pfel%20%E2%9C%93.app")
+                                       << QStringList{QStringLiteral("/Apps/Äpfel ✓.app")} << none;
+        QTest::newRow("UTF-8 as it stands") << QByteArray("file:///Apps/\xc3\x84pfel.app")
+                                            << QStringList{QStringLiteral("/Apps/Äpfel.app")} << none;
+        QTest::newRow("escaped percent sign") << QByteArray("file:///Apps/50%25off.app") << QStringList{"/Apps/50%off.app"} << none;
+        QTest::newRow("another host") << QByteArray("file://elsewhere/Apps/X.app") << none << none;
+        QTest::newRow("web address") << QByteArray("https://example.com/Apps/X.app") << none << none;
+        QTest::newRow("malformed escape") << QByteArray("file:///Apps/50%off.app") << none << none;
+        QTest::newRow("cut escape") << QByteArray("file:///Apps/X.app%2") << none << none;
+        QTest::newRow("escaped slash") << QByteArray("file:///Apps%2FX.app") << none << none;
+        QTest::newRow("escaped NUL") << QByteArray("file:///Apps/X.app%00.txt") << none << none;
+        QTest::newRow("fragment") << QByteArray("file:///Apps/X.app#Contents") << none << none;
+        QTest::newRow("relative file address") << QByteArray("file:Apps/X.app") << none << none;
+        QTest::newRow("no text once decoded") << QByteArray("file:///Apps/%FF.app") << none
+                                              << QStringList{"file:///Apps/%FF.app"};
+    }
+    void commandLineTakesPathsAndFileAddresses()
+    {
+        QFETCH(QByteArray, argument);
+        QFETCH(QStringList, documents);
+        QFETCH(QStringList, unreadable);
+        char program[] = "ubrel-parlomat";
+        char *argv[] = {program, argument.data(), nullptr};
+        const startup::CommandLine line = startup::documentsOf(2, argv);
+        QCOMPARE(line.documents, documents);
+        QCOMPARE(line.unreadable, unreadable);
+    }
 };
 
 int main(int argc, char **argv)

@@ -277,12 +277,20 @@ private slots:
         QTest::newRow("older") << 200 << feed(product("25.9")) << 0 << "No new version" << true << "25.9";
         QTest::newRow("text and BOM before the declaration")
             << 200 << QByteArray("\xEF\xBB\xBF\r\n\r\njunk ") + newer << 5 << "New version found" << true << "26.2.0";
+        // Nothing that names a version: the check has failed, it has not found the running one current.
+        const QString noVersion = QStringLiteral("No version in the product data");
         QTest::newRow("productData only in a comment")
-            << 200 << QByteArray("<?xml version=\"1.0\"?><plist><!-- <productData pVersion=\"99\"/> --></plist>") << 0
-            << "No new version" << true << "";
+            << 200 << QByteArray("<?xml version=\"1.0\"?><plist><!-- <productData pVersion=\"99\"/> --></plist>") << 4
+            << noVersion << false << "";
         QTest::newRow("productDataX is another element")
-            << 200 << QByteArray("<?xml version=\"1.0\"?><plist><productDataX pVersion=\"99\"/></plist>") << 0
-            << "No new version" << true << "";
+            << 200 << QByteArray("<?xml version=\"1.0\"?><plist><productDataX pVersion=\"99\"/></plist>") << 4
+            << noVersion << false << "";
+        QTest::newRow("productData without pVersion")
+            << 200 << feed("<productData pReleaseNotesEN=\"notes\"/>") << 4 << noVersion << false << "";
+        QTest::newRow("empty pVersion") << 200 << feed(product("")) << 4 << noVersion << false << "";
+        QTest::newRow("blank pVersion") << 200 << feed(product("  ")) << 4 << noVersion << false << "";
+        QTest::newRow("the last element names none")
+            << 200 << feed(product("27") + "<productData/>") << 4 << noVersion << false << "";
         QTest::newRow("Latin-1 document")
             << 200 << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><p><productData pVersion=\"27\" "
                                  "pReleaseNotesDE=\"\xFC\"/></p>")
@@ -430,72 +438,80 @@ private slots:
         }
     }
 
-    void malformedXmlIsReportedThenReadAsFarAsItGot_data()
+    void malformedXmlIsReportedAndTheCheckFails_data()
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("reason");
-        QTest::addColumn<int>("code");
         QTest::newRow("cut off after the element")
-            << QByteArray("<?xml version=\"1.0\"?><plist><productData pVersion=\"27\"/><more") << "" << 5;
+            << QByteArray("<?xml version=\"1.0\"?><plist><productData pVersion=\"27\"/><more") << "";
         QTest::newRow("tag mismatch before the element")
             << QByteArray("<?xml version=\"1.0\"?><plist><a></b><productData pVersion=\"27\"/></plist>")
-            << "Opening and ending tag mismatch." << 0;
+            << "Opening and ending tag mismatch.";
         QTest::newRow("entity expansion bomb")
             << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaa\">"
                           "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
                           "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
                           "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">]>"
                           "<p><productData pVersion=\"1\" pReleaseNotesEN=\"&g;\"/></p>")
-            << kEntitiesRefused << 0;
+            << kEntitiesRefused;
         // The reader checks attributes for duplicates pair by pair: their number is bounded before it
         // reads them, and what lies beyond the bound is not read.
         QByteArray manyAttributes = "<?xml version=\"1.0\"?><p><productData pVersion=\"27\"/><productData pVersion=\"28\"";
         for (int i = 0; i < 100000; ++i)
             manyAttributes += " a" + QByteArray::number(i) + "=\"\"";
         QTest::newRow("100,000 attributes") << manyAttributes + "/></p>"
-                                            << "more than 64 attributes in one element" << 5;
+                                            << "more than 64 attributes in one element";
         QByteArray manyElements = "<?xml version=\"1.0\"?><p>";
         for (int i = 0; i < VersionCheckSocket::kMaxElements - 1; ++i)
             manyElements += "<productData pVersion=\"27\"/>";
         QTest::newRow("elements beyond the bound") << manyElements + "<productData pVersion=\"1\"/></p>"
-                                                   << "more than 1000 elements" << 5;
+                                                   << "more than 1000 elements";
         QTest::newRow("external entity")
             << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
                           "<p><productData pVersion=\"27\" pReleaseNotesEN=\"&x;\"/></p>")
-            << kEntitiesRefused << 0;
+            << kEntitiesRefused;
         // The reader's message may quote the feed: a 60,000-character encoding name is cut.
         QTest::newRow("long encoding name")
             << "<?xml version=\"1.0\" encoding=\"" + QByteArray(60000, 'n') + "\"?><p><productData pVersion=\"27\"/></p>"
-            << "Encoding " + QString(71, QLatin1Char('n')) + QChar(0x2026) << 0;
+            << "Encoding " + QString(71, QLatin1Char('n')) + QChar(0x2026);
     }
-    void malformedXmlIsReportedThenReadAsFarAsItGot()
+    void malformedXmlIsReportedAndTheCheckFails()
     {
-        // (Rows with markup beyond the bounds of the read show that what lies before still counts.)
+        // (Rows with markup beyond the bounds of the read hold a version before it: nothing is taken.)
         QFETCH(QByteArray, body);
         QFETCH(QString, reason);
-        QFETCH(int, code);
-        VersionCheckSocket socket;
-        socket.pCurrentVersion = QStringLiteral("26.1.0");
-        QList<Result> *results = record(socket);
-        // The result comes only after the message box has been closed.
-        int resultsWhileShown = -1;
-        dialogs.onMessage = [&](const QString &) { resultsWhileShown = results->size(); };
+        for (const bool shows : {true, false}) {
+            dialogs.messages.clear();
+            VersionCheckSocket socket;
+            socket.ShowsXmlErrors = shows;
+            socket.pCurrentVersion = QStringLiteral("26.1.0");
+            const auto earlier = std::make_shared<UpdateClass>();
+            socket.UClass = earlier;
+            QList<Result> *results = record(socket);
+            // The result comes only after the message box has been closed.
+            int resultsWhileShown = -1;
+            dialogs.onMessage = [&](const QString &) { resultsWhileShown = results->size(); };
 
-        socket.PageReceived(200, body);
+            socket.PageReceived(200, body);
 
-        QCOMPARE(dialogs.messages.size(), 1);
-        QVERIFY2(dialogs.messages.at(0).startsWith(QLatin1String("XML error: ")), qPrintable(dialogs.messages.at(0)));
-        QVERIFY(dialogs.messages.at(0).size() > 11);
-        if (reason.endsWith(QChar(0x2026)))
-            QCOMPARE(dialogs.messages.at(0).left(11 + reason.size()), QStringLiteral("XML error: ") + reason);
-        else if (!reason.isEmpty())
-            QCOMPARE(dialogs.messages.at(0), QStringLiteral("XML error: ") + reason);
-        QVERIFY2(dialogs.messages.at(0).size() <= 400, qPrintable(QString::number(dialogs.messages.at(0).size())));
-        QCOMPARE(resultsWhileShown, 0);
-        QCOMPARE(results->size(), 1);
-        QCOMPARE(results->at(0).code, code);
-        QVERIFY(socket.UClass);
-        QVERIFY(!socket.UClass->pReleaseNotesEN.contains(QLatin1String("root:")));
+            QCOMPARE(results->size(), 1);
+            QCOMPARE(results->at(0).code, 3);
+            QVERIFY(socket.UClass == earlier);
+            const QString message = results->at(0).message;
+            QVERIFY2(message.startsWith(QLatin1String("XML error: ")) && message.size() > 11, qPrintable(message));
+            if (reason.endsWith(QChar(0x2026)))
+                QCOMPARE(message.left(11 + reason.size()), QStringLiteral("XML error: ") + reason);
+            else if (!reason.isEmpty())
+                QCOMPARE(message, QStringLiteral("XML error: ") + reason);
+            QVERIFY2(message.size() <= 400, qPrintable(QString::number(message.size())));
+            if (!shows) {
+                QVERIFY(dialogs.messages.isEmpty());
+                continue;
+            }
+            QCOMPARE(dialogs.messages, QStringList{message});
+            QCOMPARE(resultsWhileShown, 0);
+        }
+        dialogs.onMessage = nullptr;
     }
 
     // --- starting a check ---
@@ -816,8 +832,8 @@ private slots:
 
         const Result result = checkAgainst(server, FeedServer::response(200, body), socket);
 
-        QCOMPARE(result.code, 0);
-        QCOMPARE(socket.UClass->pReleaseNotesEN, QString());
+        QCOMPARE(result.code, 3);
+        QVERIFY(!socket.UClass);
         QCOMPARE(dialogs.messages, QStringList{QStringLiteral("XML error: ") + kEntitiesRefused});
         const long peak = testsupport::peakKiB() - peakBefore;
         const long kept = testsupport::residentKiB() - before;

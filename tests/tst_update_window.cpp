@@ -341,18 +341,26 @@ private slots:
     {
         QTest::addColumn<QByteArray>("raw"); // empty: nobody listens
         QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("boxes"); // "XML error" message boxes
+        const QString badXml = QStringLiteral("Error: CheckUpdate(): incorrect XML format in plist or file not available");
+        const QString noVersion = QStringLiteral(
+            "Error: CheckUpdate(): syntax error in plist. File cannot read or versions information not available");
         QTest::newRow("server unreachable") << QByteArray()
-                                            << "Error: CheckVersion(): incorrect URL or server not available";
-        QTest::newRow("404") << FeedServer::response(404, "")
-                             << "Error: CheckUpdate(): incorrect XML format in plist or file not available";
-        QTest::newRow("no product data")
-            << FeedServer::response(200, "<?xml version=\"1.0\"?><plist/>")
-            << "Error: CheckUpdate(): syntax error in plist. File cannot read or versions information not available";
+                                            << "Error: CheckVersion(): incorrect URL or server not available" << 0;
+        QTest::newRow("404") << FeedServer::response(404, "") << badXml << 0;
+        QTest::newRow("no product data") << FeedServer::response(200, "<?xml version=\"1.0\"?><plist/>") << noVersion << 0;
+        // Nothing read is no "current release".
+        QTest::newRow("malformed XML")
+            << FeedServer::response(200, "<?xml version=\"1.0\"?><p><productData pVersion=\"26.1.0\"/></q>") << badXml << 1;
+        QTest::newRow("product data without a version")
+            << FeedServer::response(200, "<?xml version=\"1.0\"?><plist><productData pReleaseNotesEN=\"x\"/></plist>")
+            << noVersion << 0;
     }
     void failedFirstCheckShowsOnlyTheStatus()
     {
         QFETCH(QByteArray, raw);
         QFETCH(QString, status);
+        QFETCH(int, boxes);
         if (raw.isEmpty())
             ModuleUpdater::overrideFeedAddress(QStringLiteral("https://127.0.0.1:%1/updates/ubrelapp2.plist").arg(closedPort()));
         VersionsCheckWindow *w = openWithResult(raw);
@@ -364,6 +372,7 @@ private slots:
                                 static_cast<QWidget *>(w->DownloadBevelButton())})
             QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
         QVERIFY(w->CheckButton()->isDefault());
+        QCOMPARE(dialogs.messages.size(), boxes);
     }
 
     void missingArgumentIsShownAsCodeOne()
@@ -413,13 +422,17 @@ private slots:
         QVERIFY(!w->LabelReleasedDate()->isHidden());
     }
 
-    void xmlErrorIsShownThenTheResult()
+    void currentThenAFeedNotReadIsNoLongerCurrent()
     {
-        VersionsCheckWindow *w =
-            openWithResult(FeedServer::response(200, "<?xml version=\"1.0\"?><p><productData pVersion=\"27\"/></q>"));
+        VersionsCheckWindow *w = openWithResult(feed(kCurrent));
+        QCOMPARE(w->InfoText()->text(), QStringLiteral("You have the current release"));
+        checkAgain(w, FeedServer::response(200, "<?xml version=\"1.0\"?><p><productData pVersion=\"27\"/></q>"));
         QCOMPARE(dialogs.messages.size(), 1);
         QVERIFY(dialogs.messages.at(0).startsWith(QLatin1String("XML error: ")));
-        QCOMPARE(w->InfoText()->text(), QStringLiteral("Your app needs to be updated"));
+        QCOMPARE(w->InfoText()->text(),
+                 QStringLiteral("Error: CheckUpdate(): incorrect XML format in plist or file not available"));
+        QCOMPARE(w->NewVersionText()->text(), QStringLiteral("26.1.0"));
+        QVERIFY(w->DownloadBevelButton()->isHidden());
     }
 
     // --- buttons and link ---

@@ -8,6 +8,7 @@
 #include "mainwindow/window1.h"
 #include "platform/appearance.h"
 #include "platform/dialogs.h"
+#include "platform/fileaddress.h"
 #include "texts/modulelanguage.h"
 #include "texts/qttranslations.h"
 #include "ui/guard.h"
@@ -102,11 +103,16 @@ CommandLine documentsOf(int argc, char **argv)
 {
     CommandLine line;
     for (int i = 1; i < argc; ++i) {
-        const QByteArray bytes(argv[i]);
-        const QString path = QFile::decodeName(bytes);
+        const QByteArray argument(argv[i]);
+        // The desktop hands file addresses; an address of anything but a local file names nothing
+        // here and is passed over, as a path that is no application is.
+        const std::optional<QByteArray> bytes = platform::localFileOf(argument);
+        if (!bytes)
+            continue;
+        const QString path = QFile::decodeName(*bytes);
         // Such a name does not survive as text: what it would become names nothing, or something else.
-        if (QFile::encodeName(path) != bytes)
-            line.unreadable << path;
+        if (QFile::encodeName(path) != *bytes)
+            line.unreadable << (*bytes == argument ? path : QFile::decodeName(argument));
         else
             line.documents << path;
     }

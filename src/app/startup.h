@@ -28,8 +28,9 @@ void openMainWindow();
 // document was taken, 1 when not.
 bool openApplication(App &app, app::SingleInstance &single, const QStringList &documents, int *exitStatus = nullptr);
 
-// The documents of a command line (what follows the program's name), and the names among them that
-// are no valid text and so cannot be opened.
+// The documents of a command line (what follows the program's name), paths or file addresses of this
+// machine, and the names among them that are no valid text and so cannot be opened. Other addresses
+// are left out: they name no file here.
 struct CommandLine
 {
     QStringList documents;

@@ -81,8 +81,11 @@ private:
     void startApp()
     {
         if (command_.isEmpty()) {
-            platform::bundles().openApplication(path_);
-            afterStart();
+            // Opened by the desktop: a failure is told as any failed start, with what was opened.
+            if (platform::bundles().openApplication(path_))
+                return afterStart();
+            report(path_);
+            end();
             return;
         }
         platform::shell().start(command_, this, [this](const platform::Shell::Result &result) {

@@ -81,7 +81,10 @@ bool Window1::_MnuCheckUpdate_Action()
 {
     ModuleUpdater::InitUpdateValues();
     AppVersionsCheck->CheckVersion(ModuleUpdater::AppUpdateURL, ModuleUpdater::CurAppVersion);
-    ui::showSingle<VersionsCheckWindow>();
+    const VersionsCheckWindow *window = ui::showSingle<VersionsCheckWindow>();
+    // While the update window checks the same feed (a new one does), it tells what is wrong with it:
+    // one message for one command. Otherwise this check is the only one that reads it.
+    AppVersionsCheck->ShowsXmlErrors = !window->VersionSocket()->isRunning();
     return true;
 }
 

@@ -12,7 +12,9 @@ inline QColor RowColorEven{0xFF, 0xFF, 0xFF};
 inline bool wAboutOpen = false;
 // The search field's recent terms, joined with a bare ",".
 inline QString RecentSearches;
-inline qint64 MaximumRecentSearchItems = 20;
+// How many recent search terms a fresh home keeps, and what the settings' "Default value" puts back.
+inline constexpr qint64 kDefaultMaximumRecentSearchItems = 20;
+inline qint64 MaximumRecentSearchItems = kDefaultMaximumRecentSearchItems;
 
 // Stores RecentSearches and MaximumRecentSearchItems; a failure to store throws platform::Error.
 void PrefsWrite();

@@ -125,7 +125,7 @@ void wSettings::createControls()
     sliderRecentSearches_->setObjectName(QStringLiteral("SliderRecentSearches"));
     sliderRecentSearches_->setGeometry(inBox(QRect(40, 63, 281, 23), gbRecentSearches_));
     sliderRecentSearches_->setRange(0, 50);
-    sliderRecentSearches_->setValue(kDefaultMaximum);
+    sliderRecentSearches_->setValue(static_cast<int>(Module1::kDefaultMaximumRecentSearchItems));
     sliderRecentSearches_->setSingleStep(1);
     sliderRecentSearches_->setPageStep(5);
     sliderRecentSearches_->setTickPosition(QSlider::NoTicks);
@@ -182,7 +182,7 @@ void wSettings::PushButton1_Pressed()
 void wSettings::ButtonRecentSearches_Pressed()
 {
     // The label, the module value and the store follow through the value-changed step.
-    sliderRecentSearches_->setValue(kDefaultMaximum);
+    sliderRecentSearches_->setValue(static_cast<int>(Module1::kDefaultMaximumRecentSearchItems));
 }
 
 void wSettings::LabelVolume_Open()

@@ -15,8 +15,6 @@ class wSettings : public ui::Window
 {
     Q_OBJECT
 public:
-    static constexpr int kDefaultMaximum = 20;
-
     // Built and shown at once; use instance() rather than constructing one. Opened by a window's Settings
     // command, it is a child window of that window, centred on it.
     wSettings();

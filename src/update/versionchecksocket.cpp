@@ -375,20 +375,29 @@ void VersionCheckSocket::PageReceived(int httpStatus, const QByteArray &body)
             xml.raiseError(QStringLiteral("A document type declaration with entities is not read."));
     }
     if (xml.hasError() || overrun.at >= 0) {
-        // The message box runs an event loop; the socket's window may be closed meanwhile.
-        const QPointer<VersionCheckSocket> self(this);
-        platform::message(QStringLiteral("XML error: ")
-                          + shortMessage(overrun.at >= 0 ? overrun.reason : xml.errorString()));
-        if (!self)
-            return;
+        const QString message =
+            QStringLiteral("XML error: ") + shortMessage(overrun.at >= 0 ? overrun.reason : xml.errorString());
+        if (ShowsXmlErrors) {
+            // The message box runs an event loop; the socket's window may be closed meanwhile.
+            const QPointer<VersionCheckSocket> self(this);
+            platform::message(message);
+            if (!self)
+                return;
+        }
+        // Nothing of a feed that is not whole is taken for the newest release.
+        returnError(3, message);
+        return;
+    }
+    // Without a version nothing can be compared: "no newer version" would claim what was not read.
+    if (!last || last->value(QLatin1String("pVersion")).trimmed().isEmpty()) {
+        returnError(4, QStringLiteral("No version in the product data"));
+        return;
     }
 
-    // Elements read before a malformed part still count.
     auto record = std::make_shared<UpdateClass>();
-    UClass = record;
-    if (last)
-        fill(*record, *last);
+    fill(*record, *last);
     record->ReleaseDate = readReleaseDate(record->pReleaseDateString);
+    UClass = record;
 
     if (compareVersion(record->pVersion, pCurrentVersion)) {
         NewVersionAvailable = true;

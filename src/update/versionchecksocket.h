@@ -3,7 +3,9 @@
 // it, compares its version with the running one and reports the outcome as one result code through
 // Finished:
 //   0 no newer version, 1 address or running version missing, 2 the connection failed or the address
-//   is not https, 3 status 404 or a reply without XML, 4 no product data in the reply, 5 a newer version.
+//   is not https, 3 status 404, a reply without XML or malformed XML, 4 no product data or no version
+//   in the reply, 5 a newer version.
+// Results 0 and 5 come only from a feed that was read whole and names a version.
 // Every check that ends raises Finished exactly once, after the connection has been closed; a handler
 // may start the next check at once. Everything runs on the event loop's thread.
 
@@ -53,9 +55,12 @@ public:
     QString pErrorMessage;
     // True with result 5, false with result 0; other results leave it.
     bool NewVersionAvailable = false;
-    // The product data of the last reply that got as far as the XML reading; none before.
-    // A check that fails earlier leaves it as it is.
+    // The product data of the last reply that was read as such (results 0 and 5); none before.
+    // A check that fails leaves it as it is.
     std::shared_ptr<UpdateClass> UClass;
+    // Whether a malformed feed is shown in a message box ("XML error: ") before its result. Off where
+    // another check of the same command reads the same feed and shows it: one action, one message.
+    bool ShowsXmlErrors = true;
 
     // Starts a check of the feed at url against the running version. Result 1 is raised before this
     // returns; every other result arrives later from the event loop. A check still running is dropped

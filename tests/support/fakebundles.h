@@ -19,6 +19,8 @@ public:
     QStringList unlistable;
     // Every bundle whose languages were read, in order.
     QStringList listed;
+    // Bundles the desktop fails to open, as without any program that opens folders.
+    QStringList unopenable;
 
     bool reveal(const QString &path) override
     {
@@ -28,7 +30,7 @@ public:
     bool openApplication(const QString &path) override
     {
         opened << path;
-        return QFileInfo::exists(path);
+        return QFileInfo::exists(path) && !unopenable.contains(path);
     }
     QString applicationsFolder() override { return applications; }
     std::optional<QStringList> resourceEntries(const QString &path) override

@@ -53,6 +53,7 @@ void IntakeFakes::reset()
 {
     bundles.revealed.clear();
     bundles.unlistable.clear();
+    bundles.unopenable.clear();
     bundles.opened.clear();
     bundles.applications = dir.path();
     dialogs.messages.clear();
