@@ -197,6 +197,13 @@ private slots:
         QVERIFY2(screen.contains(box), qPrintable(QStringLiteral("%1x%2").arg(box.width()).arg(box.height())));
         QVERIFY(screen.contains(button));
         QVERIFY2(box.height() < 300, qPrintable(QString::number(box.height())));
+        // After the box the window says the check failed, never that the release is current.
+        QCOMPARE(w->InfoText()->text(),
+                 QStringLiteral("Error: CheckUpdate(): incorrect XML format in plist or file not available"));
+        QVERIFY(w->InfoText()->isVisible());
+        QVERIFY(w->DownloadBevelButton()->isHidden());
+        QTest::qWait(200);
+        testsupport::screenshot(w, QStringLiteral("update-xml-error-window.png"));
     }
 };
 

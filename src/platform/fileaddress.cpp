@@ -1,5 +1,6 @@
 #include "platform/fileaddress.h"
 
+#include <QString>
 #include <QSysInfo>
 
 #include <glib.h>
