@@ -249,7 +249,8 @@ private slots:
             if (top->objectName() == window && top->isVisible())
                 w = top;
         QVERIFY(w);
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        // The window itself has the keyboard (a transient window counts as active while its owner is).
+        QTRY_COMPARE(QGuiApplication::focusWindow(), w->windowHandle());
         if (panel) {
             auto *about = qobject_cast<wAbout *>(w.data());
             QTest::mouseClick(about->LabelAppInfo(), Qt::LeftButton);
@@ -262,8 +263,6 @@ private slots:
         QVERIFY(testsupport::typeRealKey("Escape"));
         QTRY_VERIFY(!w);
         QVERIFY(main->isVisible());
-        // The update window's own check was still to be heard: it reports to no window now.
-        QTest::qWait(100);
     }
 
     // The desktop turns dark while the About window is open: the application's appearance event

@@ -92,7 +92,8 @@ protected:
     {
         guarded("focus ring", [&] {
             QPainter painter(this);
-            paintFocusRing(painter, area_->palette(), rect(), 3);
+            // Square inside, like the frame it covers: a rounder corner would reach into the rows.
+            paintFocusRing(painter, area_->palette(), rect(), 1);
         });
     }
 
