@@ -135,7 +135,7 @@ private slots:
         testsupport::CountingPictureSource source;
         source.missing = {QStringLiteral("ParlomatAbout_256"), QStringLiteral("KelvadoLogoV3White128"),
                           QStringLiteral("KelvadoLogoV3Black128")};
-        platform::ScopedFake<flags::PictureSource> guard(source);
+        flags::ScopedPictureSource guard(source);
         fx.open();
         wAbout *w = fx.openAbout();
         QVERIFY(Module1::wAboutOpen);
@@ -700,15 +700,21 @@ private slots:
         QCOMPARE(panel->geometry(), QRect(0, 0, 600, 250));
         QTRY_VERIFY(panel->hasFocus());
 
-        // The key goes on to the window: it is never consumed, and the text does not change.
+        // The text does not change. The Escape that closes the panel goes no further: the window, which
+        // Escape closes, stays open until the next one.
         KeySpy spy;
         w->installEventFilter(&spy);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         w->removeEventFilter(&spy);
         QCOMPARE(panel->isVisible(), !closes);
         QCOMPARE(panel->toPlainText(), text);
-        if (closes)
-            QCOMPARE(spy.keys, QList<int>{key});
+        if (closes) {
+            QCOMPARE(spy.keys, QList<int>());
+            QVERIFY(w->isVisible() && !w->isClosed());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+            QVERIFY(w->isClosed());
+            return;
+        }
 
         // A click anywhere in the open panel closes it.
         if (!closes) {

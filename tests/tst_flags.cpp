@@ -112,10 +112,10 @@ class TestFlags : public QObject
     Q_OBJECT
 
     CountingPictureSource source;
-    std::unique_ptr<platform::ScopedFake<flags::PictureSource>> fake;
+    std::unique_ptr<flags::ScopedPictureSource> fake;
 
 private slots:
-    void initTestCase() { fake = std::make_unique<platform::ScopedFake<flags::PictureSource>>(source); }
+    void initTestCase() { fake = std::make_unique<flags::ScopedPictureSource>(source); }
 
     // With every flag missing each accessor call reaches the source, so the counts show exactly which
     // accessors a lookup called. Runs first, while no flag is cached.

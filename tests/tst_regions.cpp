@@ -53,10 +53,10 @@ class TestRegions : public QObject
     Q_OBJECT
 
     CountingPictureSource source;
-    std::unique_ptr<platform::ScopedFake<flags::PictureSource>> fake;
+    std::unique_ptr<flags::ScopedPictureSource> fake;
 
 private slots:
-    void initTestCase() { fake = std::make_unique<platform::ScopedFake<flags::PictureSource>>(source); }
+    void initTestCase() { fake = std::make_unique<flags::ScopedPictureSource>(source); }
 
     void failureEndsTheBuildKeepingEarlierEntries()
     {

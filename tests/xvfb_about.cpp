@@ -1,17 +1,23 @@
 // The About and release-notes windows on a real X server, with the application object and the real
 // appearance (told from the palette): centred on the main window, the QR code and double clicks under
 // the pointer, every text readable and whole in each look, and an appearance change reaching the open
-// About window through the application. Screenshots about-<look>.png, about-panel-<look>.png,
-// about-qr-large.png and release-notes-<look>.png stay in the build folder for a look by eye.
+// About window through the application; Escape typed on the X keyboard closes every window the main
+// window's menu opens. Screenshots about-<look>.png, about-panel-<look>.png, about-qr-large.png and
+// release-notes-<look>.png stay in the build folder for a look by eye.
 #include "about/wnewinthisrelease.h"
 #include "app/app.h"
 #include "app/startup.h"
 #include "flags/pictures.h"
+#include "mainwindow/mainmenubar.h"
 #include "support/aboutfixture.h"
+#include "support/feedserver.h"
 #include "support/looks.h"
+#include "support/realkeys.h"
 #include "support/screenshot.h"
 #include "texts/modulelanguage.h"
 #include "ui/canvas.h"
+#include "ui/menus.h"
+#include "update/moduleupdater.h"
 
 #include <QCursor>
 #include <QDate>
@@ -203,6 +209,60 @@ private slots:
         verifyWhole(image, w->Label1(), w, w->windowTitle());
         QVERIFY(QFontMetrics(w->PushButton1()->font()).horizontalAdvance(w->PushButton1()->text()) <
                 w->PushButton1()->width() - 8);
+    }
+
+    // Without a window manager there is no title bar to close a window by: Escape on the keyboard closes
+    // each window the menu opens, whichever of its controls has the focus. With the About window's
+    // information panel open, the first Escape closes the panel only.
+    void escapeClosesTheWindow_data()
+    {
+        QTest::addColumn<QString>("menuItem");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("panel");
+        QTest::newRow("about") << "MnuAboutWindow" << "wAbout" << false;
+        QTest::newRow("about, panel open") << "MnuAboutWindow" << "wAbout" << true;
+        QTest::newRow("release notes") << "MnuNewInThisRelease" << "wNewInThisRelease" << false;
+        QTest::newRow("update") << "MnuCheckUpdate" << "VersionsCheckWindow" << false;
+        QTest::newRow("settings") << "MnuSettings" << "wSettings" << false;
+    }
+    void escapeClosesTheWindow()
+    {
+        QFETCH(QString, menuItem);
+        QFETCH(QString, window);
+        QFETCH(bool, panel);
+        // Both update checks of the command ask a local feed of an older version.
+        testsupport::FeedServer feed;
+        feed.setFallback(testsupport::FeedServer::response(
+            200, "<?xml version=\"1.0\"?><plist><productData pVersion=\"1.0.0\"/></plist>"));
+        ModuleUpdater::overrideFeedAddress(feed.url());
+        const auto restore = qScopeGuard([] {
+            ModuleUpdater::overrideFeedAddress(QString());
+            ui::MenuHandlers::setFrontmostWindowForTest(nullptr);
+        });
+        Window1 *main = fx.open();
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        ui::MenuHandlers::setFrontmostWindowForTest(main);
+        MainMenuBar::instance()->entry(menuItem)->trigger();
+        QPointer<QWidget> w;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == window && top->isVisible())
+                w = top;
+        QVERIFY(w);
+        // The window itself has the keyboard (a transient window counts as active while its owner is).
+        QTRY_COMPARE(QGuiApplication::focusWindow(), w->windowHandle());
+        if (panel) {
+            auto *about = qobject_cast<wAbout *>(w.data());
+            QTest::mouseClick(about->LabelAppInfo(), Qt::LeftButton);
+            QTRY_VERIFY(about->taCompleteInfo()->hasFocus());
+            QVERIFY(testsupport::typeRealKey("Escape"));
+            QTRY_VERIFY(!about->taCompleteInfo()->isVisible());
+            QTest::qWait(200);
+            QVERIFY(w && w->isVisible());
+        }
+        QVERIFY(testsupport::typeRealKey("Escape"));
+        QTRY_VERIFY(!w);
+        QVERIFY(main->isVisible());
     }
 
     // The desktop turns dark while the About window is open: the application's appearance event

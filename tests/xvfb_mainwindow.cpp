@@ -296,6 +296,7 @@ private slots:
                  qPrintable(why));
     }
 
+    // The empty zone's three lines sit centred inside the dashed border and read against its fill.
     void inscriptionCentredInsideTheBorder_data() { testsupport::addLookRows(); }
 
     void inscriptionCentredInsideTheBorder()
@@ -319,6 +320,10 @@ private slots:
             // Centred on what shows: the gaps either side differ by a pixel at most.
             QVERIFY2(qAbs(l - (128 - r)) <= 2,
                      qPrintable(QStringLiteral("line %1 spans %2 … %3 of 128").arg(i).arg(l).arg(r)));
+            // Large text, so 3:1 against the zone's fill.
+            const double contrast = testsupport::textContrast(z, band);
+            qInfo("inscription line %d: %.2f:1", i, contrast);
+            QVERIFY2(contrast >= 3.0, qPrintable(QStringLiteral("line %1: %2:1").arg(i).arg(contrast, 0, 'f', 2)));
         }
     }
 
@@ -616,24 +621,27 @@ private slots:
         QCOMPARE(QTextDocumentFragment::fromHtml(tooltipAt(label)).toPlainText(), markup);
     }
 
-    // The keyboard focus on the popup, the search field and the check box shows as a frame that reads
-    // at least 3:1 against the window: the pixels that change as the focus arrives, against the window.
+    // The keyboard focus on the popup, the search field, the check box and the region list shows as a
+    // frame that reads at least 3:1 against the window: the pixels that change as the focus arrives,
+    // against the window. The list's frame leaves its rows as they were: the stripes and the selected row.
     void keyboardFocusShows_data() { testsupport::addLookRows(); }
     void keyboardFocusShows()
     {
         QFETCH(Look, look);
         Window1 *w = openIn(look);
         w->UpdateApp(intake->bundle(QStringLiteral("Focus.app"), {"de", "fr"}));
+        w->LBRegionen->setSelectedRowIndex(2);
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
-        QList<QWidget *> controls{w->PopupMenuLanguage, w->SearchField1};
+        QList<QWidget *> controls{w->PopupMenuLanguage, w->SearchField1, w->LBRegionen};
         if (look == Look::Dark)
             controls << w->CheckBoxDarkMode;
         QVERIFY(controls.last()->isVisible());
         const QString name = testsupport::lookName(look);
         for (QWidget *control : controls) {
-            w->LBRegionen->setFocus(Qt::MouseFocusReason);
-            const QImage before = shoot(w, QStringLiteral("mainwindow-nofocus-%1.png").arg(name));
+            QWidget *elsewhere = control == w->LBRegionen ? static_cast<QWidget *>(w->SearchField1) : w->LBRegionen;
+            elsewhere->setFocus(Qt::MouseFocusReason);
+            const QImage before = shoot(w, QStringLiteral("mainwindow-nofocus-%1-%2.png").arg(control->objectName(), name));
             // By the keyboard, as the user gets there: on to the next control and back.
             control->setFocus(Qt::MouseFocusReason);
             QTest::keyClick(control, Qt::Key_Tab);
@@ -676,6 +684,16 @@ private slots:
             QVERIFY2(contrast >= 3.0, qPrintable(QStringLiteral("%1: on %2, %3:1")
                                                      .arg(control->objectName(), window.name())
                                                      .arg(contrast, 0, 'f', 2)));
+            if (control != w->LBRegionen)
+                continue;
+            // Inside its 2-point frame the list shows what it showed without the focus.
+            const QRect inner = testsupport::rectIn(control, w).adjusted(2, 2, -2, -2);
+            const QRect innerPx((QPointF(inner.topLeft()) * dpr).toPoint(), inner.size() * dpr);
+            int covered = 0;
+            for (int y = innerPx.top(); y <= innerPx.bottom(); ++y)
+                for (int x = innerPx.left(); x <= innerPx.right(); ++x)
+                    covered += changed(x, y) ? 1 : 0;
+            QVERIFY2(covered == 0, qPrintable(QStringLiteral("%1 pixels of the rows changed").arg(covered)));
         }
     }
 

@@ -184,6 +184,7 @@ void wAbout::applyLayout()
     setWindowModality(Qt::NonModal);
     // The window cannot be resized, so the size is fixed and no control needs to follow an edge.
     setFixedSize(kWidth, kHeight);
+    setClosesOnEscape(true);
     // No background colour of its own: the platform's window background shows under the backdrop.
     setAutoFillBackground(false);
 }
@@ -564,7 +565,10 @@ bool wAbout::eventFilter(QObject *watched, QEvent *event)
             // Some platforms send Escape without its control character.
             if (text.isEmpty() && key->key() == Qt::Key_Escape)
                 text = QString(QChar(27));
+            const bool panelOpen = taCompleteInfo_->isVisible();
             handled = taCompleteInfo_KeyDown(text);
+            // The Escape that closes the panel stops there; the next one closes the window.
+            handled = handled || (panelOpen && !taCompleteInfo_->isVisible());
         }
     });
     return handled || ui::Window::eventFilter(watched, event);

@@ -75,6 +75,7 @@ void wNewInThisRelease::_Layout()
     resize(kLayoutWidth, kLayoutHeight);
     setMinimumSize(64, 64);
     setMaximumSize(32000, 32000);
+    setClosesOnEscape(true);
     // No background colour of its own: the paint handler draws over the platform's background.
     setAutoFillBackground(false);
 }

@@ -9,7 +9,7 @@ namespace {
 Picture fetch(Picture &cache, const char *name)
 {
     if (!cache)
-        cache = platform::get<flags::PictureSource>().load(QLatin1String(name));
+        cache = flags::pictureSource().load(QLatin1String(name));
     return cache;
 }
 

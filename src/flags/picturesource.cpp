@@ -7,6 +7,8 @@ namespace flags {
 namespace {
 // Flags are shown 70 points high whatever the drawing's own size; only the aspect ratio comes from it.
 constexpr int kFlagHeight = 70;
+
+PictureSource *replacement = nullptr;
 } // namespace
 
 Picture ResourcePictureSource::load(const QString &name)
@@ -21,11 +23,20 @@ Picture ResourcePictureSource::load(const QString &name)
     return nullptr;
 }
 
-} // namespace flags
-
-template <>
-flags::PictureSource &platform::Registry<flags::PictureSource>::real()
+PictureSource &pictureSource()
 {
-    static flags::ResourcePictureSource source;
-    return source;
+    static ResourcePictureSource resources;
+    return replacement ? *replacement : resources;
 }
+
+ScopedPictureSource::ScopedPictureSource(PictureSource &source) : previous_(replacement)
+{
+    replacement = &source;
+}
+
+ScopedPictureSource::~ScopedPictureSource()
+{
+    replacement = previous_;
+}
+
+} // namespace flags

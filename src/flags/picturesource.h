@@ -1,9 +1,8 @@
 #pragma once
-// Where the named pictures come from: the program's compiled-in resources. Tests swap it through
-// platform::ScopedFake<flags::PictureSource> to count loads or to make a picture missing.
+// Where the named pictures come from: the program's compiled-in resources. Tests put a source of their
+// own in place with ScopedPictureSource to count loads or to make a picture missing.
 
 #include "flags/picture.h"
-#include "platform/registry.h"
 
 #include <QString>
 
@@ -13,7 +12,7 @@ class PictureSource
 {
 public:
     virtual ~PictureSource() = default;
-    // The picture under name, or none when there is no such resource. May throw platform::Error.
+    // The picture under name, or none when there is no such resource. May throw when it cannot be read.
     virtual Picture load(const QString &name) = 0;
 };
 
@@ -23,6 +22,22 @@ class ResourcePictureSource : public PictureSource
 {
 public:
     Picture load(const QString &name) override;
+};
+
+// The source the picture accessors load from: the resources unless a ScopedPictureSource is in place.
+PictureSource &pictureSource();
+
+// Puts source in place of the current one for the guard's lifetime, then restores what was there.
+class ScopedPictureSource
+{
+public:
+    explicit ScopedPictureSource(PictureSource &source);
+    ~ScopedPictureSource();
+    ScopedPictureSource(const ScopedPictureSource &) = delete;
+    ScopedPictureSource &operator=(const ScopedPictureSource &) = delete;
+
+private:
+    PictureSource *previous_;
 };
 
 } // namespace flags

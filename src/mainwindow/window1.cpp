@@ -258,6 +258,8 @@ void Window1::buildControls()
     LBRegionen->setDropIndicatorShown(false);
     LBRegionen->setAttribute(Qt::WA_MacShowFocusRect, false);
     LBRegionen->bAlternateRows = true;
+    // The style shows nothing when the list takes the focus; the keyboard user needs to see it.
+    ui::addFocusRing(LBRegionen);
     place(LBRegionen, 413, 77, 285, 135, FollowLeft | FollowTop | FollowRight | FollowBottom);
     connect(LBRegionen, &ui::ListBox::rowSelectionChanged, this,
             [this] { ui::guarded("LBRegionen", [&] { LBRegionen_SelectionChanged(); }); });

@@ -12,6 +12,7 @@
 #include "prefs/owrecentitems.h"
 #include "texts/modulelanguage.h"
 #include "ui/canvas.h"
+#include "ui/focusring.h"
 #include "ui/graphics.h"
 #include "ui/searchfield.h"
 
@@ -34,6 +35,8 @@ namespace {
 constexpr int kInscriptionSize = 24;
 constexpr int kSmallestInscription = 10;
 constexpr qreal kInscriptionMargin = 6;
+// The inscription reads at least this against the zone's fill, as large text must.
+constexpr double kInscriptionContrast = 3.0;
 
 bool sameName(const QString &a, const char *b)
 {
@@ -90,15 +93,19 @@ void Window1::Canvas1_Paint(ui::Graphics &g)
         return;
     }
     g.setPenSize(dark ? 1.5 : 2.0);
-    g.setDrawingColor(dark ? QColor(0x21, 0x21, 0x21) : QColor(0xEA, 0xEA, 0xEA));
+    const QColor fill = dark ? QColor(0x21, 0x21, 0x21) : QColor(0xEA, 0xEA, 0xEA);
+    const QColor dashes = dark ? QColor(0x5E, 0x5E, 0x5E) : QColor(0x99, 0x99, 0x99);
+    g.setDrawingColor(fill);
     g.fillRoundRectangle(0, 3, w, h - 6, 25, 25);
-    g.setDrawingColor(dark ? QColor(0x5E, 0x5E, 0x5E) : QColor(0x99, 0x99, 0x99));
+    g.setDrawingColor(dashes);
     g.setLineDash({4.0, 2.0});
     g.setLineDashOffset(1.5);
     g.setLineCap(Qt::FlatCap);
     g.drawRoundRectangle(0, 3, w, h - 6, 25, 25);
     g.setFontSize(kInscriptionSize);
     g.setBold(false);
+    // The dashes' grey, taken just far enough toward black (white in dark) to read against the fill.
+    g.setDrawingColor(ui::firstReadable(dashes, dark ? Qt::white : Qt::black, {fill}, kInscriptionContrast));
     const QStringList lines = langDropAppHere().toUpper().split(QLatin1Char('\n'));
     if (lines.size() < 3)
         return;

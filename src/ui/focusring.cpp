@@ -3,6 +3,7 @@
 #include "ui/canvas.h"
 #include "ui/guard.h"
 
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QEvent>
 #include <QPainter>
@@ -56,6 +57,58 @@ private:
     QWidget *control_;
 };
 
+// A scroll area paints only its frame; its viewport and scroll bars cover the rest. So its ring is drawn
+// by a child laid over all of them, which paints nothing else and lets every press and turn of the wheel
+// through to what lies beneath.
+class ScrollAreaRing : public QWidget
+{
+public:
+    explicit ScrollAreaRing(QAbstractScrollArea *area) : QWidget(area), area_(area)
+    {
+        setObjectName(QStringLiteral("focusRing"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        area->installEventFilter(this);
+        follow();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::ChildAdded:
+            follow();
+            break;
+        default:
+            break;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        guarded("focus ring", [&] {
+            QPainter painter(this);
+            // Square inside, like the frame it covers: a rounder corner would reach into the rows.
+            paintFocusRing(painter, area_->palette(), rect(), 1);
+        });
+    }
+
+private:
+    // Over the whole area and above the children it has gained, shown while the area has the focus.
+    void follow()
+    {
+        setGeometry(area_->rect());
+        raise();
+        setVisible(area_->hasFocus());
+    }
+
+    QAbstractScrollArea *area_;
+};
+
 } // namespace
 
 QColor firstReadable(const QColor &from, const QColor &to, const QList<QColor> &behind, double ratio)
@@ -93,7 +146,10 @@ void paintFocusRing(QPainter &painter, const QPalette &palette, const QRectF &re
 
 void addFocusRing(QWidget *control)
 {
-    control->installEventFilter(new FocusRing(control));
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(control))
+        new ScrollAreaRing(area);
+    else
+        control->installEventFilter(new FocusRing(control));
 }
 
 } // namespace ui

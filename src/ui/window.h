@@ -1,6 +1,7 @@
 #pragma once
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -17,6 +18,9 @@ public:
     }
     // True once the window has accepted a close; it is about to be deleted.
     bool isClosed() const { return closed_; }
+    // Escape that no control of the window takes closes it: the way out of a small window that works
+    // without a title bar too, as on a desktop without a window manager.
+    void setClosesOnEscape(bool on) { closesOnEscape_ = on; }
 
 signals:
     void closed();
@@ -31,8 +35,18 @@ protected:
         }
     }
 
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (closesOnEscape_ && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
 private:
     bool closed_ = false;
+    bool closesOnEscape_ = false;
 };
 
 // The single implicit instance of window class W: created (constructor builds the controls and runs the

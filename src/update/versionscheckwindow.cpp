@@ -181,6 +181,7 @@ void VersionsCheckWindow::applyWindowSettings()
     resize(kWidth, kHeight);
     setMinimumSize(kMinWidth, kMinHeight);
     setMaximumSize(kMaxSize, kMaxSize);
+    setClosesOnEscape(true);
     // Centred on the main screen.
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();

@@ -1,0 +1,12 @@
+#pragma once
+// Keys typed on the X server's own keyboard (the XTEST extension), for the real-window tests: the
+// server hands the key to whichever window has its input focus, as when the user types. No Qt event
+// is made by hand, so a window that never got the focus never sees the key.
+
+namespace testsupport {
+
+// Presses and releases the key of that X key name ("Escape", "Tab", "Return"). False when there is no
+// X display, no XTEST or no key for the name.
+bool typeRealKey(const char *keyName);
+
+} // namespace testsupport
