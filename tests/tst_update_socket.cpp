@@ -72,7 +72,8 @@ protected:
         std::unique_ptr<QSslSocket> socket(static_cast<QSslSocket *>(server_.nextPendingConnection()));
         if (!socket->waitForEncrypted(10000))
             return;
-        QByteArray head;
+        // The request may have come with the end of the handshake.
+        QByteArray head = socket->readAll();
         while (!head.contains("\r\n\r\n") && socket->waitForReadyRead(10000))
             head += socket->readAll();
         asked = true;
