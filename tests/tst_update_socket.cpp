@@ -72,7 +72,8 @@ protected:
         std::unique_ptr<QSslSocket> socket(static_cast<QSslSocket *>(server_.nextPendingConnection()));
         if (!socket->waitForEncrypted(10000))
             return;
-        QByteArray head;
+        // The request may have come with the end of the handshake.
+        QByteArray head = socket->readAll();
         while (!head.contains("\r\n\r\n") && socket->waitForReadyRead(10000))
             head += socket->readAll();
         asked = true;
@@ -109,6 +110,26 @@ StreamServer::Pieces flood(bool oneEndlessChunk)
             return QByteArray();
         const QByteArray piece = sent == 0 ? head + chunk : chunk;
         sent += piece.size();
+        return piece;
+    };
+}
+
+// A head that starts with start, goes on with line repeated for lineBytes bytes (without end when
+// negative) and ends with end, in pieces of 64 KiB.
+StreamServer::Pieces head(const QByteArray &start, const QByteArray &line, qint64 lineBytes, const QByteArray &end)
+{
+    const qint64 limit = lineBytes < 0 ? qint64(8) * 1024 * 1024 * 1024 : lineBytes;
+    return [=, lines = qint64(0), started = false, ended = false]() mutable {
+        QByteArray piece = started ? QByteArray() : start;
+        started = true;
+        while (piece.size() < 0x10000 && lines < limit) {
+            piece += line;
+            lines += line.size();
+        }
+        if (lines >= limit && !ended && lineBytes >= 0) {
+            piece += end;
+            ended = true;
+        }
         return piece;
     };
 }
@@ -595,6 +616,18 @@ private slots:
         QTest::newRow("codings, chunked last")
             << "HTTP/1.1 200 OK\r\nConnection: close\r\nTransfer-Encoding: identity , Chunked \r\n\r\n" + twoChunks << 5
             << "New version found";
+        QTest::newRow("lines ending in LF alone")
+            << "HTTP/1.1 200 OK\nContent-Length: " + QByteArray::number(newer.size()) + "\n\n" + newer << 5
+            << "New version found";
+        // Where the body ends is uncertain: not read.
+        QTest::newRow("two lengths that differ")
+            << "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: " + QByteArray::number(newer.size()) + "\r\n\r\n"
+                   + newer
+            << 2 << QStringLiteral("Socket error %1").arg(int(QNetworkReply::ProtocolFailure));
+        QTest::newRow("chunked wins over a length")
+            << "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n"
+                   + QByteArray::number(newer.size(), 16) + "\r\n" + newer + "\r\n0\r\n\r\n"
+            << 5 << "New version found";
         const QString tooLarge = QStringLiteral("Reply larger than %1 bytes").arg(VersionCheckSocket::kMaxReplyBytes);
         const QByteArray overCap = newer + QByteArray(VersionCheckSocket::kMaxReplyBytes, ' ');
         QTest::newRow("too large") << FeedServer::response(200, overCap) << 2 << tooLarge;
@@ -691,6 +724,67 @@ private slots:
         QVERIFY(server.wait(20000));
         // The connection's own buffers on both ends, a few MiB; read on regardless, hundreds.
         QVERIFY2(ahead < 12 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes sent to a busy reader").arg(ahead)));
+    }
+
+    void headerBeyondItsBoundEndsTheCheckAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<qint64>("lineBytes"); // of lines after start; -1: without end
+        QTest::addColumn<QByteArray>("end");
+        QTest::addColumn<int>("code");
+        const QByteArray status = "HTTP/1.1 200 OK\r\n";
+        const QByteArray filler = "X-Filler: " + QByteArray(54, 'a') + "\r\n";
+        const QByteArray newer = feed(product("27"));
+        const QByteArray withFeed = "Content-Length: " + QByteArray::number(newer.size()) + "\r\n\r\n" + newer;
+        QTest::newRow("endless header lines") << status << filler << qint64(-1) << QByteArray() << 2;
+        QTest::newRow("one endless header line") << status + "X-Filler: " << QByteArray(64, 'a') << qint64(-1)
+                                                 << QByteArray() << 2;
+        QTest::newRow("endless short lines") << status << QByteArray("X:1\r\n") << qint64(-1) << QByteArray() << 2;
+        QTest::newRow("endless interim answers")
+            << QByteArray() << QByteArray("HTTP/1.1 100 Continue\r\n\r\n") << qint64(-1) << QByteArray() << 2;
+        QTest::newRow("endless blank lines before the status line")
+            << QByteArray() << QByteArray("\r\n") << qint64(-1) << QByteArray() << 2;
+        QTest::newRow("endless trailers")
+            << status + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(newer.size(), 16) + "\r\n" + newer
+                   + "\r\n0\r\n"
+            << filler << qint64(-1) << QByteArray() << 2;
+        QTest::newRow("1 MiB of header lines, then the feed") << status << filler << qint64(1024 * 1024) << withFeed
+                                                              << 2;
+        // The header of a busy web server, cookies and policies and all, is read.
+        const QByteArray longLine = "X-Policy: " + QByteArray(140, 'p') + "\r\n";
+        QTest::newRow("a long header within the bounds")
+            << status << longLine << qint64(longLine.size() * 95) << withFeed << 5;
+    }
+    void headerBeyondItsBoundEndsTheCheckAtOnce()
+    {
+        // However a server draws out the header of its reply, the check ends as soon as the header passes
+        // its bound, long before the time limit, and costs no more than the bound.
+        QFETCH(QByteArray, start);
+        QFETCH(QByteArray, line);
+        QFETCH(qint64, lineBytes);
+        QFETCH(QByteArray, end);
+        QFETCH(int, code);
+        testsupport::TrustTestAuthority trust;
+        StreamServer server([&](const QByteArray &) { return head(start, line, lineBytes, end); });
+        server.start();
+        testsupport::resetPeak();
+        const long before = testsupport::peakKiB();
+        VersionCheckSocket socket;
+        QCOMPARE(socket.timeLimit(), 30000);
+        QList<Result> *results = record(socket);
+        socket.CheckVersion(server.url(), QStringLiteral("26.1.0"));
+        QTRY_COMPARE_WITH_TIMEOUT(results->size(), 1, 20000);
+        QCOMPARE(results->at(0).code, code);
+        if (code == 2)
+            QCOMPARE(results->at(0).message, QStringLiteral("Reply header larger than %1 bytes or %2 lines")
+                                                 .arg(VersionCheckSocket::kMaxHeaderBytes)
+                                                 .arg(VersionCheckSocket::kMaxHeaderLines));
+        QVERIFY(server.wait(20000));
+        const long grown = testsupport::peakKiB() - before;
+        // The connection's own buffers on both ends, a few MiB; read to its end, gigabytes.
+        QVERIFY2(server.sent < 12 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes sent").arg(server.sent)));
+        QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("%1 KiB more after %2 bytes sent").arg(grown).arg(server.sent)));
     }
 
     void compressedRepliesCostNoMoreThanTheCap_data()
@@ -796,6 +890,7 @@ private slots:
         QTest::addColumn<bool>("trustTheTestAuthority");
         QTest::newRow("signed by itself") << Certificate::Untrusted << true;
         QTest::newRow("for another host") << Certificate::OtherHost << true;
+        QTest::newRow("expired") << Certificate::Expired << true;
         // The program trusts the system's authorities only.
         QTest::newRow("by an authority the system does not know") << Certificate::Trusted << false;
     }
@@ -872,19 +967,37 @@ private slots:
         QCOMPARE(results->at(0).message, QStringLiteral("Socket error 1")); // connection refused
     }
 
+    void silentServerHitsTheTimeLimit_data()
+    {
+        QTest::addColumn<bool>("startsTls");
+        QTest::newRow("request never answered") << true;
+        QTest::newRow("connection accepted, TLS never started") << false;
+    }
     void silentServerHitsTheTimeLimit()
     {
+        QFETCH(bool, startsTls);
         FeedServer server;
         server.hangUp();
+        QTcpServer plain;
+        QVERIFY(plain.listen(QHostAddress::LocalHost, 0));
+        int plainClosed = 0;
+        connect(&plain, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *accepted = plain.nextPendingConnection())
+                connect(accepted, &QTcpSocket::disconnected, this, [&] { ++plainClosed; });
+        });
         VersionCheckSocket socket;
         socket.setTimeLimit(300);
         QList<Result> *results = record(socket);
-        socket.CheckVersion(server.url(), QStringLiteral("26.1.0"));
+        socket.CheckVersion(startsTls ? server.url()
+                                      : QStringLiteral("https://127.0.0.1:%1/updates/ubrelapp2.plist").arg(plain.serverPort()),
+                            QStringLiteral("26.1.0"));
         QTRY_COMPARE_WITH_TIMEOUT(results->size(), 1, 5000);
         QCOMPARE(results->at(0).code, 2);
         QCOMPARE(results->at(0).message, QStringLiteral("Socket error 4"));
         QTest::qWait(100);
         QCOMPARE(results->size(), 1);
+        // The connection is closed, not left open.
+        QTRY_COMPARE(startsTls ? server.clientClosed : plainClosed, 1);
     }
 
     void drippingServerHitsTheTimeLimit()

@@ -3,11 +3,9 @@
 #include "platform/dialogs.h"
 #include "ui/guard.h"
 #include "ui/plaintext.h"
+#include "update/httpsget.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QRegularExpression>
@@ -23,18 +21,6 @@ QSslConfiguration &tlsOverride()
 {
     static QSslConfiguration configuration;
     return configuration;
-}
-
-// Whether the reply carries an HTTP answer whose body is to be read: any reply with a status line, whatever
-// the status (400, 407, 418 and 500 included). Failures of the connection itself, a body cut short among
-// them, and replies the client could not parse are not.
-bool isAnswer(const QNetworkReply *reply)
-{
-    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-        return false;
-    const int error = reply->error();
-    return error == QNetworkReply::NoError
-        || (error >= QNetworkReply::ProxyConnectionRefusedError && error != QNetworkReply::ProtocolFailure);
 }
 
 // What the reader says about a malformed feed may quote the feed (a name, an encoding): a few lines of
@@ -151,11 +137,8 @@ void fill(UpdateClass &record, const QXmlStreamAttributes &attributes)
 
 } // namespace
 
-VersionCheckSocket::VersionCheckSocket(QObject *parent)
-    : QObject(parent), http_(new QNetworkAccessManager(this)), deadline_(new QTimer(this))
+VersionCheckSocket::VersionCheckSocket(QObject *parent) : QObject(parent), deadline_(new QTimer(this))
 {
-    // Straight to the address each check names; no proxy.
-    http_->setProxy(QNetworkProxy::NoProxy);
     // A bound on the whole request, not only on silence: a server that drips its reply is given up too.
     deadline_->setSingleShot(true);
     connect(deadline_, &QTimer::timeout, this, [this] {
@@ -164,18 +147,12 @@ VersionCheckSocket::VersionCheckSocket(QObject *parent)
     });
 }
 
-VersionCheckSocket::~VersionCheckSocket()
-{
-    // A request still running reports nothing once its socket is gone.
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
-    }
-}
+// A request still running reports nothing once its socket is gone: it goes with it.
+VersionCheckSocket::~VersionCheckSocket() = default;
 
 bool VersionCheckSocket::isRunning() const
 {
-    return !reply_.isNull() || deadline_->isActive();
+    return !request_.isNull() || deadline_->isActive();
 }
 
 void VersionCheckSocket::overrideTlsConfiguration(const QSslConfiguration &configuration)
@@ -211,56 +188,33 @@ void VersionCheckSocket::failLater(int code)
 
 void VersionCheckSocket::get(const QUrl &url)
 {
-    body_.clear();
-    // The feed is read over TLS only. Over plain http the client takes a chunk that a server announces as
-    // endless into memory as fast as the server sends it, whatever read buffer the reply has.
+    // The feed is read over TLS only, with the system's authorities.
     if (url.scheme() != QLatin1String("https")) {
         failLater(QNetworkReply::ProtocolUnknownError);
         return;
     }
-    QNetworkRequest request(url);
-    // Redirections are followed here, not by the client: a redirection without a target is an answer
-    // whose body is read like any other.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    // Asked for as it stands: the client would unpack a compressed reply whole, up to a threshold of its
-    // own far beyond the cap, before a byte of it can be read. A request that names its encoding is not
-    // unpacked, so a compressed reply sent all the same is read as the bytes it is, within the cap.
-    request.setRawHeader("Accept-Encoding", "identity");
-    // HTTP/1.1 only: over HTTP/2 the client takes what the server's flow-control window lets it send,
-    // whatever read buffer the reply has.
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    if (!tlsOverride().isNull())
-        request.setSslConfiguration(tlsOverride());
-    QNetworkReply *reply = http_->get(request);
-    // The client buffers no more than this before it is read, and it is read only as far as the cap.
-    reply->setReadBufferSize(16 * 1024);
-    reply_ = reply;
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        ui::guarded("VersionCheckSocket.Read", [&] {
-            if (reply == reply_)
-                drain(reply);
-        });
+    // Every part of a reply has a bound, its header included; nothing is unpacked, and redirections are
+    // followed here.
+    auto *request = new HttpsGet(url,
+                                 tlsOverride().isNull() ? QSslConfiguration::defaultConfiguration() : tlsOverride(),
+                                 {kMaxHeaderBytes, kMaxHeaderLines, kMaxReplyBytes}, this);
+    request_ = request;
+    connect(request, &HttpsGet::finished, this, [this, request] {
+        ui::guarded("VersionCheckSocket.PageReceived", [&] { requestFinished(request); });
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        ui::guarded("VersionCheckSocket.PageReceived", [&] { replyFinished(reply); });
-    });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
-        ui::guarded("VersionCheckSocket.Progress", [&] { replyProgress(reply, received, total); });
-    });
+    request->start();
 }
 
 void VersionCheckSocket::close()
 {
     deadline_->stop();
-    body_.clear();
-    if (!reply_)
+    if (!request_)
         return;
-    QNetworkReply *reply = reply_;
-    reply_.clear();
-    // Aborting raises finished at once: disconnect first so the dropped request reports nothing.
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
+    HttpsGet *request = request_;
+    request_.clear();
+    request->disconnect(this);
+    request->abort();
+    request->deleteLater();
 }
 
 void VersionCheckSocket::returnError(int code, const QString &message)
@@ -270,48 +224,30 @@ void VersionCheckSocket::returnError(int code, const QString &message)
     emit Finished(this, code);
 }
 
-void VersionCheckSocket::replyTooLarge()
+void VersionCheckSocket::requestFinished(HttpsGet *request)
 {
-    returnError(2, QStringLiteral("Reply larger than %1 bytes").arg(kMaxReplyBytes));
-}
-
-bool VersionCheckSocket::drain(QNetworkReply *reply)
-{
-    while (reply->bytesAvailable() > 0) {
-        const qint64 room = kMaxReplyBytes + 1 - body_.size();
-        body_ += reply->read(qMin<qint64>(reply->bytesAvailable(), room));
-        if (body_.size() > kMaxReplyBytes) {
-            replyTooLarge();
-            return false;
-        }
-    }
-    return true;
-}
-
-void VersionCheckSocket::replyProgress(QNetworkReply *reply, qint64, qint64 total)
-{
-    // An announced length beyond the cap ends the check before the body is read.
-    if (reply == reply_ && total > kMaxReplyBytes)
-        replyTooLarge();
-}
-
-void VersionCheckSocket::replyFinished(QNetworkReply *reply)
-{
-    if (reply != reply_)
+    if (request != request_)
         return;
-    if (!drain(reply))
+    request_.clear();
+    request->deleteLater();
+    switch (request->outcome()) {
+    case HttpsGet::Outcome::Answered:
+        answered(request->url(), request->status(), request->location(), request->takeBody());
         return;
-    reply_.clear();
-    reply->deleteLater();
-    if (!isAnswer(reply)) {
-        deadline_->stop();
+    case HttpsGet::Outcome::BodyTooLarge:
+        returnError(2, QStringLiteral("Reply larger than %1 bytes").arg(kMaxReplyBytes));
+        return;
+    case HttpsGet::Outcome::HeadTooLarge:
+        returnError(2, QStringLiteral("Reply header larger than %1 bytes or %2 lines")
+                           .arg(kMaxHeaderBytes)
+                           .arg(kMaxHeaderLines));
+        return;
+    default:
         // A connection that breaks before the reply is complete is a failure too: a cut-off feed is
         // not read as if it were whole.
-        Error(reply->error());
+        Error(request->error());
         return;
     }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    answered(reply->url(), status, reply->rawHeader("Location"), std::exchange(body_, QByteArray()));
 }
 
 void VersionCheckSocket::answered(const QUrl &url, int status, const QByteArray &location, QByteArray body)

@@ -20,8 +20,7 @@
 
 #include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class HttpsGet;
 class QSslConfiguration;
 class QTimer;
 
@@ -37,6 +36,10 @@ public:
     // The feed is one short element of a few kilobytes; a reply beyond this is not read (result 2),
     // whatever its transfer form. Replies are asked for unpacked, so this bounds what a reply costs.
     static constexpr qint64 kMaxReplyBytes = 64 * 1024;
+    // The status line and header lines of a reply, trailers included: a reply whose header goes beyond
+    // either ends the check at once (result 2). Web servers send a few dozen lines of 1 to 2 KiB together.
+    static constexpr qint64 kMaxHeaderBytes = 16 * 1024;
+    static constexpr int kMaxHeaderLines = 100;
     // Bounds of the XML read: the real feed has a handful of elements with thirteen attributes. The
     // XML reader checks attributes for duplicates pairwise, so their number per element is bounded
     // before the reader sees them.
@@ -107,20 +110,13 @@ signals:
 private:
     void close();
     void get(const QUrl &url);
-    // Takes what the reply has buffered; false when the check has ended because the reply is too large.
-    bool drain(QNetworkReply *reply);
-    void replyFinished(QNetworkReply *reply);
-    void replyProgress(QNetworkReply *reply, qint64 received, qint64 total);
-    void replyTooLarge();
+    void requestFinished(HttpsGet *request);
     // A complete answer: follows a redirection or reads the body.
     void answered(const QUrl &url, int status, const QByteArray &location, QByteArray body);
     // Ends the running check with the client's error code, later, from the event loop.
     void failLater(int code);
 
-    QNetworkAccessManager *http_ = nullptr;
-    QPointer<QNetworkReply> reply_;
-    // The body of the running request as far as it has arrived.
-    QByteArray body_;
+    QPointer<HttpsGet> request_;
     int redirects_ = 0;
     // Runs while a check does; when it fires, the check ends with failure_.
     QTimer *deadline_ = nullptr;

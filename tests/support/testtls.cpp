@@ -34,6 +34,7 @@ QSslConfiguration serverTls(Certificate which)
 {
     const QString name = which == Certificate::Trusted     ? QStringLiteral("server")
                          : which == Certificate::OtherHost ? QStringLiteral("otherhost")
+                         : which == Certificate::Expired   ? QStringLiteral("expired")
                                                            : QStringLiteral("untrusted");
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setLocalCertificate(certificate(name));

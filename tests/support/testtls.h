@@ -11,6 +11,7 @@ enum class Certificate {
     Trusted,   // 127.0.0.1 and localhost, signed by the tests' authority
     OtherHost, // another host name, signed by the tests' authority
     Untrusted, // 127.0.0.1 and localhost, signed by itself
+    Expired,   // 127.0.0.1 and localhost, signed by the tests' authority, expired long ago
 };
 
 // The settings of a server that presents the given certificate.

@@ -1,0 +1,94 @@
+#pragma once
+// One GET over HTTPS and HTTP/1.1, read with bounded memory: the status line with the header lines, the
+// body and what is taken from the connection at a time each have a bound, and a reply beyond one ends
+// the request at once. (Qt's own HTTP client keeps a reply's header lines without a bound until the
+// header ends.) The server's certificate is verified for the address's host, with the authorities of the
+// TLS settings it is given. Nothing is unpacked; redirections are the caller's. The outcome arrives from
+// the event loop, never while start() runs.
+
+#include <QByteArray>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QUrl>
+
+#include <utility>
+
+class QSslSocket;
+
+class HttpsGet : public QObject
+{
+    Q_OBJECT
+public:
+    struct Bounds
+    {
+        qint64 headBytes; // status lines, header lines and trailers of one reply together
+        int headLines;
+        qint64 bodyBytes; // after the transfer coding is undone
+    };
+    enum class Outcome {
+        Running,
+        Answered,     // a whole reply: status, location and body
+        Failed,       // error() tells why
+        HeadTooLarge, // beyond Bounds::headBytes or Bounds::headLines
+        BodyTooLarge, // beyond Bounds::bodyBytes, or announced so
+        Aborted,
+    };
+
+    HttpsGet(const QUrl &url, const QSslConfiguration &tls, Bounds bounds, QObject *parent = nullptr);
+    ~HttpsGet() override;
+
+    // Connects, from the event loop, and sends the request; finished follows once.
+    void start();
+    // Ends the connection at once; finished is not raised.
+    void abort();
+
+    Outcome outcome() const { return outcome_; }
+    // The failure as a QNetworkReply::NetworkError code, with Outcome::Failed.
+    int error() const { return error_; }
+    int status() const { return status_; }
+    const QUrl &url() const { return url_; }
+    const QByteArray &location() const { return location_; }
+    QByteArray takeBody() { return std::exchange(body_, QByteArray()); }
+
+signals:
+    void finished();
+
+private:
+    enum class State { Head, ChunkSize, ChunkData, ChunkEnd, Trailer, Body, UntilClose };
+
+    void connectToServer();
+    void sendRequest();
+    void read();
+    void serverClosed();
+    void socketFailed(int socketError);
+    // Parses what has arrived; stops when it needs more or the request has ended.
+    void parse();
+    // One line of the head, without its line end; false when the request has ended.
+    bool headLine(const QByteArray &line);
+    // The head has ended: how its body is framed.
+    void headEnded();
+    bool appendBody(qsizetype bytes);
+    void finish(Outcome outcome, int error = 0);
+    void closeSocket();
+
+    QUrl url_;
+    QSslConfiguration tls_;
+    Bounds bounds_;
+    QSslSocket *socket_ = nullptr;
+    Outcome outcome_ = Outcome::Running;
+    int error_ = 0;
+    State state_ = State::Head;
+    // Arrived, not yet parsed: at most one unfinished line besides the last piece read.
+    QByteArray pending_;
+    qint64 headBytes_ = 0;
+    int headLines_ = 0;
+    // Of the head being read: its status (0 before its status line) and the fields that frame the body.
+    int status_ = 0;
+    QByteArray location_;
+    QByteArray transferEncoding_;
+    QByteArray contentLength_;
+    bool lengthConflict_ = false;
+    QByteArray lastField_;
+    qint64 left_ = 0; // of the body or of the current chunk
+    QByteArray body_;
+};
