@@ -1,9 +1,12 @@
 #include "app/singleinstance.h"
 
 #include "identity.h"
+#include "platform/preferencestore.h"
+#include "platform/storedfile.h"
 #include "prefs/ow_sandbox_kit.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -49,6 +52,8 @@ constexpr int kStepMs = 50;
 constexpr int kUnlockedAnswerMs = 1000;
 // How many message ids the running program remembers.
 constexpr qsizetype kTakenIds = 64;
+// How long a folder beside the socket stays untouched before it counts as left behind.
+constexpr qint64 kLeftoverAgeS = 60;
 // The address file holds one socket path.
 constexpr qint64 kMaxAddress = 4096;
 
@@ -126,16 +131,22 @@ bool fits(const QString &socket)
 
 } // namespace
 
-SingleInstance::SingleInstance(QObject *parent)
-    : QObject(parent), lockPath_(defaultLockPath()),
-      addressPath_(lockPath_.isEmpty() ? QString() : QFileInfo(lockPath_).path() + QStringLiteral("/instance.address"))
+SingleInstance::SingleInstance(QObject *parent) : QObject(parent)
 {
+    for (const QString &lock : defaultLockPaths())
+        lockPlaces_.append({lock, QFileInfo(lock).path() + QStringLiteral("/instance.address")});
+    if (!lockPlaces_.isEmpty()) {
+        lockPath_ = lockPlaces_.constFirst().lock;
+        addressPath_ = lockPlaces_.constFirst().address;
+    }
 }
 
 SingleInstance::SingleInstance(const QString &name, QObject *parent)
     : QObject(parent), alone_(name.isEmpty()), lockPath_(alone_ ? QString() : name + QStringLiteral(".lock")),
       addressPath_(alone_ ? QString() : name + QStringLiteral(".address")), fixedSocket_(name)
 {
+    if (!alone_)
+        lockPlaces_.append({lockPath_, addressPath_});
 }
 
 SingleInstance::~SingleInstance()
@@ -148,12 +159,17 @@ SingleInstance::~SingleInstance()
     }
 }
 
-QString SingleInstance::defaultLockPath()
+QStringList SingleInstance::defaultLockPaths()
 {
-    // Beside the recent-applications file: every process that would write the user's files looks here,
-    // whatever session started it.
-    const QString folder = OW_Sandbox_Kit::appSupport();
-    return folder.isEmpty() ? QString() : folder + QStringLiteral("/instance.lock");
+    // Beside the recent-applications file, then beside the preferences: every process that would write
+    // the user's files looks here, whatever session started it.
+    QStringList paths;
+    if (const QString data = OW_Sandbox_Kit::appSupport(); !data.isEmpty())
+        paths << data + QStringLiteral("/instance.lock");
+    const QString preferences = platform::JsonPreferenceStore::defaultFilePath();
+    if (QFileInfo(preferences).isAbsolute())
+        paths << QFileInfo(preferences).path() + QStringLiteral("/instance.lock");
+    return paths;
 }
 
 QString SingleInstance::socketPlace(int i, const QString &lockPath)
@@ -173,8 +189,12 @@ QString SingleInstance::socketPlace(int i, const QString &lockPath)
     // cache folder, which nobody else can write.
     const QString parent =
         i == 1 ? QDir::tempPath() : i == 2 ? QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) : QString();
-    if (parent.isEmpty() || !QDir().mkpath(parent))
+    if (parent.isEmpty())
         return {};
+    if (const platform::Way way = platform::makeWay(parent); way.kind != platform::Way::Ours) {
+        std::fprintf(stderr, "single instance: %s\n", qPrintable(way.reason));
+        return {};
+    }
     const QString folder = privateFolder(parent);
     const QString socket = folder + QStringLiteral("/") + QString::fromLatin1(key);
     return !folder.isEmpty() && fits(socket) ? socket : QString();
@@ -182,7 +202,8 @@ QString SingleInstance::socketPlace(int i, const QString &lockPath)
 
 QString SingleInstance::defaultName()
 {
-    const QString lock = defaultLockPath();
+    const QStringList locks = defaultLockPaths();
+    const QString lock = locks.isEmpty() ? QString() : locks.constFirst();
     for (int i = 0; i < 3; ++i)
         if (const QString socket = socketPlace(i, lock); !socket.isEmpty())
             return socket;
@@ -261,13 +282,25 @@ bool SingleInstance::writeAddress(const QString &socket) const
 
 SingleInstance::LockState SingleInstance::lock()
 {
-    if (lockPath_.isEmpty())
-        return LockState::Unavailable;
-    if (!lock_) {
-        QDir().mkpath(QFileInfo(lockPath_).path());
-        lock_ = std::make_unique<platform::FileLock>(lockPath_);
+    if (lock_)
+        return lock_->take();
+    // The first place where a lock can be had at all decides, held by us or by another.
+    for (const LockPlace &place : std::as_const(lockPlaces_)) {
+        const platform::Way way = platform::makeWay(QFileInfo(place.lock).path());
+        if (way.kind != platform::Way::Ours) {
+            std::fprintf(stderr, "single instance: no lock at %s: %s\n", qPrintable(place.lock), qPrintable(way.reason));
+            continue;
+        }
+        auto candidate = std::make_unique<platform::FileLock>(place.lock);
+        const LockState state = candidate->take();
+        if (state == LockState::Unavailable)
+            continue;
+        lock_ = std::move(candidate);
+        lockPath_ = place.lock;
+        addressPath_ = place.address;
+        return state;
     }
-    return lock_->take();
+    return LockState::Unavailable;
 }
 
 SingleInstance::HandOff SingleInstance::handOff(const QStringList &paths, int timeoutMs)
@@ -388,7 +421,8 @@ bool SingleInstance::listen(std::function<void(const QStringList &)> receiver)
         }
     }
     auto *server = new Listener([this](quintptr descriptor) { acceptConnection(descriptor); }, this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
+    // No access options: with them Qt makes the socket in a hidden folder beside its place and moves it
+    // out, and a start killed meanwhile leaves that folder behind. The umask below gives the same rights.
     // The first place where a socket can be made: a runtime folder may be read-only or full.
     for (int i = 0; i < 3 && !server->isListening(); ++i) {
         const QString place = socketAt(i);
@@ -396,8 +430,8 @@ bool SingleInstance::listen(std::function<void(const QStringList &)> receiver)
             continue;
         // What stands there was left by a program that ended, or belongs to none that holds the lock.
         QLocalServer::removeServer(place);
-        // The socket and the folder it is made in are for this user only, whatever the umask: under one
-        // that takes the user's own rights the socket could not be made, or not be connected to.
+        // The socket is for this user only, whatever the umask: under one that takes the user's own
+        // rights it could not be made, or not be connected to.
         const mode_t mask = ::umask(077);
         const bool listening = server->listen(place);
         ::umask(mask);
@@ -412,10 +446,32 @@ bool SingleInstance::listen(std::function<void(const QStringList &)> receiver)
         return false;
     }
     server_ = server;
+    sweepSocketLeftovers();
     // Later starts of any session find the socket through this file.
     if (!writeAddress(listening_))
         std::fprintf(stderr, "single instance: cannot write %s\n", qPrintable(addressPath_));
     return true;
+}
+
+// Folders that earlier starts left beside the socket (see listen): empty, this user's, for this user
+// only, and named as Qt names them (a dot and six letters or digits). A program making its socket in
+// one needs a moment, so only those untouched for a while go; rmdir takes none that holds anything.
+void SingleInstance::sweepSocketLeftovers() const
+{
+    const QDir folder = QFileInfo(listening_).absoluteDir();
+    const auto isLetterOrDigit = [](QChar c) { return c.isDigit() || (c.isLetter() && c.unicode() < 128); };
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QStringList entries = folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString &entry : entries) {
+        if (entry.size() != 7 || !entry.startsWith(QLatin1Char('.')) || !std::all_of(entry.cbegin() + 1, entry.cend(), isLetterOrDigit))
+            continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(entry));
+        struct stat info {};
+        if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()
+            || (info.st_mode & 07777) != 0700 || now - qint64(info.st_mtime) < kLeftoverAgeS)
+            continue;
+        ::rmdir(path.constData());
+    }
 }
 
 void SingleInstance::acceptConnection(quintptr descriptor)

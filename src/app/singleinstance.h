@@ -16,7 +16,9 @@ namespace app {
 
 // One running program per set of stored files, and only it writes them: it holds a lock beside those
 // files for its whole life, whatever session or runtime folder it was started from, and writes where
-// it listens into a file beside the lock. A later start that finds the lock held reads that file and
+// it listens into a file beside the lock. The lock is beside the recent-applications file, or, where
+// none can be had there, beside the preferences: a program that can write a file of the user's can
+// take the lock of that file's folder, so two that would write the same files always meet at one lock. A later start that finds the lock held reads that file and
 // hands the paths of its command line to the running one (which treats each as a document opened with
 // the program) and ends; it becomes the running program only once no living process holds the lock.
 //
@@ -32,8 +34,9 @@ class SingleInstance : public QObject
     Q_OBJECT
 public:
     // The program's own places: the lock and the address file in the program's own data folder (beside
-    // the recent-applications file), the socket in the runtime folder, else in a private folder under
-    // the temporary folder, else in one under the cache folder: the first where one can be made.
+    // the recent-applications file), else in its configuration folder (beside the preferences); the
+    // socket in the runtime folder, else in a private folder under the temporary folder, else in one
+    // under the cache folder: the first where one can be made.
     explicit SingleInstance(QObject *parent = nullptr);
     // Fixed places: the socket at name (a full path), the lock at name + ".lock", the address file at
     // name + ".address". An empty name: the program runs alone (no hand-over, no socket).
@@ -47,8 +50,9 @@ public:
     // folder, so that programs of different stored files never meet at one socket. Empty where that
     // place cannot be had; the private folders are made when asked for.
     static QString socketPlace(int i, const QString &lockPath);
-    // The lock of the program's own stored files; empty without a data folder.
-    static QString defaultLockPath();
+    // The places of the lock of the program's own stored files, in order: beside the recent list, beside
+    // the preferences.
+    static QStringList defaultLockPaths();
     // parent/<bundle id>-<user id>, made with access for this user only (and set so when it was more
     // open); empty when it is a link, not a folder, or another user's.
     static QString privateFolder(const QString &parent);
@@ -100,8 +104,15 @@ private:
     void receive(QLocalSocket *socket, QByteArray &buffer);
     void deliver(const QByteArray &body);
     LockState lock();
+    void sweepSocketLeftovers() const;
 
     bool alone_ = false;
+    // Where the lock may be, in order, each with its address file; the first that can be had is taken.
+    struct LockPlace
+    {
+        QString lock, address;
+    };
+    QList<LockPlace> lockPlaces_;
     QString lockPath_;
     QString addressPath_;
     QString fixedSocket_; // empty: the program's own places
