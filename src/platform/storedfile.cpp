@@ -356,8 +356,8 @@ StoredFile::State StoredFile::read()
     refusal_.clear();
     if (path_.isEmpty())
         return state_;
-    const QFileInfo file(path_);
-    const Way way = followWay(file.absolutePath());
+    const QFileInfo named(path_);
+    const Way way = followWay(named.absolutePath());
     switch (way.kind) {
     case Way::Missing:
         return state_;
@@ -369,7 +369,7 @@ StoredFile::State StoredFile::read()
     case Way::Ours:
         break;
     }
-    const Place place = resolve(way.folder + QLatin1Char('/') + file.fileName());
+    const Place place = resolve(way.folder + QLatin1Char('/') + named.fileName());
     switch (place.kind) {
     case Place::Missing:
         return state_;
