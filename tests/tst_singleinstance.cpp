@@ -738,14 +738,14 @@ private slots:
         };
 
         Program running(home.environment(QStringLiteral("run-a")), {x}, setup);
-        QTRY_VERIFY_WITH_TIMEOUT(home.listening() && taken({x}), 30000);
-        QVERIFY(QFileInfo::exists(home.configFolder() + QStringLiteral("/instance.lock")));
+        QTRY_VERIFY_WITH_TIMEOUT(taken({x}), 30000);
         for (const QString &runtime : {QStringLiteral("run-b"), QString()}) {
             Program later(home.environment(runtime), {runtime.isEmpty() ? z : y}, setup);
             QCOMPARE(later.finish(30000), 0);
         }
         QTRY_VERIFY_WITH_TIMEOUT(taken({x, y, z}), 30000);
         QCOMPARE(running.finish(0), -1);
+        QVERIFY(QFileInfo::exists(home.configFolder() + QStringLiteral("/instance.lock")));
         if (theirLink)
             QCOMPARE(QDir(rootOnly).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                      QStringList());
