@@ -698,11 +698,13 @@ private slots:
     // program a millisecond here: the hand-over is 20 s of work.)
     // The data folder takes no lock (read-only; for root, another user's link, which is not followed):
     // the programs of the home meet at the lock beside the preferences, whatever runtime folder each
-    // comes from, and only the first one runs. Root runs the read-only row as an ordinary user.
+    // comes from, and only the first one runs; also when the data folder can be written again by the
+    // time the later ones start. Root runs the read-only rows as an ordinary user.
     void oneProgramWhereTheDataFolderTakesNoLock_data()
     {
         QTest::addColumn<QString>("dataFolder");
         QTest::newRow("read-only") << "read-only";
+        QTest::newRow("read-only, then writable") << "writable later";
         QTest::newRow("another user's link") << "their link";
     }
     void oneProgramWhereTheDataFolderTakesNoLock()
@@ -739,9 +741,11 @@ private slots:
 
         Program running(home.environment(QStringLiteral("run-a")), {x}, setup);
         QTRY_VERIFY_WITH_TIMEOUT(taken({x}), 30000);
+        if (dataFolder == QLatin1String("writable later"))
+            QCOMPARE(::chmod(QFile::encodeName(home.ownFolder()).constData(), 0755), 0);
         for (const QString &runtime : {QStringLiteral("run-b"), QString()}) {
             Program later(home.environment(runtime), {runtime.isEmpty() ? z : y}, setup);
-            QCOMPARE(later.finish(30000), 0);
+            QCOMPARE(later.finish(), 0);
         }
         QTRY_VERIFY_WITH_TIMEOUT(taken({x, y, z}), 30000);
         QCOMPARE(running.finish(0), -1);

@@ -133,29 +133,34 @@ bool fits(const QString &socket)
 
 SingleInstance::SingleInstance(QObject *parent) : QObject(parent)
 {
-    for (const QString &lock : defaultLockPaths())
-        lockPlaces_.append({lock, QFileInfo(lock).path() + QStringLiteral("/instance.address")});
-    if (!lockPlaces_.isEmpty()) {
-        lockPath_ = lockPlaces_.constFirst().lock;
-        addressPath_ = lockPlaces_.constFirst().address;
+    for (const QString &lock : defaultLockPaths()) {
+        lockPlaces_.emplace_back();
+        lockPlaces_.back().path = lock;
+        lockPlaces_.back().address = QFileInfo(lock).path() + QStringLiteral("/instance.address");
     }
+    if (!lockPlaces_.empty())
+        lockPath_ = lockPlaces_.front().path;
 }
 
 SingleInstance::SingleInstance(const QString &name, QObject *parent)
     : QObject(parent), alone_(name.isEmpty()), lockPath_(alone_ ? QString() : name + QStringLiteral(".lock")),
-      addressPath_(alone_ ? QString() : name + QStringLiteral(".address")), fixedSocket_(name)
+      fixedSocket_(name)
 {
-    if (!alone_)
-        lockPlaces_.append({lockPath_, addressPath_});
+    if (alone_)
+        return;
+    lockPlaces_.emplace_back();
+    lockPlaces_.back().path = lockPath_;
+    lockPlaces_.back().address = name + QStringLiteral(".address");
 }
 
 SingleInstance::~SingleInstance()
 {
     if (server_) {
         server_->close();
-        // Gone before the lock is given up: a start that finds the lock free never reads it.
-        if (runningAddress() == listening_)
-            QFile::remove(addressPath_);
+        // Gone before the locks are given up: a start that finds a lock free never reads its file.
+        for (const LockPlace &place : lockPlaces_)
+            if (place.announced && addressIn(place.address) == listening_)
+                QFile::remove(place.address);
     }
 }
 
@@ -242,13 +247,23 @@ QString SingleInstance::socketAt(int i) const
     return socketPlace(i, lockPath_);
 }
 
-// Where the program that holds the lock said it listens: a short regular file of this user's, never
-// followed through a link; empty when there is none (it is still starting) or it cannot be trusted.
 QString SingleInstance::runningAddress() const
 {
-    if (addressPath_.isEmpty())
+    if (!heldAt_.isEmpty())
+        return addressIn(heldAt_);
+    for (const LockPlace &place : lockPlaces_)
+        if (const QString socket = addressIn(place.address); !socket.isEmpty())
+            return socket;
+    return {};
+}
+
+// Where a program said it listens: a short regular file of this user's, never followed through a link;
+// empty when there is none (it is still starting) or it cannot be trusted.
+QString SingleInstance::addressIn(const QString &file)
+{
+    if (file.isEmpty())
         return {};
-    const int fd = ::open(QFile::encodeName(addressPath_).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return {};
     struct stat info {};
@@ -264,17 +279,15 @@ QString SingleInstance::runningAddress() const
 }
 
 // Written whole, under a fresh name first (made for this user only) and then renamed over the old one.
-bool SingleInstance::writeAddress(const QString &socket) const
+bool SingleInstance::writeAddress(const QString &path, const QString &socket)
 {
-    if (addressPath_.isEmpty())
-        return false;
-    QTemporaryFile file(QFileInfo(addressPath_).path() + QStringLiteral("/.instance.address-XXXXXX"));
+    QTemporaryFile file(QFileInfo(path).path() + QStringLiteral("/.instance.address-XXXXXX"));
     // Readable by this user whatever the umask: a later start must read it.
     if (!file.open() || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
         || file.write(QFile::encodeName(socket) + '\n') < 0 || !file.flush())
         return false;
     file.close();
-    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(addressPath_).constData()) != 0)
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
         return false;
     file.setAutoRemove(false);
     return true;
@@ -282,25 +295,43 @@ bool SingleInstance::writeAddress(const QString &socket) const
 
 SingleInstance::LockState SingleInstance::lock()
 {
-    if (lock_)
-        return lock_->take();
-    // The first place where a lock can be had at all decides, held by us or by another.
-    for (const LockPlace &place : std::as_const(lockPlaces_)) {
-        const platform::Way way = platform::makeWay(QFileInfo(place.lock).path());
-        if (way.kind != platform::Way::Ours) {
-            std::fprintf(stderr, "single instance: no lock at %s: %s\n", qPrintable(place.lock), qPrintable(way.reason));
+    // Every lock that can be had, in order. One that a living program holds: what this start took
+    // goes back, and it hands over to that program.
+    bool ours = false;
+    for (LockPlace &place : lockPlaces_) {
+        if (place.unavailable)
             continue;
+        if (!place.lock) {
+            const platform::Way way = platform::makeWay(QFileInfo(place.path).path());
+            if (way.kind != platform::Way::Ours) {
+                std::fprintf(stderr, "single instance: no lock at %s: %s\n", qPrintable(place.path), qPrintable(way.reason));
+                place.unavailable = true;
+                continue;
+            }
+            place.lock = std::make_unique<platform::FileLock>(place.path);
         }
-        auto candidate = std::make_unique<platform::FileLock>(place.lock);
-        const LockState state = candidate->take();
-        if (state == LockState::Unavailable)
-            continue;
-        lock_ = std::move(candidate);
-        lockPath_ = place.lock;
-        addressPath_ = place.address;
-        return state;
+        switch (place.lock->take()) {
+        case LockState::Ours:
+            ours = true;
+            break;
+        case LockState::Held:
+            releaseLocks();
+            heldAt_ = place.address;
+            return LockState::Held;
+        case LockState::Unavailable:
+            place.unavailable = true;
+            break;
+        }
     }
-    return LockState::Unavailable;
+    heldAt_.clear();
+    return ours ? LockState::Ours : LockState::Unavailable;
+}
+
+void SingleInstance::releaseLocks()
+{
+    for (LockPlace &place : lockPlaces_)
+        if (place.lock)
+            place.lock->release();
 }
 
 SingleInstance::HandOff SingleInstance::handOff(const QStringList &paths, int timeoutMs)
@@ -321,8 +352,7 @@ SingleInstance::HandOff SingleInstance::handOff(const QStringList &paths, int ti
         sent += message.paths;
     }
     untaken_.clear();
-    if (lock_)
-        lock_->release();
+    releaseLocks();
     return HandOff::Taken;
 }
 
@@ -401,7 +431,8 @@ bool SingleInstance::listen(std::function<void(const QStringList &)> receiver)
         return false;
     const LockState state = lock();
     if (state == LockState::Held) {
-        std::fprintf(stderr, "single instance: another program holds %s\n", qPrintable(lockPath_));
+        std::fprintf(stderr, "single instance: another program holds the lock in %s\n",
+                     qPrintable(QFileInfo(heldAt_).path()));
         return false;
     }
     receiver_ = std::move(receiver);
@@ -447,9 +478,16 @@ bool SingleInstance::listen(std::function<void(const QStringList &)> receiver)
     }
     server_ = server;
     sweepSocketLeftovers();
-    // Later starts of any session find the socket through this file.
-    if (!writeAddress(listening_))
-        std::fprintf(stderr, "single instance: cannot write %s\n", qPrintable(addressPath_));
+    // Later starts of any session find the socket through the file beside each lock held (beside each
+    // place, when none could be had).
+    const bool locked = state == LockState::Ours;
+    for (LockPlace &place : lockPlaces_) {
+        if (locked && place.unavailable)
+            continue;
+        place.announced = writeAddress(place.address, listening_);
+        if (!place.announced)
+            std::fprintf(stderr, "single instance: cannot write %s\n", qPrintable(place.address));
+    }
     return true;
 }
 

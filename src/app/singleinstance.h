@@ -8,19 +8,22 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLocalServer;
 class QLocalSocket;
 
 namespace app {
 
-// One running program per set of stored files, and only it writes them: it holds a lock beside those
-// files for its whole life, whatever session or runtime folder it was started from, and writes where
-// it listens into a file beside the lock. The lock is beside the recent-applications file, or, where
-// none can be had there, beside the preferences: a program that can write a file of the user's can
-// take the lock of that file's folder, so two that would write the same files always meet at one lock. A later start that finds the lock held reads that file and
-// hands the paths of its command line to the running one (which treats each as a document opened with
-// the program) and ends; it becomes the running program only once no living process holds the lock.
+// One running program per set of stored files, and only it writes them: it holds the locks beside
+// those files for its whole life, whatever session or runtime folder it was started from, and writes
+// where it listens into a file beside each lock. There is a lock beside the recent-applications file
+// and one beside the preferences, and the program holds each that can be had: a program that can write
+// into a folder can take that folder's lock, so two that would write the same file always meet at one
+// lock, whichever of the folders each of them can use. A later start that finds a lock held reads the
+// file beside it and hands the paths of its command line to the running one (which treats each as a
+// document opened with the program) and ends; it becomes the running program only once no living
+// process holds a lock.
 //
 //   app::SingleInstance instance;
 //   switch (instance.handOff(paths)) {
@@ -50,8 +53,8 @@ public:
     // folder, so that programs of different stored files never meet at one socket. Empty where that
     // place cannot be had; the private folders are made when asked for.
     static QString socketPlace(int i, const QString &lockPath);
-    // The places of the lock of the program's own stored files, in order: beside the recent list, beside
-    // the preferences.
+    // The locks of the program's own stored files, in the order they are taken: beside the recent list,
+    // beside the preferences.
     static QStringList defaultLockPaths();
     // parent/<bundle id>-<user id>, made with access for this user only (and set so when it was more
     // open); empty when it is a link, not a folder, or another user's.
@@ -76,6 +79,7 @@ public:
     // another program holds the lock or no socket could be set up (the program then runs on without).
     bool listen(std::function<void(const QStringList &)> receiver);
 
+    // The first lock's place; it names the program's socket.
     QString lockPath() const { return lockPath_; }
     bool isListening() const;
 
@@ -98,8 +102,11 @@ private:
 
     HandOff handOffMessage(const QByteArray &message, int timeoutMs);
     QString socketAt(int i) const;
+    // Where the program that holds the lock found held said it listens (any lock's, when none is held).
     QString runningAddress() const;
-    bool writeAddress(const QString &socket) const;
+    static QString addressIn(const QString &file);
+    static bool writeAddress(const QString &file, const QString &socket);
+    void releaseLocks();
     void acceptConnection(quintptr descriptor);
     void receive(QLocalSocket *socket, QByteArray &buffer);
     void deliver(const QByteArray &body);
@@ -107,16 +114,18 @@ private:
     void sweepSocketLeftovers() const;
 
     bool alone_ = false;
-    // Where the lock may be, in order, each with its address file; the first that can be had is taken.
+    // Each lock with the file beside it that tells where its holder listens.
     struct LockPlace
     {
-        QString lock, address;
+        QString path, address;
+        std::unique_ptr<platform::FileLock> lock;
+        bool unavailable = false; // no lock can be had there: not tried again
+        bool announced = false;   // the address file was written by this program
     };
-    QList<LockPlace> lockPlaces_;
+    std::vector<LockPlace> lockPlaces_;
     QString lockPath_;
-    QString addressPath_;
+    QString heldAt_; // the address file beside the lock that another program holds
     QString fixedSocket_; // empty: the program's own places
-    std::unique_ptr<platform::FileLock> lock_;
     QPointer<QLocalServer> server_;
     QString listening_;
     QList<QPointer<QLocalSocket>> clients_;
