@@ -6,6 +6,7 @@
 #include "support/filekinds.h"
 #include "support/ordinaryuser.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -621,6 +622,98 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(real).constData(), &info), 0);
         QCOMPARE(info.st_mode & 07777, mode_t(0600));
         QCOMPARE(info.st_uid == 0, !foreignFile);
+    }
+
+    // The same rule holds for every folder on the way from the home folder to a stored file. Root runs
+    // in a home that another user controls, where that user's link (or root's own, to that user's
+    // folder) leads a step of the way elsewhere: the preferences' folder, the data folder, the folder
+    // above it, the home itself. Such a link is not followed: nothing there is read, written, created
+    // or moved, and standard error says why. A link of ours to a folder of ours is followed.
+    void linksOnTheWayLeadOnlyToOurOwnFolders_data()
+    {
+        QTest::addColumn<QString>("link"); // the step that is a link, below the home ("": the home)
+        QTest::addColumn<bool>("theirLink");
+        QTest::addColumn<bool>("theirFolder");
+        QTest::addColumn<QString>("stored"); // below the home
+        const QString preferences = QStringLiteral(".config/example.kelvado.UbrelParlomat/preferences.json");
+        const QString recent = QStringLiteral(".local/share/example.kelvado.UbrelParlomat/OWRecentItems.json");
+        QTest::newRow("our link to our folder") << "/.config/example.kelvado.UbrelParlomat" << false << false << preferences;
+        QTest::newRow("their link as the preferences' folder")
+            << "/.config/example.kelvado.UbrelParlomat" << true << false << preferences;
+        QTest::newRow("our link to their folder") << "/.config/example.kelvado.UbrelParlomat" << false << true << preferences;
+        QTest::newRow("their link as the data folder")
+            << "/.local/share/example.kelvado.UbrelParlomat" << true << false << recent;
+        QTest::newRow("their link above the data folder") << "/.local/share" << true << false << recent;
+        QTest::newRow("their link as the home") << "" << true << false << preferences;
+    }
+    void linksOnTheWayLeadOnlyToOurOwnFolders()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, theirLink);
+        QFETCH(bool, theirFolder);
+        QFETCH(QString, stored);
+        if ((theirLink || theirFolder) && ::geteuid() != 0)
+            QSKIP("only root can give a link or a folder to another user");
+        const bool followed = !theirLink && !theirFolder;
+        QTemporaryDir place;
+        const QString home = place.filePath(QStringLiteral("home"));
+        const QString target = place.filePath(QStringLiteral("target"));
+        const QString file = home + QLatin1Char('/') + stored;
+        // What the link leads to holds the stored file already where the link is its folder.
+        const QString inTarget = target + file.mid(home.size() + link.size());
+        QVERIFY(QDir().mkpath(QFileInfo(home + link).absolutePath()));
+        QVERIFY(QDir().mkpath(QFileInfo(inTarget).absolutePath()));
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0700), 0);
+        const QByteArray before = R"({"RecentSearches":"root's"})";
+        if (QFileInfo(inTarget).absolutePath() == target) {
+            QFile f(inTarget);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(before);
+        }
+        QVERIFY(QFile::link(target, home + link));
+        // The home is the other user's, as where the issue was seen; the link is as the row says.
+        if (::geteuid() == 0) {
+            QVERIFY(testsupport::handOverToOrdinaryUser(link.isEmpty() ? place.path() : home));
+            QCOMPARE(::lchown(QFile::encodeName(home + link).constData(), theirLink ? 65534 : 0, theirLink ? 65534 : 0), 0);
+            QCOMPARE(::chown(QFile::encodeName(target).constData(), theirFolder ? 65534 : 0, theirFolder ? 65534 : 0), 0);
+        }
+        const auto tree = [&] {
+            QStringList found;
+            QDirIterator it(target, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                found << path + QLatin1Char(' ') + QString::number(QFileInfo(path).fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch())
+                        + QLatin1Char(' ') + QString::number(it.fileInfo().size()) + QLatin1Char(' ') + QString::fromLatin1(contentOf(path).toHex());
+            }
+            found.sort();
+            return found;
+        };
+        const QStringList untouched = tree();
+        const QByteArray homeBefore = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home));
+        const auto restoreHome = qScopeGuard([&] { qputenv("HOME", homeBefore); });
+
+        if (!followed)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("another user's")));
+        StoredFile storedFile(file, JsonPreferenceStore::kMaxFileSize);
+        const StoredFile::State state = storedFile.read();
+        QString error;
+        const bool written = storedFile.write(R"({"RecentSearches":"ours"})", &error);
+        if (followed) {
+            QCOMPARE(state, StoredFile::State::Read);
+            QCOMPARE(storedFile.takeContent(), before);
+            QVERIFY2(written, qPrintable(error));
+            QCOMPARE(contentOf(inTarget), QByteArray(R"({"RecentSearches":"ours"})"));
+            return;
+        }
+        QCOMPARE(state, StoredFile::State::NotOurs);
+        QVERIFY(!written);
+        QVERIFY2(error.contains(QStringLiteral("another user's")), qPrintable(error));
+        // Written later without a read first, as the recent list is: the same.
+        QVERIFY(!StoredFile(file, JsonPreferenceStore::kMaxFileSize).write("{}", &error));
+        QVERIFY2(error.startsWith(home + link + QStringLiteral(": ")), qPrintable(error));
+        QCOMPARE(tree(), untouched);
     }
 
     // Only the file that was read goes aside: one that took its place since is neither moved nor

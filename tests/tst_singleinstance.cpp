@@ -14,11 +14,13 @@
 #include "ui/window.h"
 
 #include <QFile>
+#include <QUrl>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <grp.h>
 #include <optional>
@@ -30,6 +32,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -212,14 +215,25 @@ public:
         return environment;
     }
     QString ownFolder() const { return path(QStringLiteral("data/") + QLatin1String(identity::kBundleIdentifier)); }
+    QString configFolder() const { return path(QStringLiteral("config/") + QLatin1String(identity::kBundleIdentifier)); }
+    // The desktop's recent list: the running program notes each application it takes there.
+    QByteArray desktopRecent() const
+    {
+        QFile f(path(QStringLiteral("data/recently-used.xbel")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
     // The recent-applications list as stored, newest first.
     QStringList recent() const
     {
         const auto content = OW_Sandbox_Kit::JSONItemFromFile(ownFolder() + QStringLiteral("/OWRecentItems.json"));
         return content ? OWRecentItems::pathsFromJson(*content) : QStringList();
     }
-    // A running program has said where it listens.
-    bool listening() const { return QFileInfo::exists(ownFolder() + QStringLiteral("/instance.address")); }
+    // A running program has said where it listens, beside the recent list or beside the preferences.
+    bool listening() const
+    {
+        return QFileInfo::exists(ownFolder() + QStringLiteral("/instance.address"))
+            || QFileInfo::exists(configFolder() + QStringLiteral("/instance.address"));
+    }
 
 private:
     QTemporaryDir dir_;
@@ -682,6 +696,99 @@ private slots:
     // While the running program works through a long hand-over, it still answers: a start that comes
     // meanwhile is taken, not told that the program does not respond. (Each path costs the running
     // program a millisecond here: the hand-over is 20 s of work.)
+    // The data folder takes no lock (read-only; for root, another user's link, which is not followed):
+    // the programs of the home meet at the lock beside the preferences, whatever runtime folder each
+    // comes from, and only the first one runs; also when the data folder can be written again by the
+    // time the later ones start. Root runs the read-only rows as an ordinary user.
+    void oneProgramWhereTheDataFolderTakesNoLock_data()
+    {
+        QTest::addColumn<QString>("dataFolder");
+        QTest::newRow("read-only") << "read-only";
+        QTest::newRow("read-only, then writable") << "writable later";
+        QTest::newRow("another user's link") << "their link";
+    }
+    void oneProgramWhereTheDataFolderTakesNoLock()
+    {
+        QFETCH(QString, dataFolder);
+        const bool theirLink = dataFolder == QLatin1String("their link");
+        const bool root = ::geteuid() == 0;
+        if (theirLink && !root)
+            QSKIP("only root can give a link to another user");
+        Home home;
+        QVERIFY(home.isValid());
+        const QString x = home.bundle(QStringLiteral("X")), y = home.bundle(QStringLiteral("Y")),
+                      z = home.bundle(QStringLiteral("Z"));
+        const QString rootOnly = home.path(QStringLiteral("root-only"));
+        if (theirLink) {
+            QVERIFY(QDir().mkpath(rootOnly));
+            QVERIFY(QFile::link(rootOnly, home.ownFolder()));
+            QVERIFY(testsupport::giveToOrdinaryUser(home.ownFolder()));
+        } else {
+            QVERIFY(QDir().mkpath(home.ownFolder()));
+        }
+        ChildSetup setup;
+        if (!theirLink && root) {
+            QVERIFY(testsupport::handOverToOrdinaryUser(home.path()));
+            setup.asNobody = true;
+        }
+        if (!theirLink)
+            QCOMPARE(::chmod(QFile::encodeName(home.ownFolder()).constData(), 0555), 0);
+        const auto taken = [&home](const QStringList &bundles) {
+            const QByteArray list = home.desktopRecent();
+            return std::all_of(bundles.cbegin(), bundles.cend(),
+                               [&list](const QString &b) { return list.contains(QUrl::fromLocalFile(b).toEncoded()); });
+        };
+
+        Program running(home.environment(QStringLiteral("run-a")), {x}, setup);
+        QTRY_VERIFY_WITH_TIMEOUT(taken({x}), 30000);
+        if (dataFolder == QLatin1String("writable later"))
+            QCOMPARE(::chmod(QFile::encodeName(home.ownFolder()).constData(), 0755), 0);
+        for (const QString &runtime : {QStringLiteral("run-b"), QString()}) {
+            Program later(home.environment(runtime), {runtime.isEmpty() ? z : y}, setup);
+            QCOMPARE(later.finish(), 0);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(taken({x, y, z}), 30000);
+        QCOMPARE(running.finish(0), -1);
+        QVERIFY(QFileInfo::exists(home.configFolder() + QStringLiteral("/instance.lock")));
+        if (theirLink)
+            QCOMPARE(QDir(rootOnly).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                     QStringList());
+    }
+
+    // A start killed while it made its socket left an empty hidden folder beside it (as Qt names its
+    // own); the next program that listens there removes such folders once they have stood untouched a
+    // while, and only those: a fresh one may be a program's at work, and nothing of the user's goes.
+    void foldersLeftBesideTheSocketAreSwept()
+    {
+        const QString folder = tmp_.filePath(QStringLiteral("sweep"));
+        QVERIFY(QDir().mkpath(folder));
+        const auto make = [&](const char *name, mode_t mode, bool old) {
+            const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(name));
+            QCOMPARE(::mkdir(path.constData(), mode), 0);
+            QCOMPARE(::chmod(path.constData(), mode), 0);
+            if (old) {
+                const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+                QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+            }
+        };
+        make(".AbC123", 0700, true); // left by a killed start
+        make(".fresh1", 0700, false); // being made right now
+        make(".Held12", 0700, true);
+        QVERIFY(QFile(folder + QStringLiteral("/.Held12/s")).open(QIODevice::WriteOnly));
+        make(".Open12", 0755, true);
+        make(".longer12", 0700, true);
+        make("AbC123", 0700, true);
+        QVERIFY(QFile::link(folder + QStringLiteral("/.fresh1"), folder + QStringLiteral("/.LnK123")));
+
+        app::SingleInstance running(folder + QStringLiteral("/name"));
+        QVERIFY(running.listen([](const QStringList &) {}));
+        QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        left.sort();
+        // The program's own lock, address and socket; no folder of its own making.
+        QCOMPARE(left, (QStringList{".Held12", ".LnK123", ".Open12", ".fresh1", ".longer12", "AbC123", "name",
+                                    "name.address", "name.lock"}));
+    }
+
     void aStartIsAnsweredDuringALongHandOver()
     {
         Home home;

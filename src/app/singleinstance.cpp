@@ -1,9 +1,12 @@
 #include "app/singleinstance.h"
 
 #include "identity.h"
+#include "platform/preferencestore.h"
+#include "platform/storedfile.h"
 #include "prefs/ow_sandbox_kit.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -49,6 +52,8 @@ constexpr int kStepMs = 50;
 constexpr int kUnlockedAnswerMs = 1000;
 // How many message ids the running program remembers.
 constexpr qsizetype kTakenIds = 64;
+// How long a folder beside the socket stays untouched before it counts as left behind.
+constexpr qint64 kLeftoverAgeS = 60;
 // The address file holds one socket path.
 constexpr qint64 kMaxAddress = 4096;
 
@@ -126,34 +131,50 @@ bool fits(const QString &socket)
 
 } // namespace
 
-SingleInstance::SingleInstance(QObject *parent)
-    : QObject(parent), lockPath_(defaultLockPath()),
-      addressPath_(lockPath_.isEmpty() ? QString() : QFileInfo(lockPath_).path() + QStringLiteral("/instance.address"))
+SingleInstance::SingleInstance(QObject *parent) : QObject(parent)
 {
+    for (const QString &lock : defaultLockPaths()) {
+        lockPlaces_.emplace_back();
+        lockPlaces_.back().path = lock;
+        lockPlaces_.back().address = QFileInfo(lock).path() + QStringLiteral("/instance.address");
+    }
+    if (!lockPlaces_.empty())
+        lockPath_ = lockPlaces_.front().path;
 }
 
 SingleInstance::SingleInstance(const QString &name, QObject *parent)
     : QObject(parent), alone_(name.isEmpty()), lockPath_(alone_ ? QString() : name + QStringLiteral(".lock")),
-      addressPath_(alone_ ? QString() : name + QStringLiteral(".address")), fixedSocket_(name)
+      fixedSocket_(name)
 {
+    if (alone_)
+        return;
+    lockPlaces_.emplace_back();
+    lockPlaces_.back().path = lockPath_;
+    lockPlaces_.back().address = name + QStringLiteral(".address");
 }
 
 SingleInstance::~SingleInstance()
 {
     if (server_) {
         server_->close();
-        // Gone before the lock is given up: a start that finds the lock free never reads it.
-        if (runningAddress() == listening_)
-            QFile::remove(addressPath_);
+        // Gone before the locks are given up: a start that finds a lock free never reads its file.
+        for (const LockPlace &place : lockPlaces_)
+            if (place.announced && addressIn(place.address) == listening_)
+                QFile::remove(place.address);
     }
 }
 
-QString SingleInstance::defaultLockPath()
+QStringList SingleInstance::defaultLockPaths()
 {
-    // Beside the recent-applications file: every process that would write the user's files looks here,
-    // whatever session started it.
-    const QString folder = OW_Sandbox_Kit::appSupport();
-    return folder.isEmpty() ? QString() : folder + QStringLiteral("/instance.lock");
+    // Beside the recent-applications file, then beside the preferences: every process that would write
+    // the user's files looks here, whatever session started it.
+    QStringList paths;
+    if (const QString data = OW_Sandbox_Kit::appSupport(); !data.isEmpty())
+        paths << data + QStringLiteral("/instance.lock");
+    const QString preferences = platform::JsonPreferenceStore::defaultFilePath();
+    if (QFileInfo(preferences).isAbsolute())
+        paths << QFileInfo(preferences).path() + QStringLiteral("/instance.lock");
+    return paths;
 }
 
 QString SingleInstance::socketPlace(int i, const QString &lockPath)
@@ -173,8 +194,12 @@ QString SingleInstance::socketPlace(int i, const QString &lockPath)
     // cache folder, which nobody else can write.
     const QString parent =
         i == 1 ? QDir::tempPath() : i == 2 ? QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) : QString();
-    if (parent.isEmpty() || !QDir().mkpath(parent))
+    if (parent.isEmpty())
         return {};
+    if (const platform::Way way = platform::makeWay(parent); way.kind != platform::Way::Ours) {
+        std::fprintf(stderr, "single instance: %s\n", qPrintable(way.reason));
+        return {};
+    }
     const QString folder = privateFolder(parent);
     const QString socket = folder + QStringLiteral("/") + QString::fromLatin1(key);
     return !folder.isEmpty() && fits(socket) ? socket : QString();
@@ -182,7 +207,8 @@ QString SingleInstance::socketPlace(int i, const QString &lockPath)
 
 QString SingleInstance::defaultName()
 {
-    const QString lock = defaultLockPath();
+    const QStringList locks = defaultLockPaths();
+    const QString lock = locks.isEmpty() ? QString() : locks.constFirst();
     for (int i = 0; i < 3; ++i)
         if (const QString socket = socketPlace(i, lock); !socket.isEmpty())
             return socket;
@@ -221,13 +247,23 @@ QString SingleInstance::socketAt(int i) const
     return socketPlace(i, lockPath_);
 }
 
-// Where the program that holds the lock said it listens: a short regular file of this user's, never
-// followed through a link; empty when there is none (it is still starting) or it cannot be trusted.
 QString SingleInstance::runningAddress() const
 {
-    if (addressPath_.isEmpty())
+    if (!heldAt_.isEmpty())
+        return addressIn(heldAt_);
+    for (const LockPlace &place : lockPlaces_)
+        if (const QString socket = addressIn(place.address); !socket.isEmpty())
+            return socket;
+    return {};
+}
+
+// Where a program said it listens: a short regular file of this user's, never followed through a link;
+// empty when there is none (it is still starting) or it cannot be trusted.
+QString SingleInstance::addressIn(const QString &file)
+{
+    if (file.isEmpty())
         return {};
-    const int fd = ::open(QFile::encodeName(addressPath_).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return {};
     struct stat info {};
@@ -243,17 +279,15 @@ QString SingleInstance::runningAddress() const
 }
 
 // Written whole, under a fresh name first (made for this user only) and then renamed over the old one.
-bool SingleInstance::writeAddress(const QString &socket) const
+bool SingleInstance::writeAddress(const QString &path, const QString &socket)
 {
-    if (addressPath_.isEmpty())
-        return false;
-    QTemporaryFile file(QFileInfo(addressPath_).path() + QStringLiteral("/.instance.address-XXXXXX"));
+    QTemporaryFile file(QFileInfo(path).path() + QStringLiteral("/.instance.address-XXXXXX"));
     // Readable by this user whatever the umask: a later start must read it.
     if (!file.open() || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
         || file.write(QFile::encodeName(socket) + '\n') < 0 || !file.flush())
         return false;
     file.close();
-    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(addressPath_).constData()) != 0)
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
         return false;
     file.setAutoRemove(false);
     return true;
@@ -261,13 +295,43 @@ bool SingleInstance::writeAddress(const QString &socket) const
 
 SingleInstance::LockState SingleInstance::lock()
 {
-    if (lockPath_.isEmpty())
-        return LockState::Unavailable;
-    if (!lock_) {
-        QDir().mkpath(QFileInfo(lockPath_).path());
-        lock_ = std::make_unique<platform::FileLock>(lockPath_);
+    // Every lock that can be had, in order. One that a living program holds: what this start took
+    // goes back, and it hands over to that program.
+    bool ours = false;
+    for (LockPlace &place : lockPlaces_) {
+        if (place.unavailable)
+            continue;
+        if (!place.lock) {
+            const platform::Way way = platform::makeWay(QFileInfo(place.path).path());
+            if (way.kind != platform::Way::Ours) {
+                std::fprintf(stderr, "single instance: no lock at %s: %s\n", qPrintable(place.path), qPrintable(way.reason));
+                place.unavailable = true;
+                continue;
+            }
+            place.lock = std::make_unique<platform::FileLock>(place.path);
+        }
+        switch (place.lock->take()) {
+        case LockState::Ours:
+            ours = true;
+            break;
+        case LockState::Held:
+            releaseLocks();
+            heldAt_ = place.address;
+            return LockState::Held;
+        case LockState::Unavailable:
+            place.unavailable = true;
+            break;
+        }
     }
-    return lock_->take();
+    heldAt_.clear();
+    return ours ? LockState::Ours : LockState::Unavailable;
+}
+
+void SingleInstance::releaseLocks()
+{
+    for (LockPlace &place : lockPlaces_)
+        if (place.lock)
+            place.lock->release();
 }
 
 SingleInstance::HandOff SingleInstance::handOff(const QStringList &paths, int timeoutMs)
@@ -288,8 +352,7 @@ SingleInstance::HandOff SingleInstance::handOff(const QStringList &paths, int ti
         sent += message.paths;
     }
     untaken_.clear();
-    if (lock_)
-        lock_->release();
+    releaseLocks();
     return HandOff::Taken;
 }
 
@@ -368,7 +431,8 @@ bool SingleInstance::listen(std::function<void(const QStringList &)> receiver)
         return false;
     const LockState state = lock();
     if (state == LockState::Held) {
-        std::fprintf(stderr, "single instance: another program holds %s\n", qPrintable(lockPath_));
+        std::fprintf(stderr, "single instance: another program holds the lock in %s\n",
+                     qPrintable(QFileInfo(heldAt_).path()));
         return false;
     }
     receiver_ = std::move(receiver);
@@ -388,7 +452,8 @@ bool SingleInstance::listen(std::function<void(const QStringList &)> receiver)
         }
     }
     auto *server = new Listener([this](quintptr descriptor) { acceptConnection(descriptor); }, this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
+    // No access options: with them Qt makes the socket in a hidden folder beside its place and moves it
+    // out, and a start killed meanwhile leaves that folder behind. The umask below gives the same rights.
     // The first place where a socket can be made: a runtime folder may be read-only or full.
     for (int i = 0; i < 3 && !server->isListening(); ++i) {
         const QString place = socketAt(i);
@@ -396,8 +461,8 @@ bool SingleInstance::listen(std::function<void(const QStringList &)> receiver)
             continue;
         // What stands there was left by a program that ended, or belongs to none that holds the lock.
         QLocalServer::removeServer(place);
-        // The socket and the folder it is made in are for this user only, whatever the umask: under one
-        // that takes the user's own rights the socket could not be made, or not be connected to.
+        // The socket is for this user only, whatever the umask: under one that takes the user's own
+        // rights it could not be made, or not be connected to.
         const mode_t mask = ::umask(077);
         const bool listening = server->listen(place);
         ::umask(mask);
@@ -412,10 +477,39 @@ bool SingleInstance::listen(std::function<void(const QStringList &)> receiver)
         return false;
     }
     server_ = server;
-    // Later starts of any session find the socket through this file.
-    if (!writeAddress(listening_))
-        std::fprintf(stderr, "single instance: cannot write %s\n", qPrintable(addressPath_));
+    sweepSocketLeftovers();
+    // Later starts of any session find the socket through the file beside each lock held (beside each
+    // place, when none could be had).
+    const bool locked = state == LockState::Ours;
+    for (LockPlace &place : lockPlaces_) {
+        if (locked && place.unavailable)
+            continue;
+        place.announced = writeAddress(place.address, listening_);
+        if (!place.announced)
+            std::fprintf(stderr, "single instance: cannot write %s\n", qPrintable(place.address));
+    }
     return true;
+}
+
+// Folders that earlier starts left beside the socket (see listen): empty, this user's, for this user
+// only, and named as Qt names them (a dot and six letters or digits). A program making its socket in
+// one needs a moment, so only those untouched for a while go; rmdir takes none that holds anything.
+void SingleInstance::sweepSocketLeftovers() const
+{
+    const QDir folder = QFileInfo(listening_).absoluteDir();
+    const auto isLetterOrDigit = [](QChar c) { return c.isDigit() || (c.isLetter() && c.unicode() < 128); };
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QStringList entries = folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString &entry : entries) {
+        if (entry.size() != 7 || !entry.startsWith(QLatin1Char('.')) || !std::all_of(entry.cbegin() + 1, entry.cend(), isLetterOrDigit))
+            continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(entry));
+        struct stat info {};
+        if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()
+            || (info.st_mode & 07777) != 0700 || now - qint64(info.st_mtime) < kLeftoverAgeS)
+            continue;
+        ::rmdir(path.constData());
+    }
 }
 
 void SingleInstance::acceptConnection(quintptr descriptor)

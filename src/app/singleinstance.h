@@ -8,17 +8,22 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLocalServer;
 class QLocalSocket;
 
 namespace app {
 
-// One running program per set of stored files, and only it writes them: it holds a lock beside those
-// files for its whole life, whatever session or runtime folder it was started from, and writes where
-// it listens into a file beside the lock. A later start that finds the lock held reads that file and
-// hands the paths of its command line to the running one (which treats each as a document opened with
-// the program) and ends; it becomes the running program only once no living process holds the lock.
+// One running program per set of stored files, and only it writes them: it holds the locks beside
+// those files for its whole life, whatever session or runtime folder it was started from, and writes
+// where it listens into a file beside each lock. There is a lock beside the recent-applications file
+// and one beside the preferences, and the program holds each that can be had: a program that can write
+// into a folder can take that folder's lock, so two that would write the same file always meet at one
+// lock, whichever of the folders each of them can use. A later start that finds a lock held reads the
+// file beside it and hands the paths of its command line to the running one (which treats each as a
+// document opened with the program) and ends; it becomes the running program only once no living
+// process holds a lock.
 //
 //   app::SingleInstance instance;
 //   switch (instance.handOff(paths)) {
@@ -32,8 +37,9 @@ class SingleInstance : public QObject
     Q_OBJECT
 public:
     // The program's own places: the lock and the address file in the program's own data folder (beside
-    // the recent-applications file), the socket in the runtime folder, else in a private folder under
-    // the temporary folder, else in one under the cache folder: the first where one can be made.
+    // the recent-applications file), else in its configuration folder (beside the preferences); the
+    // socket in the runtime folder, else in a private folder under the temporary folder, else in one
+    // under the cache folder: the first where one can be made.
     explicit SingleInstance(QObject *parent = nullptr);
     // Fixed places: the socket at name (a full path), the lock at name + ".lock", the address file at
     // name + ".address". An empty name: the program runs alone (no hand-over, no socket).
@@ -47,8 +53,9 @@ public:
     // folder, so that programs of different stored files never meet at one socket. Empty where that
     // place cannot be had; the private folders are made when asked for.
     static QString socketPlace(int i, const QString &lockPath);
-    // The lock of the program's own stored files; empty without a data folder.
-    static QString defaultLockPath();
+    // The locks of the program's own stored files, in the order they are taken: beside the recent list,
+    // beside the preferences.
+    static QStringList defaultLockPaths();
     // parent/<bundle id>-<user id>, made with access for this user only (and set so when it was more
     // open); empty when it is a link, not a folder, or another user's.
     static QString privateFolder(const QString &parent);
@@ -72,6 +79,7 @@ public:
     // another program holds the lock or no socket could be set up (the program then runs on without).
     bool listen(std::function<void(const QStringList &)> receiver);
 
+    // The first lock's place; it names the program's socket.
     QString lockPath() const { return lockPath_; }
     bool isListening() const;
 
@@ -94,18 +102,30 @@ private:
 
     HandOff handOffMessage(const QByteArray &message, int timeoutMs);
     QString socketAt(int i) const;
+    // Where the program that holds the lock found held said it listens (any lock's, when none is held).
     QString runningAddress() const;
-    bool writeAddress(const QString &socket) const;
+    static QString addressIn(const QString &file);
+    static bool writeAddress(const QString &file, const QString &socket);
+    void releaseLocks();
     void acceptConnection(quintptr descriptor);
     void receive(QLocalSocket *socket, QByteArray &buffer);
     void deliver(const QByteArray &body);
     LockState lock();
+    void sweepSocketLeftovers() const;
 
     bool alone_ = false;
+    // Each lock with the file beside it that tells where its holder listens.
+    struct LockPlace
+    {
+        QString path, address;
+        std::unique_ptr<platform::FileLock> lock;
+        bool unavailable = false; // no lock can be had there: not tried again
+        bool announced = false;   // the address file was written by this program
+    };
+    std::vector<LockPlace> lockPlaces_;
     QString lockPath_;
-    QString addressPath_;
+    QString heldAt_; // the address file beside the lock that another program holds
     QString fixedSocket_; // empty: the program's own places
-    std::unique_ptr<platform::FileLock> lock_;
     QPointer<QLocalServer> server_;
     QString listening_;
     QList<QPointer<QLocalSocket>> clients_;

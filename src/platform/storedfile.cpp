@@ -38,55 +38,75 @@ QByteArray local(const QString &path)
     return QFile::encodeName(path);
 }
 
+// Another user's link may lead anywhere; root's was put there by the one who may put anything anywhere.
+bool mayFollow(const struct stat &link)
+{
+    return link.st_uid == ::geteuid() || link.st_uid == 0;
+}
+
 // What a path leads to, link by link, each looked at before it is followed.
 struct Place
 {
-    enum Kind { Missing, Regular, Refused, NotOurs } kind = Missing;
-    QString path; // the file itself, every link followed
+    enum Kind { Missing, Found, Refused, NotOurs } kind = Missing;
+    QString path; // where the way ends, every link followed
     bool linked = false;
+    int error = ENOENT; // Missing: why nothing was found there
     struct stat info = {};
 };
 
-Place resolve(const QString &start)
+Place followLinks(const QString &start)
 {
     Place place;
-    place.path = QFileInfo(start).absoluteFilePath();
+    place.path = start;
     for (int depth = 0;; ++depth) {
         const QByteArray name = local(place.path);
-        if (::lstat(name.constData(), &place.info) != 0)
+        if (::lstat(name.constData(), &place.info) != 0) {
+            place.error = errno;
             return place; // nothing at the end of the way
-        if (S_ISLNK(place.info.st_mode)) {
-            // Another user's link may lead anywhere: it is not followed.
-            if (place.info.st_uid != ::geteuid()) {
-                place.kind = Place::NotOurs;
-                return place;
-            }
-            if (depth >= kMaxLinkDepth) {
-                place.kind = Place::Refused;
-                return place;
-            }
-            const QString target = QFile::symLinkTarget(place.path);
-            if (target.isEmpty()) {
-                place.kind = Place::Refused;
-                return place;
-            }
-            place.path = target;
-            place.linked = true;
-            continue;
         }
-        if (!S_ISREG(place.info.st_mode))
-            place.kind = Place::Refused;
-        else if (place.info.st_uid != ::geteuid())
+        if (!S_ISLNK(place.info.st_mode)) {
+            place.kind = Place::Found;
+            return place;
+        }
+        if (!mayFollow(place.info)) {
             place.kind = Place::NotOurs;
-        else
-            place.kind = Place::Regular;
-        return place;
+            return place;
+        }
+        const QString target = depth < kMaxLinkDepth ? QFile::symLinkTarget(place.path) : QString();
+        if (target.isEmpty()) {
+            place.kind = Place::Refused;
+            return place;
+        }
+        place.path = target;
+        place.linked = true;
     }
+}
+
+// The file a path leads to: a regular file of ours, or what else stands there.
+Place resolve(const QString &start)
+{
+    Place place = followLinks(QFileInfo(start).absoluteFilePath());
+    if (place.kind != Place::Found)
+        return place;
+    if (!S_ISREG(place.info.st_mode))
+        place.kind = Place::Refused;
+    else if (place.info.st_uid != ::geteuid())
+        place.kind = Place::NotOurs;
+    return place;
 }
 
 QString notOursText(const QString &path)
 {
     return path + QStringLiteral(": another user's file, or a link that is another user's or leads to one; left alone");
+}
+
+Way stop(Way::Kind kind, const QString &step, const QString &reason)
+{
+    Way way;
+    way.kind = kind;
+    way.step = step;
+    way.reason = step + QStringLiteral(": ") + reason;
+    return way;
 }
 
 // A save writes into ".<name>.parlomat-XXXXXX" (six letters or digits) beside the file and renames it
@@ -261,6 +281,62 @@ bool syncFolder(const QString &folder, QString *reason)
 
 } // namespace
 
+Way followWay(const QString &folder)
+{
+    const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const QString home = QDir::cleanPath(QDir::homePath());
+    // What lies above the home folder is the system's: the way is judged from the home folder itself
+    // on, or from the root for a folder elsewhere.
+    QString current = QStringLiteral("/");
+    if (home != current && (path == home || path.startsWith(home + QLatin1Char('/'))))
+        current = QFileInfo(home).absolutePath();
+    const QStringList steps = QStringView(path).sliced(current.size()).toString().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &name : steps) {
+        const QString step = current + (current.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + name;
+        const Place place = followLinks(step);
+        switch (place.kind) {
+        case Place::Missing:
+            if (place.error != ENOENT)
+                return stop(Way::Refused, step, QString::fromLocal8Bit(std::strerror(place.error)));
+            if (place.linked) {
+                Way way = stop(Way::Missing, step, QStringLiteral("the folder the link leads to is missing; nothing is stored there"));
+                way.linked = true;
+                return way;
+            }
+            return stop(Way::Missing, step, QStringLiteral("missing"));
+        case Place::NotOurs:
+            return stop(Way::NotOurs, step, QStringLiteral("a link that is another user's; nothing is read or stored behind it"));
+        case Place::Refused:
+            return stop(Way::Refused, step, QStringLiteral("too many levels of links; nothing is stored there"));
+        case Place::Found:
+            break;
+        }
+        if (!S_ISDIR(place.info.st_mode))
+            return stop(Way::Refused, step, QStringLiteral("not a folder; nothing is stored there"));
+        if (place.linked && place.info.st_uid != ::geteuid())
+            return stop(Way::NotOurs, step,
+                        QStringLiteral("a link to another user's folder (%1); nothing is read or stored there").arg(place.path));
+        current = place.path;
+    }
+    Way way;
+    way.folder = current;
+    return way;
+}
+
+Way makeWay(const QString &folder)
+{
+    // Each round makes one missing step, or finds it made meanwhile; a path has far fewer steps.
+    Way way;
+    for (int round = 0; round < 256; ++round) {
+        way = followWay(folder);
+        if (way.kind != Way::Missing || way.linked)
+            return way;
+        if (::mkdir(local(way.step).constData(), 0777) != 0 && errno != EEXIST)
+            return stop(Way::Refused, way.step, QStringLiteral("cannot create the folder: ") + systemError());
+    }
+    return way;
+}
+
 StoredFile::StoredFile(QString path, qint64 maxSize, IfDamaged ifDamaged)
     : path_(std::move(path)), maxSize_(maxSize), ifDamaged_(ifDamaged)
 {
@@ -277,18 +353,34 @@ StoredFile::State StoredFile::read()
     content_.clear();
     known_ = false;
     state_ = State::Missing;
+    refusal_.clear();
     if (path_.isEmpty())
         return state_;
-    const Place place = resolve(path_);
+    const QFileInfo named(path_);
+    const Way way = followWay(named.absolutePath());
+    switch (way.kind) {
+    case Way::Missing:
+        return state_;
+    case Way::Refused:
+    case Way::NotOurs:
+        refusal_ = way.reason;
+        qWarning("%s", qPrintable(refusal_));
+        return state_ = way.kind == Way::NotOurs ? State::NotOurs : State::Refused;
+    case Way::Ours:
+        break;
+    }
+    const Place place = resolve(way.folder + QLatin1Char('/') + named.fileName());
     switch (place.kind) {
     case Place::Missing:
         return state_;
     case Place::Refused:
+        refusal_ = path_ + QStringLiteral(": not a regular file; left as it is");
         return state_ = State::Refused;
     case Place::NotOurs:
-        qWarning("%s", qPrintable(notOursText(path_)));
+        refusal_ = notOursText(path_);
+        qWarning("%s", qPrintable(refusal_));
         return state_ = State::NotOurs;
-    case Place::Regular:
+    case Place::Found:
         break;
     }
     known_ = true;
@@ -401,26 +493,23 @@ bool StoredFile::write(const QByteArray &content, QString *error)
 {
     if (path_.isEmpty())
         return fail(error, QStringLiteral("no file name"));
-    if (state_ == State::Refused)
-        return fail(error, path_ + QStringLiteral(": not a regular file; left as it is"));
-    if (state_ == State::NotOurs)
-        return fail(error, notOursText(path_));
-    const Place place = resolve(path_);
+    if (state_ == State::Refused || state_ == State::NotOurs)
+        return fail(error, refusal_);
+    // Our own folders are made when missing; a link leads somewhere that is not ours to build.
+    const Way way = makeWay(QFileInfo(path_).absolutePath());
+    if (way.kind != Way::Ours)
+        return fail(error, way.reason);
+    const Place place = resolve(way.folder + QLatin1Char('/') + QFileInfo(path_).fileName());
     if (place.kind == Place::Refused)
         return fail(error, place.path + QStringLiteral(": not a regular file (or too many levels of links); left as it is"));
     if (place.kind == Place::NotOurs)
         return fail(error, notOursText(path_));
     const QString finalPath = place.path;
     const QString folder = QFileInfo(finalPath).absolutePath();
-    // Our own folder is made when missing; a link leads somewhere that is not ours to build.
-    if (place.linked) {
-        if (!QFileInfo(folder).isDir())
-            return fail(error, folder + QStringLiteral(": the folder the link leads to is missing"));
-    } else if (!QDir().mkpath(folder)) {
-        return fail(error, folder + QStringLiteral(": cannot create the folder"));
-    }
+    if (place.linked && !QFileInfo(folder).isDir())
+        return fail(error, folder + QStringLiteral(": the folder the link leads to is missing"));
 
-    const bool replacing = place.kind == Place::Regular;
+    const bool replacing = place.kind == Place::Found;
     if (state_ == State::Damaged && replacing) {
         if (ifDamaged_ == IfDamaged::LeaveAlone)
             return fail(error, finalPath + QStringLiteral(": could not be read whole; left as it is"));

@@ -3,8 +3,12 @@
 // recent-documents list): read whole within a bound, written whole, and never at the cost of what was
 // there. Every rule about what may be read, replaced or moved lives here:
 // - Only a regular file of the running user is read, written over or moved. A link is followed only
-//   when every link on the way and the file it leads to are the running user's; anything else is
-//   another user's and left alone (reported on standard error).
+//   when it is the running user's (or root's) and leads to a file of the running user's; anything else
+//   is another user's and left alone (reported on standard error).
+// - The same holds for every folder on the way from the home folder (or, for a path outside it, from
+//   the root) to the file: a link there is followed only when it is the running user's (or root's)
+//   and leads to a folder of the running user's. Behind any other link nothing is read, written,
+//   created or moved (see followWay).
 // - What is no regular file (a pipe, a device, a folder, also behind a link) is neither read nor written.
 // - A file that was there but was not read whole, or whose content its owner did not take, is kept
 //   aside under a name of its own before the first write over it; each distinct file gets its own copy.
@@ -20,6 +24,24 @@
 #include <utility>
 
 namespace platform {
+
+// Where the folders of a path lead, each step from the home folder on looked at before it is taken.
+struct Way
+{
+    enum Kind {
+        Ours,    // every step is there; each link on the way was followed
+        Missing, // a step is not there (a plain folder that may be made, or where a link leads)
+        NotOurs, // a link that is another user's, or leads to another user's folder
+        Refused, // something that is no folder, a loop of links, a step that cannot be looked at
+    } kind = Ours;
+    QString folder;      // Ours: the folder, every link on the way followed
+    QString step;        // otherwise: the step at fault (Missing: the first that is not there)
+    bool linked = false; // Missing: the step is where a link leads, not ours to make
+    QString reason;      // otherwise: why, for standard error
+};
+Way followWay(const QString &folder);
+// followWay, and the missing steps made one by one when no link leads to them.
+Way makeWay(const QString &folder);
 
 class StoredFile
 {
@@ -48,10 +70,11 @@ public:
     // the next write over it. Nothing changes when nothing of ours was there.
     void markDamaged();
 
-    // Puts content in place of the file (through links of ours: the link stays). The folder is created
-    // when missing, unless a link leads there. False, with the reason in error when given, when nothing
-    // was written: no regular file, not ours, a damaged file that cannot be kept aside (or one that
-    // changed since it was read), the file read as refused or not ours, or a failure of the system.
+    // Puts content in place of the file (through links of ours: the link stays). The folders are
+    // created when missing, unless a link leads there. False, with the reason in error when given,
+    // when nothing was written: no regular file, not ours, a damaged file that cannot be kept aside (or
+    // one that changed since it was read), the file read as refused or not ours, a folder on the way
+    // behind a link that is not followed, or a failure of the system.
     bool write(const QByteArray &content, QString *error = nullptr);
 
     QString path() const { return path_; }
@@ -69,6 +92,8 @@ private:
     IfDamaged ifDamaged_;
     State state_ = State::Unread;
     QByteArray content_;
+    // Why the file read was refused or not ours.
+    QString refusal_;
     // The file at the path last read or written: only it is ever moved aside.
     bool known_ = false;
     dev_t device_ = 0;
