@@ -17,11 +17,13 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QStandardPaths>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <glib.h>
 #include <csignal>
+#include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -1054,6 +1056,43 @@ private slots:
         QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden, QDir::Name),
                  (QStringList{"recently-used.xbel", "recently-used.xbel.backup"}));
         QFile::remove(folder.filePath(QStringLiteral("recently-used.xbel.backup")));
+    }
+
+    // The list is updated from a thread of its own: while one update takes its time, the program goes
+    // on, and the updates asked for meanwhile follow in their order, registrations in a row as one.
+    void updatesRunInTheBackgroundInTheirOrder()
+    {
+        struct Held : testsupport::FakeRecentDocuments
+        {
+            QSemaphore started, go;
+            QStringList log;
+            bool noteNewRecentDocuments(const QStringList &paths) override
+            {
+                started.release();
+                go.acquire();
+                log << paths.join(QLatin1Char('+'));
+                return FakeRecentDocuments::noteNewRecentDocuments(paths);
+            }
+            bool clearRecentDocuments() override
+            {
+                log << QStringLiteral("clear");
+                return FakeRecentDocuments::clearRecentDocuments();
+            }
+        };
+        auto owned = std::make_unique<Held>();
+        Held &held = *owned;
+        platform::BackgroundRecentDocuments list(std::move(owned));
+        QVERIFY(list.noteNewRecentDocument(QStringLiteral("/A.app")));
+        QVERIFY(held.started.tryAcquire(1, 10000));
+        // The first update is held: these return all the same.
+        QVERIFY(list.noteNewRecentDocument(QStringLiteral("/B.app")));
+        QVERIFY(list.noteNewRecentDocuments({QStringLiteral("/C.app"), QStringLiteral("/D.app")}));
+        QVERIFY(list.clearRecentDocuments());
+        QVERIFY(list.noteNewRecentDocument(QStringLiteral("/E.app")));
+        held.go.release(3);
+        list.waitForDone();
+        QCOMPARE(held.log, (QStringList{"/A.app", "/B.app+/C.app+/D.app", "clear", "/E.app"}));
+        QCOMPARE(held.items, QStringList{"/E.app"});
     }
 
     void missingOrEmptyFileAndBadPaths()
