@@ -784,6 +784,36 @@ private slots:
         QCOMPARE(pathsOf(OWRecentItems::myMenu()).constFirst(), QStringLiteral("/Apps/Old.app"));
     }
 
+    // At the cap's edge: a list whose file is exactly as large as the reader takes is written whole and
+    // read back; one byte more is never written, neither by the list (its oldest entry goes) nor by the
+    // file helper (the file stays as it was).
+    void theListAtItsSizeCap_data()
+    {
+        QTest::addColumn<qsizetype>("past"); // bytes the whole list would take beyond the cap
+        QTest::newRow("exactly at the cap") << qsizetype(0);
+        QTest::newRow("one byte past it") << qsizetype(1);
+    }
+
+    void theListAtItsSizeCap()
+    {
+        QFETCH(qsizetype, past);
+        const qint64 cap = OW_Sandbox_Kit::kMaxJsonFileSize;
+        const QString newest = QStringLiteral("/Apps/Newest.app");
+        // {"0":"<newest>","1":"<old>"}: 15 bytes besides the two paths.
+        const QString old = QStringLiteral("/") + QString(cap - 15 - newest.size() - 1 + past, QLatin1Char('x'));
+        writeFile(QJsonDocument(QJsonObject{{"0", old}}).toJson(QJsonDocument::Compact));
+        installIntoFileMenu();
+        OWRecentItems::addToRecentMenu(newest);
+        const QStringList expected = past == 0 ? QStringList{newest, old} : QStringList{newest};
+        QCOMPARE(QFileInfo(file()).size(), past == 0 ? cap : qint64(newest.size() + 8));
+        restart();
+        QCOMPARE(pathsOf(installIntoFileMenu()), expected);
+
+        const QByteArray before = readFile();
+        QCOMPARE(OW_Sandbox_Kit::writeToFile(QByteArray(cap + past, ' '), file()), past == 0);
+        QCOMPARE(readFile() == before, past > 0);
+    }
+
     // The next save removes what a save cut off by a kill left beside the file, and only that: the
     // user's own copy stays.
     void aSaveRemovesTemporaryFilesOfCutOffSaves()

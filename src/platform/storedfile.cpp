@@ -401,6 +401,9 @@ bool StoredFile::write(const QByteArray &content, QString *error)
 {
     if (path_.isEmpty())
         return fail(error, QStringLiteral("no file name"));
+    // What the next read would refuse is never written.
+    if (content.size() > maxSize_)
+        return fail(error, path_ + QStringLiteral(": larger than the file may be; left as it is"));
     if (state_ == State::Refused)
         return fail(error, path_ + QStringLiteral(": not a regular file; left as it is"));
     if (state_ == State::NotOurs)

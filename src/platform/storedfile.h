@@ -51,7 +51,8 @@ public:
     // Puts content in place of the file (through links of ours: the link stays). The folder is created
     // when missing, unless a link leads there. False, with the reason in error when given, when nothing
     // was written: no regular file, not ours, a damaged file that cannot be kept aside (or one that
-    // changed since it was read), the file read as refused or not ours, or a failure of the system.
+    // changed since it was read), the file read as refused or not ours, content larger than maxSize
+    // (which no read takes), or a failure of the system.
     bool write(const QByteArray &content, QString *error = nullptr);
 
     QString path() const { return path_; }
