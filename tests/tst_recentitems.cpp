@@ -17,11 +17,13 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QStandardPaths>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <glib.h>
 #include <csignal>
+#include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -782,6 +784,36 @@ private slots:
         QCOMPARE(pathsOf(OWRecentItems::myMenu()).constFirst(), QStringLiteral("/Apps/Old.app"));
     }
 
+    // At the cap's edge: a list whose file is exactly as large as the reader takes is written whole and
+    // read back; one byte more is never written, neither by the list (its oldest entry goes) nor by the
+    // file helper (the file stays as it was).
+    void theListAtItsSizeCap_data()
+    {
+        QTest::addColumn<qsizetype>("past"); // bytes the whole list would take beyond the cap
+        QTest::newRow("exactly at the cap") << qsizetype(0);
+        QTest::newRow("one byte past it") << qsizetype(1);
+    }
+
+    void theListAtItsSizeCap()
+    {
+        QFETCH(qsizetype, past);
+        const qint64 cap = OW_Sandbox_Kit::kMaxJsonFileSize;
+        const QString newest = QStringLiteral("/Apps/Newest.app");
+        // {"0":"<newest>","1":"<old>"}: 15 bytes besides the two paths.
+        const QString old = QStringLiteral("/") + QString(cap - 15 - newest.size() - 1 + past, QLatin1Char('x'));
+        writeFile(QJsonDocument(QJsonObject{{"0", old}}).toJson(QJsonDocument::Compact));
+        installIntoFileMenu();
+        OWRecentItems::addToRecentMenu(newest);
+        const QStringList expected = past == 0 ? QStringList{newest, old} : QStringList{newest};
+        QCOMPARE(QFileInfo(file()).size(), past == 0 ? cap : qint64(newest.size() + 8));
+        restart();
+        QCOMPARE(pathsOf(installIntoFileMenu()), expected);
+
+        const QByteArray before = readFile();
+        QCOMPARE(OW_Sandbox_Kit::writeToFile(QByteArray(cap + past, ' '), file()), past == 0);
+        QCOMPARE(readFile() == before, past > 0);
+    }
+
     // The next save removes what a save cut off by a kill left beside the file, and only that: the
     // user's own copy stays.
     void aSaveRemovesTemporaryFilesOfCutOffSaves()
@@ -1054,6 +1086,43 @@ private slots:
         QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden, QDir::Name),
                  (QStringList{"recently-used.xbel", "recently-used.xbel.backup"}));
         QFile::remove(folder.filePath(QStringLiteral("recently-used.xbel.backup")));
+    }
+
+    // The list is updated from a thread of its own: while one update takes its time, the program goes
+    // on, and the updates asked for meanwhile follow in their order, registrations in a row as one.
+    void updatesRunInTheBackgroundInTheirOrder()
+    {
+        struct Held : testsupport::FakeRecentDocuments
+        {
+            QSemaphore started, go;
+            QStringList log;
+            bool noteNewRecentDocuments(const QStringList &paths) override
+            {
+                started.release();
+                go.acquire();
+                log << paths.join(QLatin1Char('+'));
+                return FakeRecentDocuments::noteNewRecentDocuments(paths);
+            }
+            bool clearRecentDocuments() override
+            {
+                log << QStringLiteral("clear");
+                return FakeRecentDocuments::clearRecentDocuments();
+            }
+        };
+        auto owned = std::make_unique<Held>();
+        Held &held = *owned;
+        platform::BackgroundRecentDocuments list(std::move(owned));
+        QVERIFY(list.noteNewRecentDocument(QStringLiteral("/A.app")));
+        QVERIFY(held.started.tryAcquire(1, 10000));
+        // The first update is held: these return all the same.
+        QVERIFY(list.noteNewRecentDocument(QStringLiteral("/B.app")));
+        QVERIFY(list.noteNewRecentDocuments({QStringLiteral("/C.app"), QStringLiteral("/D.app")}));
+        QVERIFY(list.clearRecentDocuments());
+        QVERIFY(list.noteNewRecentDocument(QStringLiteral("/E.app")));
+        held.go.release(3);
+        list.waitForDone();
+        QCOMPARE(held.log, (QStringList{"/A.app", "/B.app+/C.app+/D.app", "clear", "/E.app"}));
+        QCOMPARE(held.items, QStringList{"/E.app"});
     }
 
     void missingOrEmptyFileAndBadPaths()

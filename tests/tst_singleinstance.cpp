@@ -21,6 +21,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <glib.h>
+
 #include <cerrno>
 #include <grp.h>
 #include <optional>
@@ -270,6 +272,12 @@ public:
         return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
     }
     QByteArray output() { return process_.readAllStandardOutput(); }
+    // Ends it as a kill does: nothing of its own runs after.
+    void kill()
+    {
+        process_.kill();
+        process_.waitForFinished();
+    }
 
 private:
     QProcess process_;
@@ -804,6 +812,40 @@ private slots:
         Program later(home.environment(QStringLiteral("run-b")), {next});
         QCOMPARE(later.finish(), 0);
         QCOMPARE(later.output(), QByteArray());
+    }
+
+    // A long hand-over writes what it took so far as it goes; the running program killed midway leaves
+    // both lists whole, and the next start reads the recent list as it was last written.
+    void aKillMidwayLeavesWholeLists()
+    {
+        Home home;
+        QVERIFY(home.isValid());
+        Program running(home.environment(QStringLiteral("run-a")), {QStringLiteral("--slow")});
+        QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
+        // Each application costs the running program a millisecond: seconds of work.
+        QStringList many;
+        for (int i = 0; i < 4000; ++i)
+            many << home.bundle(QStringLiteral("Many %1").arg(i));
+        Program big(home.environment(QStringLiteral("run-a")), many);
+        QCOMPARE(big.finish(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!home.recent().isEmpty(), 30000);
+        running.kill();
+        const QStringList kept = home.recent();
+        QVERIFY2(kept.size() < many.size(), "the hand-over ended before the kill");
+        QCOMPARE(kept.constLast(), many.constFirst());
+        // The desktop's list, written from a thread of its own, is whole too (the old one or a new one).
+        const QByteArray xbel = QFile::encodeName(home.path(QStringLiteral("data/recently-used.xbel")));
+        if (QFileInfo::exists(QFile::decodeName(xbel))) {
+            GBookmarkFile *bookmarks = g_bookmark_file_new();
+            QVERIFY(g_bookmark_file_load_from_file(bookmarks, xbel.constData(), nullptr));
+            g_bookmark_file_free(bookmarks);
+        }
+        Program next(home.environment(QStringLiteral("run-a")), QStringList{});
+        QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
+        const QString one = home.bundle(QStringLiteral("One"));
+        Program later(home.environment(QStringLiteral("run-b")), {one});
+        QCOMPARE(later.finish(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(home.recent(), QStringList{one} + kept, 30000);
     }
 
     // A name that is no valid text cannot be opened; the user hears which, the start ends with a

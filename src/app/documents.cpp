@@ -9,9 +9,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 
 #include <deque>
+#include <optional>
 
 namespace app {
 
@@ -56,9 +58,14 @@ namespace {
 
 // How long one turn of a batch may keep the event loop from other work.
 constexpr qint64 kTurnMs = 50;
+// How often a long hand-over writes what it took so far.
+constexpr qint64 kSaveEveryMs = 1000;
 
 // The batches waiting, worked through as openDocuments would, a turn at a time: each application
 // enters the recent lists in its turn; a batch's last application is opened once its batch is done.
+// The lists' files are written when nothing waits any more, and at most once a second meanwhile:
+// rewritten at every turn, a long list would keep the program from answering for longer than the
+// turns themselves.
 struct Turns
 {
     struct Batch
@@ -69,11 +76,30 @@ struct Turns
     };
     std::deque<Batch> waiting;
     bool scheduled = false;
+    std::optional<OWRecentItems::Batch> saves;
+    QElapsedTimer sinceSave;
+    QPointer<App> watched;
 
     void schedule()
     {
-        if (scheduled || waiting.empty() || !App::instance())
+        if (scheduled || !App::instance())
             return;
+        if (saves && (waiting.empty() || sinceSave.hasExpired(kSaveEveryMs)))
+            ui::guarded("documents opened", [this] { saves.reset(); });
+        if (waiting.empty())
+            return;
+        if (!saves) {
+            saves.emplace();
+            sinceSave.start();
+        }
+        // A program that ends midway keeps what it took so far.
+        if (watched != App::instance()) {
+            watched = App::instance();
+            QObject::connect(watched, &QCoreApplication::aboutToQuit, watched, [this] {
+                waiting.clear();
+                ui::guarded("documents opened", [this] { saves.reset(); });
+            });
+        }
         scheduled = true;
         QTimer::singleShot(0, App::instance(), [this] {
             scheduled = false;
@@ -86,7 +112,6 @@ struct Turns
     {
         QElapsedTimer clock;
         clock.start();
-        OWRecentItems::Batch recent;
         while (!waiting.empty() && !clock.hasExpired(kTurnMs)) {
             Batch &batch = waiting.front();
             if (batch.next < batch.paths.size()) {

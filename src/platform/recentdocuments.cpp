@@ -10,21 +10,145 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
 #include <glib.h>
 
 namespace platform {
 
-template <>
-RecentDocuments &Registry<RecentDocuments>::real()
+namespace {
+
+BackgroundRecentDocuments &desktopList()
 {
-    static XbelRecentDocuments list = [] {
+    static BackgroundRecentDocuments list([] {
         QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
         if (program.isEmpty())
             program = QStringLiteral("ubrel-parlomat");
-        return XbelRecentDocuments(XbelRecentDocuments::defaultFilePath(),
-                                   QString::fromUtf8(identity::kApplicationName), program + QStringLiteral(" %u"));
-    }();
+        return std::make_unique<XbelRecentDocuments>(XbelRecentDocuments::defaultFilePath(),
+                                                     QString::fromUtf8(identity::kApplicationName),
+                                                     program + QStringLiteral(" %u"));
+    }());
     return list;
+}
+
+// Before Qt's own globals go: the updates may still be looking up types.
+void waitForDesktopList()
+{
+    desktopList().waitForDone();
+}
+
+} // namespace
+
+template <>
+RecentDocuments &Registry<RecentDocuments>::real()
+{
+    static const bool settled = [] {
+        qAddPostRoutine(waitForDesktopList);
+        return true;
+    }();
+    Q_UNUSED(settled);
+    return desktopList();
+}
+
+struct BackgroundRecentDocuments::Worker
+{
+    struct Update
+    {
+        bool clear = false;
+        QStringList paths;
+    };
+
+    std::unique_ptr<RecentDocuments> list;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Update> waiting;
+    bool busy = false;
+    bool ending = false;
+    std::thread thread;
+
+    void ask(Update update)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (!update.clear && !waiting.empty() && !waiting.back().clear)
+                waiting.back().paths += update.paths;
+            else
+                waiting.push_back(std::move(update));
+            if (!thread.joinable())
+                thread = std::thread([this] { run(); });
+        }
+        changed.notify_all();
+    }
+
+    void run()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return ending || !waiting.empty(); });
+            if (waiting.empty())
+                return;
+            const Update update = std::move(waiting.front());
+            waiting.pop_front();
+            busy = true;
+            lock.unlock();
+            try {
+                if (update.clear ? !list->clearRecentDocuments() : !list->noteNewRecentDocuments(update.paths))
+                    qWarning("recent documents: the desktop's list was not updated");
+            } catch (const std::exception &e) {
+                qWarning("recent documents: %s", e.what());
+            } catch (...) {
+                qWarning("recent documents: the update failed");
+            }
+            lock.lock();
+            busy = false;
+            changed.notify_all();
+        }
+    }
+
+    void waitForDone()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return waiting.empty() && !busy; });
+    }
+};
+
+BackgroundRecentDocuments::BackgroundRecentDocuments(std::unique_ptr<RecentDocuments> list)
+    : worker_(std::make_unique<Worker>())
+{
+    worker_->list = std::move(list);
+}
+
+BackgroundRecentDocuments::~BackgroundRecentDocuments()
+{
+    {
+        std::lock_guard lock(worker_->mutex);
+        worker_->ending = true;
+    }
+    worker_->changed.notify_all();
+    if (worker_->thread.joinable())
+        worker_->thread.join();
+}
+
+bool BackgroundRecentDocuments::noteNewRecentDocuments(const QStringList &paths)
+{
+    if (!paths.isEmpty())
+        worker_->ask({false, paths});
+    return true;
+}
+
+bool BackgroundRecentDocuments::clearRecentDocuments()
+{
+    worker_->ask({true, {}});
+    return true;
+}
+
+void BackgroundRecentDocuments::waitForDone()
+{
+    worker_->waitForDone();
 }
 
 namespace {

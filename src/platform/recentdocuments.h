@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace platform {
 
 // The desktop's list of recently used documents, as far as this program takes part in it: it adds its
@@ -41,6 +43,29 @@ private:
     QString path_;
     QString appName_;
     QString appExec_;
+};
+
+// Updates another list from a thread of its own. The desktop's list is one file shared with every
+// program, loaded and written whole at each update: at 30,000 items that takes about a second, which
+// the window must not wait for. Calls return at once, true (what fails is reported on standard error);
+// the updates run in the order they were asked for, registrations asked for in a row as one update.
+class BackgroundRecentDocuments : public RecentDocuments
+{
+public:
+    explicit BackgroundRecentDocuments(std::unique_ptr<RecentDocuments> list);
+    // Waits for the updates asked for.
+    ~BackgroundRecentDocuments() override;
+    BackgroundRecentDocuments(const BackgroundRecentDocuments &) = delete;
+    BackgroundRecentDocuments &operator=(const BackgroundRecentDocuments &) = delete;
+
+    bool noteNewRecentDocuments(const QStringList &paths) override;
+    bool clearRecentDocuments() override;
+    // Returns once every update asked for so far is done.
+    void waitForDone();
+
+private:
+    struct Worker;
+    std::unique_ptr<Worker> worker_;
 };
 
 inline RecentDocuments &recentDocuments()

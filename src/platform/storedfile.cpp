@@ -493,6 +493,9 @@ bool StoredFile::write(const QByteArray &content, QString *error)
 {
     if (path_.isEmpty())
         return fail(error, QStringLiteral("no file name"));
+    // What the next read would refuse is never written.
+    if (content.size() > maxSize_)
+        return fail(error, path_ + QStringLiteral(": larger than the file may be; left as it is"));
     if (state_ == State::Refused || state_ == State::NotOurs)
         return fail(error, refusal_);
     // Our own folders are made when missing; a link leads somewhere that is not ours to build.

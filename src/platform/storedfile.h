@@ -73,8 +73,9 @@ public:
     // Puts content in place of the file (through links of ours: the link stays). The folders are
     // created when missing, unless a link leads there. False, with the reason in error when given,
     // when nothing was written: no regular file, not ours, a damaged file that cannot be kept aside (or
-    // one that changed since it was read), the file read as refused or not ours, a folder on the way
-    // behind a link that is not followed, or a failure of the system.
+    // one that changed since it was read), the file read as refused or not ours, content larger than
+    // maxSize (which no read takes), a folder on the way behind a link that is not followed, or a
+    // failure of the system.
     bool write(const QByteArray &content, QString *error = nullptr);
 
     QString path() const { return path_; }
