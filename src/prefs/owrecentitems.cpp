@@ -4,9 +4,8 @@
 #include "platform/bundles.h"
 #include "platform/dialogs.h"
 #include "platform/documentopener.h"
-#include "platform/recentdocuments.h"
-#include "platform/storedfile.h"
 #include "prefs/ow_sandbox_kit.h"
+#include "prefs/recentlist.h"
 #include "texts/modulelanguage.h"
 #include "ui/guard.h"
 #include "ui/menus.h"
@@ -37,8 +36,6 @@
 
 namespace {
 
-const QString kFileName = QStringLiteral("OWRecentItems.json");
-
 // Every submenu installed so far.
 QList<QPointer<QMenu>> &installed()
 {
@@ -46,87 +43,55 @@ QList<QPointer<QMenu>> &installed()
     return menus;
 }
 
-// The one list every installed copy shows, newest first. It is read from the file when the first copy
-// is installed and changed only through the shared operations, so no copy can write an older list.
-struct LiveList
+// The list every installed copy shows (RecentList), newest first.
+const QStringList &listPaths()
 {
-    QStringList paths;
-    QSet<QString> folded; // the paths without regard to letter case, for the duplicate check
-    // Each path's name as an entry shows it without extension, and how often each name occurs (letter
-    // case ignored): what the copies need to find names that read alike without going over every path.
+    return RecentList::instance().paths();
+}
+
+QString plainNameOf(const QString &path);
+
+// Each entry's name as an entry shows it without extension, row for row with the list, and how often
+// each name occurs (letter case ignored): what the copies need to find names that read alike without
+// going over every path.
+struct ShownNames
+{
     QStringList names;
-    QHash<QString, int> nameCount;
+    QHash<QString, int> count;
+    bool indexed = false;
     // The widest text of the list when a copy last looked through it whole, and the fit it was for;
     // any change leaves it unknown.
     int widest = 0;
     QString widestFor;
-    // The file as read when the first copy was installed; its content is taken apart at the list's
-    // first use. It decides what a save may replace: what is no regular file or is another user's is
-    // never replaced (the additions of this run stay in memory only), and a file that held what the
-    // list did not take is kept aside whole before the first save over it.
-    platform::StoredFile file{QString(), OW_Sandbox_Kit::kMaxJsonFileSize};
-    bool loaded = false;
 };
 
-QString plainNameOf(const QString &path);
+ShownNames &storedNames()
+{
+    static ShownNames names;
+    return names;
+}
 
-void countName(LiveList &list, const QString &name, int by)
+void countName(ShownNames &shown, const QString &name, int by)
 {
     const QString key = name.toCaseFolded();
-    if (int &count = list.nameCount[key]; (count += by) <= 0)
-        list.nameCount.remove(key);
+    if (int &count = shown.count[key]; (count += by) <= 0)
+        shown.count.remove(key);
 }
 
-void indexPaths(LiveList &list)
+// The names, taken from the list at their first use after the list was read.
+ShownNames &shown()
 {
-    list.folded.clear();
-    list.names.clear();
-    list.nameCount.clear();
-    list.folded.reserve(list.paths.size());
-    list.names.reserve(list.paths.size());
-    for (const QString &path : std::as_const(list.paths)) {
-        list.folded.insert(path.toCaseFolded());
-        list.names << plainNameOf(path);
-        countName(list, list.names.constLast(), 1);
+    ShownNames &shown = storedNames();
+    if (shown.indexed)
+        return shown;
+    shown.indexed = true;
+    const QStringList &paths = listPaths();
+    shown.names.reserve(paths.size());
+    for (const QString &path : paths) {
+        shown.names << plainNameOf(path);
+        countName(shown, shown.names.constLast(), 1);
     }
-}
-
-LiveList &storedList()
-{
-    static LiveList list;
-    return list;
-}
-
-// The list, taken from the file's content at its first use after forgetList().
-LiveList &live()
-{
-    LiveList &list = storedList();
-    if (list.loaded)
-        return list;
-    list.loaded = true;
-    if (list.file.state() == platform::StoredFile::State::Read) {
-        const auto json = OW_Sandbox_Kit::JSONItemFromText(list.file.takeContent());
-        if (json)
-            list.paths = OWRecentItems::pathsFromJson(*json);
-        if (!json || !json->isObject() || json->toObject().size() != list.paths.size())
-            list.file.markDamaged();
-    }
-    indexPaths(list);
-    return list;
-}
-
-// Work put off while a batch is open.
-struct Pending
-{
-    int depth = 0;
-    QStringList noted; // for the desktop's recent list, oldest first
-    bool save = false;
-};
-
-Pending &pending()
-{
-    static Pending work;
-    return work;
+    return shown;
 }
 
 // The installed submenus still shown somewhere: a menu that was deleted or taken out of its parent
@@ -141,18 +106,6 @@ QList<QMenu *> liveCopies()
     for (const QPointer<QMenu> &menu : menus)
         live << menu.data();
     return live;
-}
-
-bool isPlainDecimal(const QString &key)
-{
-    if (key.isEmpty() || (key.size() > 1 && key.front() == QLatin1Char('0')))
-        return false;
-    return std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
-}
-
-bool isUsablePath(const QString &path)
-{
-    return path.startsWith(QLatin1Char('/')) && !path.contains(QChar(0));
 }
 
 int hexValue(char c)
@@ -610,20 +563,20 @@ constexpr int kLaterPassMs = 20;
 bool showsExtension(const RecentMenu *menu, qsizetype row)
 {
     return row >= menu->added && !menu->namesakes.isEmpty()
-        && menu->namesakes.contains(live().names.at(row).toCaseFolded());
+        && menu->namesakes.contains(shown().names.at(row).toCaseFolded());
 }
 
 QString displayNameAt(const RecentMenu *menu, qsizetype row)
 {
-    return showsExtension(menu, row) ? OWRecentItems::displayText(fileNameOf(live().paths.at(row)), true)
-                                     : live().names.at(row);
+    return showsExtension(menu, row) ? OWRecentItems::displayText(fileNameOf(listPaths().at(row)), true)
+                                     : shown().names.at(row);
 }
 
 void takeNamesakes(RecentMenu *menu)
 {
     menu->namesakes.clear();
     menu->added = 0;
-    const auto &counts = live().nameCount;
+    const auto &counts = shown().count;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         if (it.value() > 1)
             menu->namesakes.insert(it.key());
@@ -786,8 +739,8 @@ void OWRecentItems::findAlike(QMenu *menu, int milliseconds)
     for (const QString &text : std::as_const(apart))
         widest = std::max(widest, fitting.width(text));
     pass.byShortened.clear();
-    live().widest = widest;
-    live().widestFor = fitKey(copy);
+    shown().widest = widest;
+    shown().widestFor = fitKey(copy);
     copy->setTextWidthHint(widest);
     if (apart != copy->apart) {
         copy->apart = std::move(apart);
@@ -828,42 +781,12 @@ QMenu *OWRecentItems::myMenu()
     return live.isEmpty() ? nullptr : live.constLast();
 }
 
-QString OWRecentItems::recentItemsFile()
-{
-    const QString folder = OW_Sandbox_Kit::appSupport();
-    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + kFileName;
-}
-
-QStringList OWRecentItems::pathsFromJson(const QJsonValue &content)
-{
-    if (!content.isObject())
-        return {};
-    const QJsonObject object = content.toObject();
-    QList<std::pair<QString, QString>> members;
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        if (!isPlainDecimal(it.key()) || !it.value().isString())
-            continue;
-        const QString path = it.value().toString();
-        if (isUsablePath(path))
-            members.append({it.key(), path});
-    }
-    // Plain decimals order numerically by length first, then by their digits.
-    std::sort(members.begin(), members.end(), [](const auto &a, const auto &b) {
-        return a.first.size() != b.first.size() ? a.first.size() < b.first.size() : a.first < b.first;
-    });
-    QStringList paths;
-    paths.reserve(members.size());
-    for (const auto &member : members)
-        paths << member.second;
-    return paths;
-}
-
 OWRecentItems *OWRecentItems::entryAt(QMenu *menu, qsizetype row)
 {
     RecentMenu *copy = copyOf(menu);
     OWRecentItems *&entry = copy->made[row];
     if (!entry) {
-        const QString &path = live().paths.at(row);
+        const QString &path = listPaths().at(row);
         entry = new OWRecentItems(copy);
         entry->setPath(path);
         entry->updateDisplayName(showsExtension(copy, row));
@@ -875,7 +798,7 @@ OWRecentItems *OWRecentItems::entryAt(QMenu *menu, qsizetype row)
 bool OWRecentItems::listsEntries(const QMenu *)
 {
     // Every built copy shows the whole list; an unbuilt one will.
-    return !live().paths.isEmpty();
+    return !listPaths().isEmpty();
 }
 
 void OWRecentItems::build(QMenu *menu)
@@ -884,7 +807,7 @@ void OWRecentItems::build(QMenu *menu)
     if (!copy || !copy->unbuilt)
         return;
     copy->unbuilt = false;
-    copy->made = QList<OWRecentItems *>(live().paths.size(), nullptr);
+    copy->made = QList<OWRecentItems *>(listPaths().size(), nullptr);
     takeNamesakes(copy);
     copy->fittedFor = fitKey(copy);
     textsChanged(copy);
@@ -911,12 +834,12 @@ bool OWRecentItems::iconsArriving()
 
 void OWRecentItems::readList()
 {
-    LiveList &list = storedList();
-    list = LiveList();
+    storedNames() = ShownNames();
     iconCache().clear();
     forgetDeferredLookups();
-    list.file = platform::StoredFile(recentItemsFile(), OW_Sandbox_Kit::kMaxJsonFileSize);
-    list.file.read();
+    RecentList &list = RecentList::instance();
+    list.onDropped = [](qsizetype kept) { dropOldest(kept); };
+    list.read(recentItemsFile());
 }
 
 void OWRecentItems::InstallRecentMenu(QMenu *parent, int index)
@@ -951,9 +874,9 @@ void OWRecentItems::InstallRecentMenu(QMenu *parent, int index)
                       return row < entries ? entryAt(menu, row) : row == entries ? menu->separator : menu->clear;
                   });
     // An empty list leaves nothing to put off; one not taken apart yet waits until the copy opens.
-    const LiveList &list = storedList();
-    menu->unbuilt = !list.loaded || !list.paths.isEmpty();
-    if (list.loaded)
+    RecentList &list = RecentList::instance();
+    menu->unbuilt = !list.loaded() || !list.paths().isEmpty();
+    if (list.loaded())
         updateSeparator(menu);
 
     // The moment before the menu shows stands for the menu bar's selection. The parent showing only
@@ -968,13 +891,13 @@ void OWRecentItems::InstallRecentMenu(QMenu *parent, int index)
                 // Not through yet: room for the widest the list had when last looked through, or for
                 // the widest any text may be, so that the menu does not widen as it shows.
                 if (menu->lookingThrough())
-                    menu->setTextWidthHint(live().widestFor == fitKey(menu) ? live().widest : textBudget(menu));
+                    menu->setTextWidthHint(shown().widestFor == fitKey(menu) ? shown().widest : textBudget(menu));
             }
         });
     };
     connect(parent, &QMenu::aboutToShow, menu,
             [menu] { ui::guarded("recent applications", [menu] { refreshEnabling(menu); }); });
-    if (list.loaded)
+    if (list.loaded())
         refreshEnabling(menu);
 }
 
@@ -993,20 +916,18 @@ void OWRecentItems::addToRecentMenu(const QStringList &files)
             continue;
         // Only absolute paths survive a restart.
         const QString path = file.startsWith(QLatin1Char('/')) ? file : QFileInfo(file).absoluteFilePath();
-        LiveList &list = live();
-        const QString folded = path.toCaseFolded();
-        if (list.folded.contains(folded))
+        RecentList &list = RecentList::instance();
+        if (list.contains(path))
             continue;
         // Copies put off while the list was empty would get nothing: they are built now.
-        if (list.paths.isEmpty())
+        if (list.paths().isEmpty())
             for (QMenu *menu : liveCopies())
                 build(menu);
-        list.paths.prepend(path);
-        list.widestFor.clear();
-        list.folded.insert(folded);
-        pending().noted << path;
-        list.names.prepend(plainNameOf(path));
-        countName(list, list.names.constFirst(), 1);
+        ShownNames &names = shown();
+        list.prepend(path);
+        names.widestFor.clear();
+        names.names.prepend(plainNameOf(path));
+        countName(names, names.names.constFirst(), 1);
         // Every installed copy shows the same list, so the file menu never lags behind the contextual one.
         const auto copies = liveCopies();
         for (QMenu *menu : copies) {
@@ -1023,22 +944,17 @@ void OWRecentItems::addToRecentMenu(const QStringList &files)
             updateSeparator(menu);
             refreshEnabling(menu);
         }
-        pending().save = true;
     }
 }
 
 void OWRecentItems::clearMenu()
 {
     Batch batch;
-    // What waits for the desktop's list goes with the rest.
-    pending().noted.clear();
-    platform::recentDocuments().clearRecentDocuments();
-    LiveList &list = live();
-    list.paths.clear();
-    list.folded.clear();
-    list.names.clear();
-    list.nameCount.clear();
-    list.widestFor.clear();
+    RecentList::instance().clear();
+    ShownNames &names = shown();
+    names.names.clear();
+    names.count.clear();
+    names.widestFor.clear();
     iconCache().clear();
     forgetDeferredLookups();
     fittedTexts() = FittedTexts();
@@ -1051,7 +967,6 @@ void OWRecentItems::clearMenu()
         updateSeparator(menu);
         refreshEnabling(menu);
     }
-    pending().save = true;
 }
 
 void OWRecentItems::forgetEntries(QMenu *menu, qsizetype keep)
@@ -1075,63 +990,17 @@ void OWRecentItems::forgetEntries(QMenu *menu, qsizetype keep)
         copy->layRows();
 }
 
-bool OWRecentItems::saveMenu()
-{
-    if (pending().depth > 0) {
-        pending().save = true;
-        return true;
-    }
-    LiveList &list = live();
-    if (list.file.path().isEmpty())
-        return false;
-    // The file never grows past what the next start reads: the oldest entries go first.
-    qsizetype kept = 0;
-    const QByteArray text = OW_Sandbox_Kit::listText(list.paths, OW_Sandbox_Kit::kMaxJsonFileSize, &kept);
-    if (kept < list.paths.size())
-        dropOldest(kept);
-    QString error;
-    if (list.file.write(text, &error))
-        return true;
-    qWarning("recent applications: %s", qPrintable(error));
-    return false;
-}
-
 void OWRecentItems::dropOldest(qsizetype keep)
 {
-    LiveList &list = live();
-    for (qsizetype row = keep; row < list.paths.size(); ++row) {
-        list.folded.remove(list.paths.at(row).toCaseFolded());
-        countName(list, list.names.at(row), -1);
-    }
-    list.paths.resize(keep);
-    list.names.resize(keep);
-    list.widestFor.clear();
+    ShownNames &names = shown();
+    for (qsizetype row = keep; row < names.names.size(); ++row)
+        countName(names, names.names.at(row), -1);
+    names.names.resize(std::min(keep, names.names.size()));
+    names.widestFor.clear();
     const auto copies = liveCopies();
     for (QMenu *menu : copies) {
         forgetEntries(menu, keep);
         updateSeparator(menu);
-    }
-}
-
-OWRecentItems::Batch::Batch()
-{
-    ++pending().depth;
-}
-
-OWRecentItems::Batch::~Batch()
-{
-    Pending &work = pending();
-    if (--work.depth > 0)
-        return;
-    const QStringList noted = std::exchange(work.noted, {});
-    const bool save = std::exchange(work.save, false);
-    try {
-        if (!noted.isEmpty())
-            platform::recentDocuments().noteNewRecentDocuments(noted);
-        if (save)
-            saveMenu();
-    } catch (const std::exception &e) {
-        qWarning("recent applications: %s", e.what());
     }
 }
 
@@ -1168,7 +1037,7 @@ bool OWRecentItems::Event_MenuItemSelected()
 {
     if (hasPath()) {
         const QString file = path();
-        if (isUsablePath(file) && QFileInfo::exists(file)) {
+        if (RecentList::isUsablePath(file) && QFileInfo::exists(file)) {
             platform::documentOpener().open(file);
         } else {
             QString message = ModuleLanguage::langUnableToOpenFile();

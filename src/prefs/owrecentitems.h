@@ -1,8 +1,9 @@
 #pragma once
 // The recently used applications: a submenu whose entries carry an application's path, kept in
 // OWRecentItems.json (newest first) and announced to the desktop's recent-documents list. Every
-// installed copy of the submenu shows one list held in memory; the file is read once, when the first
-// copy is installed, and rewritten from that list.
+// installed copy of the submenu shows one list held in memory (RecentList, with the file); the file is
+// read once, when the first copy is installed, and rewritten from that list. This class is how a menu
+// shows the list: its rows, their icons and their shortened texts.
 //
 // Submenu layout: the entries, then a separator, then the "Clear Menu" item. What an item is follows
 // from its kind, never from its text: an entry is an OWRecentItems holding a path (its tag), the
@@ -111,7 +112,7 @@ private:
     static void readList();
     // A copy's entry for a row of the list, made when first asked for.
     static OWRecentItems *entryAt(QMenu *menu, qsizetype row);
-    // Keeps the first keep entries of the list and of every copy.
+    // The list kept only its first keep entries: so does every copy.
     static void dropOldest(qsizetype keep);
     // Takes a copy's entries from keep on out of it.
     static void forgetEntries(QMenu *menu, qsizetype keep);
