@@ -1125,6 +1125,24 @@ private slots:
         QCOMPARE(held.items, QStringList{"/E.app"});
     }
 
+    // The program's own road to the desktop's list: updates asked for just before the program ends
+    // are in the file when it has ended.
+    void theProgramEndsAfterItsUpdates()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), QFileInfo(xbel()).absolutePath());
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--note-and-end")});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), 0);
+        Bookmarks b;
+        QVERIFY(load(b));
+        QCOMPARE(g_bookmark_file_get_size(b.file), 200);
+        QVERIFY(g_bookmark_file_has_item(b.file, uri(QStringLiteral("/Apps/199.app")).constData()));
+    }
+
     void missingOrEmptyFileAndBadPaths()
     {
         platform::XbelRecentDocuments list(xbel(), QStringLiteral("Ubrel Parlomat"), QStringLiteral("x %u"));
@@ -1145,6 +1163,13 @@ private slots:
 
 int main(int argc, char **argv)
 {
+    // A program that asks for updates of the desktop's list one by one and ends at once.
+    if (argc > 1 && qstrcmp(argv[1], "--note-and-end") == 0) {
+        QCoreApplication app(argc, argv);
+        for (int i = 0; i < 200; ++i)
+            platform::recentDocuments().noteNewRecentDocument(QStringLiteral("/Apps/%1.app").arg(i));
+        return 0;
+    }
     QApplication app(argc, argv);
     int status = 0;
     {
