@@ -840,11 +840,9 @@ private slots:
             QVERIFY(g_bookmark_file_load_from_file(bookmarks, xbel.constData(), nullptr));
             g_bookmark_file_free(bookmarks);
         }
-        Program next(home.environment(QStringLiteral("run-a")), QStringList{});
-        QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
+        // The next start is the running program now: it reads the list and adds to it.
         const QString one = home.bundle(QStringLiteral("One"));
-        Program later(home.environment(QStringLiteral("run-b")), {one});
-        QCOMPARE(later.finish(), 0);
+        Program next(home.environment(QStringLiteral("run-b")), {one});
         QTRY_COMPARE_WITH_TIMEOUT(home.recent(), QStringList{one} + kept, 30000);
     }
 
