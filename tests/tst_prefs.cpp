@@ -55,7 +55,7 @@ QStringList filesBeside(const QString &folder, const QString &name = {})
     return names;
 }
 
-// While a test sets it, every fsync and rename of this process is noted: what reaches the disk, in order.
+// While a test sets it, every fsync and renameat of this process is noted: what reaches the disk, in order.
 std::vector<QByteArray> *diskLog = nullptr;
 
 QByteArray pathOf(int fd)
@@ -74,11 +74,11 @@ extern "C" int fsync(int fd)
     return int(::syscall(SYS_fsync, fd));
 }
 
-extern "C" int rename(const char *from, const char *to) noexcept
+extern "C" int renameat(int fromFolder, const char *from, int toFolder, const char *to) noexcept
 {
     if (diskLog)
-        diskLog->push_back(QByteArray("rename ") + to);
-    return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
+        diskLog->push_back(QByteArray("rename ") + (to[0] == '/' ? QByteArray(to) : pathOf(toFolder) + '/' + to));
+    return int(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, 0));
 }
 
 class TestPrefs : public QObject
@@ -629,7 +629,8 @@ private slots:
     // folder) leads a step of the way elsewhere: the preferences' folder, the data folder, the folder
     // above it, the home itself. Such a link is not followed: nothing there is read, written, created
     // or moved, and standard error says why. A link of ours to a folder of ours is followed.
-    void linksOnTheWayLeadOnlyToOurOwnFolders_data()
+    // A link of our own (or root's) is followed wherever it leads; another user's never is.
+    void onlyOurOwnLinksOnTheWayAreFollowed_data()
     {
         QTest::addColumn<QString>("link"); // the step that is a link, below the home ("": the home)
         QTest::addColumn<bool>("theirLink");
@@ -646,7 +647,7 @@ private slots:
         QTest::newRow("their link above the data folder") << "/.local/share" << true << false << recent;
         QTest::newRow("their link as the home") << "" << true << false << preferences;
     }
-    void linksOnTheWayLeadOnlyToOurOwnFolders()
+    void onlyOurOwnLinksOnTheWayAreFollowed()
     {
         QFETCH(QString, link);
         QFETCH(bool, theirLink);
@@ -654,7 +655,7 @@ private slots:
         QFETCH(QString, stored);
         if ((theirLink || theirFolder) && ::geteuid() != 0)
             QSKIP("only root can give a link or a folder to another user");
-        const bool followed = !theirLink && !theirFolder;
+        const bool followed = !theirLink;
         QTemporaryDir place;
         const QString home = place.filePath(QStringLiteral("home"));
         const QString target = place.filePath(QStringLiteral("target"));
@@ -714,6 +715,192 @@ private slots:
         QVERIFY(!StoredFile(file, JsonPreferenceStore::kMaxFileSize).write("{}", &error));
         QVERIFY2(error.startsWith(home + link + QStringLiteral(": ")), qPrintable(error));
         QCOMPARE(tree(), untouched);
+    }
+
+    // A link of root's (or the user's own) may lead anywhere, as the system's layout of homes does, but
+    // every step of where it leads is looked at as the way's own steps are; ".." is taken in the folder
+    // reached, never as text.
+    void everyStepWhereALinkLeadsIsLookedAt_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("root's link outside the home, for an ordinary user") << "system link" << true;
+        QTest::newRow("root's link to a folder that holds their link") << "their link inside" << false;
+        QTest::newRow("'..' behind our link") << "dot-dot" << true;
+        QTest::newRow("'..' behind their link") << "dot-dot, their link" << false;
+    }
+    void everyStepWhereALinkLeadsIsLookedAt()
+    {
+        QFETCH(QString, layout);
+        QFETCH(bool, stored);
+        const bool root = ::geteuid() == 0;
+        if (!root && layout != QLatin1String("dot-dot"))
+            QSKIP("only root can make root's links for another user, or give a link to another user");
+        QTemporaryDir place;
+        const auto at = [&](const char *inside) { return place.filePath(QLatin1String(inside)); };
+        const auto native = [](const QString &path) { return QFile::encodeName(path); };
+        QCOMPARE(::chmod(native(place.path()).constData(), 0755), 0);
+        QVERIFY(QDir().mkpath(at("home")) && QDir().mkpath(at("secret/app")));
+        QCOMPARE(::chmod(native(at("secret")).constData(), 0700), 0);
+        const QByteArray before("{\"RecentSearches\":\"root's\"}");
+        QFile secretFile(at("secret/app/preferences.json"));
+        QVERIFY(secretFile.open(QIODevice::WriteOnly));
+        secretFile.write(before);
+        secretFile.close();
+        QString file;     // what the program is asked to store
+        QString expected; // where it must land ("": nowhere)
+        if (layout == QLatin1String("system link")) {
+            // /sys → var as root keeps it; the user's own folder lies behind it.
+            QVERIFY(QDir().mkpath(at("var/config")));
+            QVERIFY(testsupport::giveToOrdinaryUser(at("var/config")) && testsupport::giveToOrdinaryUser(at("home")));
+            QVERIFY(QFile::link(at("var"), at("sys")));
+            file = at("sys/config/app/preferences.json");
+            expected = at("var/config/app/preferences.json");
+        } else if (layout == QLatin1String("their link inside")) {
+            QVERIFY(QDir().mkpath(at("home/.config")) && QDir().mkpath(at("t")));
+            QVERIFY(QFile::link(at("secret"), at("t/inner")));
+            QVERIFY(testsupport::giveToOrdinaryUser(at("t/inner")));
+            QVERIFY(QFile::link(at("t/inner/app"), at("home/.config/app")));
+            QVERIFY(testsupport::handOverToOrdinaryUser(at("home")));
+            QCOMPARE(::lchown(native(at("home/.config/app")).constData(), 0, 0), 0);
+            file = at("home/.config/app/preferences.json");
+        } else {
+            // ".config/jump/.." is where jump leads, one up: not ".config" as the text would say.
+            QVERIFY(QDir().mkpath(at("home/.config")) && QDir().mkpath(at("elsewhere/deep")));
+            QVERIFY(QFile::link(at(layout == QLatin1String("dot-dot") ? "elsewhere/deep" : "secret/app"), at("home/.config/jump")));
+            if (layout != QLatin1String("dot-dot"))
+                QVERIFY(testsupport::giveToOrdinaryUser(at("home/.config/jump")));
+            file = at("home/.config/jump/../app/preferences.json");
+            expected = layout == QLatin1String("dot-dot") ? at("elsewhere/app/preferences.json") : QString();
+        }
+        const QByteArray homeBefore = qgetenv("HOME");
+        qputenv("HOME", native(at("home")));
+        const auto restoreHome = qScopeGuard([&] { qputenv("HOME", homeBefore); });
+        const auto write = [&file] { return StoredFile(file, JsonPreferenceStore::kMaxFileSize).write("{}"); };
+        if (!stored)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("another user's")));
+        bool written = false;
+        if (layout == QLatin1String("system link")) {
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0)
+                ::_exit(testsupport::becomeOrdinaryUser() && write() ? 0 : 1);
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            written = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        } else {
+            StoredFile storedFile(file, JsonPreferenceStore::kMaxFileSize);
+            QCOMPARE(storedFile.read(), stored ? StoredFile::State::Missing : StoredFile::State::NotOurs);
+            written = write();
+        }
+        QCOMPARE(written, stored);
+        if (stored)
+            QCOMPARE(contentOf(expected), QByteArray("{}"));
+        QCOMPARE(contentOf(at("secret/app/preferences.json")), before);
+        QCOMPARE(filesBeside(at("secret/app")), QStringList{"preferences.json"});
+        QVERIFY(!QFileInfo::exists(at("home/.config/app")) || QFileInfo(at("home/.config/app")).isSymLink());
+    }
+
+    // A file its owner cannot read is kept aside once, and the new one is written so that its owner
+    // can read it back: the next start reads it and keeps nothing more aside.
+    void aFileItsOwnerCannotReadIsWrittenBackReadable()
+    {
+        QTemporaryDir place;
+        const QString path = place.filePath(QStringLiteral("preferences.json"));
+        QVERIFY(testsupport::plantInPlace(QStringLiteral("plain"), path, {}, R"({"RecentSearches":"old"})"));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0), 0);
+        const auto run = [&] {
+            StoredFile first(path, JsonPreferenceStore::kMaxFileSize);
+            if (first.read() != StoredFile::State::Damaged || !first.write(R"({"RecentSearches":"new"})"))
+                return false;
+            StoredFile next(path, JsonPreferenceStore::kMaxFileSize);
+            return next.read() == StoredFile::State::Read && next.takeContent() == R"({"RecentSearches":"new"})"
+                && next.write("{}");
+        };
+        QVERIFY(testsupport::asOrdinaryUser(place.path(), run));
+        QCOMPARE(QFileInfo(path).permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(filesBeside(place.path()), (QStringList{"preferences.json", "preferences.json.unreadable"}));
+    }
+
+    // Run as root in another user's home while that user swaps the program's folder (or the folder
+    // above it) for a link into a folder of root's, over and over: each save lands in the folder that was
+    // looked at, or nowhere, never behind the link.
+    void aFolderSwappedForALinkMeanwhileChangesNothing_data()
+    {
+        QTest::addColumn<QString>("swapped"); // below the home
+        QTest::addColumn<QString>("stored");  // below the home
+        QTest::newRow("the program's folder") << ".config/example.kelvado.UbrelParlomat"
+                                              << ".config/example.kelvado.UbrelParlomat/preferences.json";
+        QTest::newRow("the folder above it") << ".local/share" << ".local/share/recently-used.xbel";
+    }
+    void aFolderSwappedForALinkMeanwhileChangesNothing()
+    {
+        QFETCH(QString, swapped);
+        QFETCH(QString, stored);
+        if (::geteuid() != 0)
+            QSKIP("only root can run in another user's home");
+        QTemporaryDir place;
+        const auto at = [&](const QString &inside) { return place.filePath(inside); };
+        QCOMPARE(::chmod(QFile::encodeName(place.path()).constData(), 0755), 0);
+        const QString home = at(QStringLiteral("home"));
+        const QString file = home + QLatin1Char('/') + stored;
+        const QString secret = at(QStringLiteral("secret"));
+        // Root's folder holds what the swapped folder would: the save's name is there already.
+        const QString inSecret = secret + file.mid(home.size() + swapped.size() + 1);
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()) && QDir().mkpath(QFileInfo(inSecret).absolutePath()));
+        QFile secretFile(inSecret);
+        QVERIFY(secretFile.open(QIODevice::WriteOnly));
+        secretFile.write("root's");
+        secretFile.close();
+        QCOMPARE(::chmod(QFile::encodeName(secret).constData(), 0700), 0);
+        // Beside the swapped folder: a folder moves to another folder only with its own rights.
+        const QString decoy = QFileInfo(home + QLatin1Char('/') + swapped).path() + QStringLiteral("/decoy");
+        QVERIFY(QFile::link(secret, decoy));
+        QVERIFY(testsupport::handOverToOrdinaryUser(home));
+        const auto tree = [&] {
+            QStringList found;
+            QDirIterator it(secret, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                found << path + QLatin1Char(' ') + QString::fromLatin1(contentOf(path).toHex());
+            }
+            found.sort();
+            return found;
+        };
+        const QStringList untouched = tree();
+        const QByteArray homeBefore = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home));
+        const auto restoreHome = qScopeGuard([&] { qputenv("HOME", homeBefore); });
+
+        // The other user, swapping as fast as it can.
+        const QByteArray folder = QFile::encodeName(home + QLatin1Char('/') + swapped);
+        const QByteArray link = QFile::encodeName(decoy);
+        const pid_t swapper = ::fork();
+        QVERIFY(swapper >= 0);
+        if (swapper == 0) {
+            if (!testsupport::becomeOrdinaryUser())
+                ::_exit(1);
+            for (;;)
+                ::syscall(SYS_renameat2, AT_FDCWD, folder.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE);
+        }
+        const auto stop = qScopeGuard([&] {
+            ::kill(swapper, SIGKILL);
+            ::waitpid(swapper, nullptr, 0);
+        });
+        // Each refused look says so: thousands of times here.
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        const auto restoreHandler = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+        QDeadlineTimer deadline(3000);
+        int saves = 0;
+        while (!deadline.hasExpired()) {
+            StoredFile storedFile(file, JsonPreferenceStore::kMaxFileSize);
+            storedFile.read();
+            saves += storedFile.write("{}") ? 1 : 0;
+            QCOMPARE(tree(), untouched);
+        }
+        QVERIFY(saves > 0);
     }
 
     // Only the file that was read goes aside: one that took its place since is neither moved nor

@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QtEndian>
 #include <QtTest>
 
@@ -287,9 +288,12 @@ private:
 class Instance
 {
 public:
-    explicit Instance(const QString &name, int busyMs = 0, ChildSetup setup = {})
+    // name "-": at the program's own places, from the environment given.
+    explicit Instance(const QString &name, int busyMs = 0, ChildSetup setup = {},
+                      const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
         prepare(process_, setup);
+        process_.setProcessEnvironment(environment);
         process_.start(QCoreApplication::applicationFilePath(),
                        {QStringLiteral("--instance"), name, QString::number(busyMs)});
     }
@@ -308,6 +312,12 @@ public:
             if (!process_.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
                 break;
         return process_.readLine().trimmed();
+    }
+    // Ends it as the program ends: its standard input closes.
+    bool quit()
+    {
+        process_.closeWriteChannel();
+        return process_.waitForFinished(20000) && process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
     }
     void signal(int number)
     {
@@ -763,6 +773,84 @@ private slots:
                      QStringList());
     }
 
+    // Run as root in another user's home whose program folders are that user's links into root's own
+    // folders: nothing of the program's is created, read, replaced or removed there, the address file
+    // included; a later start still finds the program where it listens.
+    void noFileOfOursWhereTheWayIsRefused()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a link to another user");
+        Home home;
+        QVERIFY(home.isValid());
+        const QString y = home.bundle(QStringLiteral("Y"));
+        const QString rootOnly = home.path(QStringLiteral("root-only"));
+        for (const char *inside : {"a", "b"}) {
+            QVERIFY(QDir().mkpath(rootOnly + QLatin1Char('/') + QLatin1String(inside)));
+            QFile address(rootOnly + QLatin1Char('/') + QLatin1String(inside) + QStringLiteral("/instance.address"));
+            QVERIFY(address.open(QIODevice::WriteOnly));
+            address.write("/root's own\n");
+        }
+        QCOMPARE(::chmod(QFile::encodeName(rootOnly).constData(), 0700), 0);
+        QVERIFY(QFile::link(rootOnly + QStringLiteral("/a"), home.ownFolder()));
+        QVERIFY(QFile::link(rootOnly + QStringLiteral("/b"), home.configFolder()));
+        for (const QString &path : {home.path(), home.path(QStringLiteral("data")), home.path(QStringLiteral("config")),
+                                    home.ownFolder(), home.configFolder()})
+            QVERIFY(testsupport::giveToOrdinaryUser(path));
+        const auto tree = [&] {
+            QStringList found;
+            QDirIterator it(rootOnly, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                QFile f(path);
+                found << path + QLatin1Char(' ') + QString::number(it.fileInfo().lastModified().toMSecsSinceEpoch()) + QLatin1Char(' ')
+                        + QString::fromLatin1(f.open(QIODevice::ReadOnly) ? f.readAll().toHex() : QByteArray());
+            }
+            found.sort();
+            return found;
+        };
+        const QStringList untouched = tree();
+
+        Instance running(QStringLiteral("-"), 0, {}, home.environment(QStringLiteral("run-a")));
+        QVERIFY(running.ready());
+        Program later(home.environment(QStringLiteral("run-a")), {y});
+        QCOMPARE(later.finish(), 0);
+        QCOMPARE(running.nextLine(), "took " + QFile::encodeName(y));
+        QVERIFY(running.quit());
+        QCOMPARE(tree(), untouched);
+    }
+
+    // The address file beside the lock found held is unusable (something else stands at its name, or it
+    // names a socket where nothing listens): a later start finds the program through the others.
+    void aStartTriesEveryPlaceTheProgramMayListen_data()
+    {
+        QTest::addColumn<QString>("unusable");
+        QTest::newRow("a folder at its name") << "folder";
+        QTest::newRow("a socket where nothing listens") << "stale";
+    }
+    void aStartTriesEveryPlaceTheProgramMayListen()
+    {
+        QFETCH(QString, unusable);
+        Home home;
+        QVERIFY(home.isValid());
+        const QString y = home.bundle(QStringLiteral("Y"));
+        const QString address = home.ownFolder() + QStringLiteral("/instance.address");
+        QVERIFY(QDir().mkpath(home.ownFolder()));
+        if (unusable == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(address));
+        Instance running(QStringLiteral("-"), 0, {}, home.environment(QStringLiteral("run-a")));
+        QVERIFY(running.ready());
+        if (unusable == QLatin1String("stale")) {
+            QFile file(address);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QFile::encodeName(home.path(QStringLiteral("run-b/gone"))) + '\n');
+        }
+        // From another session: its runtime folder holds no socket of the running program.
+        Program later(home.environment(QStringLiteral("run-b")), {y});
+        QCOMPARE(later.finish(), 0);
+        QCOMPARE(running.nextLine(), "took " + QFile::encodeName(y));
+    }
+
     // A start killed while it made its socket left an empty hidden folder beside it (as Qt names its
     // own); the next program that listens there removes such folders once they have stood untouched a
     // while, and only those: a fresh one may be a program's at work, and nothing of the user's goes.
@@ -770,22 +858,25 @@ private slots:
     {
         const QString folder = tmp_.filePath(QStringLiteral("sweep"));
         QVERIFY(QDir().mkpath(folder));
-        const auto make = [&](const char *name, mode_t mode, bool old) {
-            const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(name));
+        // Made old last: what is put inside a folder refreshes its time.
+        const auto make = [&](const QString &name, mode_t mode, bool old, bool filled = false) {
+            const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
             QCOMPARE(::mkdir(path.constData(), mode), 0);
+            if (filled)
+                QVERIFY(QFile(QFile::decodeName(path) + QStringLiteral("/s")).open(QIODevice::WriteOnly));
             QCOMPARE(::chmod(path.constData(), mode), 0);
             if (old) {
                 const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
                 QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
             }
         };
-        make(".AbC123", 0700, true); // left by a killed start
-        make(".fresh1", 0700, false); // being made right now
-        make(".Held12", 0700, true);
-        QVERIFY(QFile(folder + QStringLiteral("/.Held12/s")).open(QIODevice::WriteOnly));
-        make(".Open12", 0755, true);
-        make(".longer12", 0700, true);
-        make("AbC123", 0700, true);
+        make(QStringLiteral(".AbC123"), 0700, true); // left by a killed start
+        make(QStringLiteral(".fresh1"), 0700, false); // being made right now
+        make(QStringLiteral(".Held12"), 0700, true, true);
+        make(QStringLiteral(".Open12"), 0755, true);
+        make(QStringLiteral(".longer12"), 0700, true);
+        make(QStringLiteral("AbC123"), 0700, true);
+        make(QStringLiteral(".\u0661\u0662\u0663abc"), 0700, true); // digits, but not as Qt names them
         QVERIFY(QFile::link(folder + QStringLiteral("/.fresh1"), folder + QStringLiteral("/.LnK123")));
 
         app::SingleInstance running(folder + QStringLiteral("/name"));
@@ -793,8 +884,10 @@ private slots:
         QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         left.sort();
         // The program's own lock, address and socket; no folder of its own making.
-        QCOMPARE(left, (QStringList{".Held12", ".LnK123", ".Open12", ".fresh1", ".longer12", "AbC123", "name",
-                                    "name.address", "name.lock"}));
+        QStringList kept{".Held12", ".LnK123", ".Open12", ".fresh1", ".longer12", "AbC123", "name", "name.address",
+                         "name.lock", QStringLiteral(".\u0661\u0662\u0663abc")};
+        kept.sort();
+        QCOMPARE(left, kept);
     }
 
     void aStartIsAnsweredDuringALongHandOver()
@@ -973,16 +1066,18 @@ private slots:
 namespace {
 
 // The running program: prints "ready", then "took <path>" for each path handed over, and after each
-// hand-over stays busy for the milliseconds given.
+// hand-over stays busy for the milliseconds given; ends when its standard input closes. Name "-": at
+// the program's own places.
 int runInstance(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     const QString name = QString::fromLocal8Bit(argv[2]);
     const int busyMs = argc > 3 ? std::atoi(argv[3]) : 0;
-    app::SingleInstance single(name);
-    if (single.handOff({}, 0) != app::SingleInstance::HandOff::NoneRunning)
+    auto single = name == QLatin1String("-") ? std::make_unique<app::SingleInstance>()
+                                             : std::make_unique<app::SingleInstance>(name);
+    if (single->handOff({}, 0) != app::SingleInstance::HandOff::NoneRunning)
         return 2;
-    const bool listening = single.listen([busyMs](const QStringList &paths) {
+    const bool listening = single->listen([busyMs](const QStringList &paths) {
         for (const QString &path : paths)
             std::printf("took %s\n", qPrintable(path));
         std::fflush(stdout);
@@ -990,7 +1085,15 @@ int runInstance(int argc, char **argv)
     });
     std::printf(listening ? "ready\n" : "not listening\n");
     std::fflush(stdout);
-    return application.exec();
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &application, [&] {
+        char c;
+        if (::read(STDIN_FILENO, &c, 1) <= 0)
+            application.quit();
+    });
+    const int status = application.exec();
+    single.reset();
+    return status;
 }
 
 // A later start as the program makes it: prints what became of it.

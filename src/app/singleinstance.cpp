@@ -17,7 +17,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
@@ -56,6 +56,7 @@ constexpr qsizetype kTakenIds = 64;
 constexpr qint64 kLeftoverAgeS = 60;
 // The address file holds one socket path.
 constexpr qint64 kMaxAddress = 4096;
+constexpr char kAddressName[] = "instance.address";
 
 QByteArray header(quint32 length)
 {
@@ -136,7 +137,7 @@ SingleInstance::SingleInstance(QObject *parent) : QObject(parent)
     for (const QString &lock : defaultLockPaths()) {
         lockPlaces_.emplace_back();
         lockPlaces_.back().path = lock;
-        lockPlaces_.back().address = QFileInfo(lock).path() + QStringLiteral("/instance.address");
+        lockPlaces_.back().address = QFileInfo(lock).path() + QLatin1Char('/') + QLatin1String(kAddressName);
     }
     if (!lockPlaces_.empty())
         lockPath_ = lockPlaces_.front().path;
@@ -159,8 +160,8 @@ SingleInstance::~SingleInstance()
         server_->close();
         // Gone before the locks are given up: a start that finds a lock free never reads its file.
         for (const LockPlace &place : lockPlaces_)
-            if (place.announced && addressIn(place.address) == listening_)
-                QFile::remove(place.address);
+            if (place.announced && place.folder && addressIn(place) == listening_)
+                ::unlinkat(place.folder->fd(), QFile::encodeName(QFileInfo(place.address).fileName()).constData(), 0);
     }
 }
 
@@ -247,23 +248,50 @@ QString SingleInstance::socketAt(int i) const
     return socketPlace(i, lockPath_);
 }
 
-QString SingleInstance::runningAddress() const
+bool SingleInstance::reach(LockPlace &place) const
 {
-    if (!heldAt_.isEmpty())
-        return addressIn(heldAt_);
-    for (const LockPlace &place : lockPlaces_)
-        if (const QString socket = addressIn(place.address); !socket.isEmpty())
-            return socket;
-    return {};
+    if (place.folder)
+        return true;
+    if (place.refused)
+        return false;
+    const platform::Way way = platform::makeWay(QFileInfo(place.path).path());
+    if (way.kind != platform::Way::Ours) {
+        std::fprintf(stderr, "single instance: nothing at %s: %s\n", qPrintable(place.path), qPrintable(way.reason));
+        place.refused = true;
+        place.unavailable = true;
+        return false;
+    }
+    place.folder = way.open;
+    return true;
 }
 
-// Where a program said it listens: a short regular file of this user's, never followed through a link;
-// empty when there is none (it is still starting) or it cannot be trusted.
-QString SingleInstance::addressIn(const QString &file)
+QStringList SingleInstance::runningAddresses() const
 {
-    if (file.isEmpty())
+    // One place may be unusable (a full disk when the program wrote it, something else at its name):
+    // the program is looked for at every place it may have said, and where it listens by default.
+    QStringList found;
+    const auto add = [&found](const QString &socket) {
+        if (!socket.isEmpty() && !found.contains(socket))
+            found << socket;
+    };
+    if (heldAt_ >= 0 && reach(lockPlaces_[size_t(heldAt_)]))
+        add(addressIn(lockPlaces_[size_t(heldAt_)]));
+    for (LockPlace &place : lockPlaces_)
+        if (reach(place))
+            add(addressIn(place));
+    for (int i = 0; i < 3; ++i)
+        add(socketAt(i));
+    return found;
+}
+
+// Where a program said it listens: a short regular file of this user's in the place's folder, never
+// followed through a link; empty when there is none (it is still starting) or it cannot be trusted.
+QString SingleInstance::addressIn(const LockPlace &place)
+{
+    const QByteArray name = place.address.isEmpty() ? QByteArray() : QFile::encodeName(QFileInfo(place.address).fileName());
+    if (!place.folder || name.isEmpty())
         return {};
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(place.folder->fd(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return {};
     struct stat info {};
@@ -278,19 +306,31 @@ QString SingleInstance::addressIn(const QString &file)
     return socket.startsWith(QLatin1Char('/')) ? socket : QString();
 }
 
-// Written whole, under a fresh name first (made for this user only) and then renamed over the old one.
-bool SingleInstance::writeAddress(const QString &path, const QString &socket)
+// Written whole, under a fresh name first (for this user only) and then renamed over the old one, all
+// inside the place's folder.
+bool SingleInstance::writeAddress(const LockPlace &place, const QString &socket)
 {
-    QTemporaryFile file(QFileInfo(path).path() + QStringLiteral("/.instance.address-XXXXXX"));
-    // Readable by this user whatever the umask: a later start must read it.
-    if (!file.open() || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(QFile::encodeName(socket) + '\n') < 0 || !file.flush())
+    if (!place.folder)
         return false;
-    file.close();
-    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+    const int at = place.folder->fd();
+    const QByteArray name = QFile::encodeName(QFileInfo(place.address).fileName());
+    const QByteArray content = QFile::encodeName(socket) + '\n';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray temporary = ".instance.address-"
+            + QByteArray::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFF, 36);
+        // Readable by this user whatever the umask: a later start must read it.
+        const int fd = ::openat(at, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return false;
+        const bool written = ::fchmod(fd, 0600) == 0 && ::write(fd, content.constData(), size_t(content.size())) == content.size();
+        if (::close(fd) == 0 && written && ::renameat(at, temporary.constData(), at, name.constData()) == 0)
+            return true;
+        ::unlinkat(at, temporary.constData(), 0);
         return false;
-    file.setAutoRemove(false);
-    return true;
+    }
+    return false;
 }
 
 SingleInstance::LockState SingleInstance::lock()
@@ -298,17 +338,14 @@ SingleInstance::LockState SingleInstance::lock()
     // Every lock that can be had, in order. One that a living program holds: what this start took
     // goes back, and it hands over to that program.
     bool ours = false;
-    for (LockPlace &place : lockPlaces_) {
+    for (size_t i = 0; i < lockPlaces_.size(); ++i) {
+        LockPlace &place = lockPlaces_[i];
         if (place.unavailable)
             continue;
         if (!place.lock) {
-            const platform::Way way = platform::makeWay(QFileInfo(place.path).path());
-            if (way.kind != platform::Way::Ours) {
-                std::fprintf(stderr, "single instance: no lock at %s: %s\n", qPrintable(place.path), qPrintable(way.reason));
-                place.unavailable = true;
+            if (!reach(place))
                 continue;
-            }
-            place.lock = std::make_unique<platform::FileLock>(place.path);
+            place.lock = std::make_unique<platform::FileLock>(place.folder, QFileInfo(place.path).fileName(), place.path);
         }
         switch (place.lock->take()) {
         case LockState::Ours:
@@ -316,14 +353,14 @@ SingleInstance::LockState SingleInstance::lock()
             break;
         case LockState::Held:
             releaseLocks();
-            heldAt_ = place.address;
+            heldAt_ = int(i);
             return LockState::Held;
         case LockState::Unavailable:
             place.unavailable = true;
             break;
         }
     }
-    heldAt_.clear();
+    heldAt_ = -1;
     return ours ? LockState::Ours : LockState::Unavailable;
 }
 
@@ -370,14 +407,18 @@ SingleInstance::HandOff SingleInstance::handOffMessage(const QByteArray &message
             // may be the running program, busy.
             const bool locked = state == LockState::Ours;
             const int wait = locked ? kUnlockedAnswerMs : timeoutMs;
-            QString target = locked ? QString() : runningAddress();
-            if (target.isEmpty())
-                target = socketAt(0);
-            if (target.isEmpty())
-                return HandOff::NoneRunning;
+            const QStringList targets = locked ? QStringList{socketAt(0)} : runningAddresses();
             QLocalSocket probe;
-            probe.connectToServer(target);
-            if (!probe.waitForConnected(std::min(wait, 1000)))
+            bool connected = false;
+            for (const QString &target : targets) {
+                if (target.isEmpty())
+                    continue;
+                probe.connectToServer(target);
+                if ((connected = probe.waitForConnected(std::min(wait, 1000))))
+                    break;
+                probe.abort();
+            }
+            if (!connected)
                 return HandOff::NoneRunning;
             probe.write(message);
             const QDeadlineTimer answer(wait);
@@ -394,11 +435,14 @@ SingleInstance::HandOff SingleInstance::handOffMessage(const QByteArray &message
             // the program says it listens now (a program still starting has not said it yet).
             socket.abort();
             sent = false;
-            const QString target = runningAddress();
-            if (!target.isEmpty())
+            bool connected = false;
+            for (const QString &target : runningAddresses()) {
                 socket.connectToServer(target);
-            if (target.isEmpty() || !socket.waitForConnected(kStepMs)) {
+                if ((connected = socket.waitForConnected(kStepMs)))
+                    break;
                 socket.abort();
+            }
+            if (!connected) {
                 if (deadline.hasExpired())
                     return HandOff::Unanswered;
                 QThread::msleep(kStepMs);
@@ -432,16 +476,14 @@ bool SingleInstance::listen(std::function<void(const QStringList &)> receiver)
     const LockState state = lock();
     if (state == LockState::Held) {
         std::fprintf(stderr, "single instance: another program holds the lock in %s\n",
-                     qPrintable(QFileInfo(heldAt_).path()));
+                     qPrintable(QFileInfo(lockPlaces_[size_t(heldAt_)].path).path()));
         return false;
     }
     receiver_ = std::move(receiver);
     // Without a lock: never take the place of a program that still answers there. (Listening with
     // access options would silently replace its socket.)
     if (state == LockState::Unavailable) {
-        for (const QString &other : {runningAddress(), socketAt(0)}) {
-            if (other.isEmpty())
-                continue;
+        for (const QString &other : runningAddresses()) {
             QLocalSocket probe;
             probe.connectToServer(other);
             if (probe.waitForConnected(1000)) {
@@ -479,12 +521,12 @@ bool SingleInstance::listen(std::function<void(const QStringList &)> receiver)
     server_ = server;
     sweepSocketLeftovers();
     // Later starts of any session find the socket through the file beside each lock held (beside each
-    // place, when none could be had).
+    // place, when none could be had); never where the way was refused.
     const bool locked = state == LockState::Ours;
     for (LockPlace &place : lockPlaces_) {
-        if (locked && place.unavailable)
+        if ((locked && place.unavailable) || !reach(place))
             continue;
-        place.announced = writeAddress(place.address, listening_);
+        place.announced = writeAddress(place, listening_);
         if (!place.announced)
             std::fprintf(stderr, "single instance: cannot write %s\n", qPrintable(place.address));
     }
@@ -497,7 +539,7 @@ bool SingleInstance::listen(std::function<void(const QStringList &)> receiver)
 void SingleInstance::sweepSocketLeftovers() const
 {
     const QDir folder = QFileInfo(listening_).absoluteDir();
-    const auto isLetterOrDigit = [](QChar c) { return c.isDigit() || (c.isLetter() && c.unicode() < 128); };
+    const auto isLetterOrDigit = [](QChar c) { return c.unicode() < 128 && (c.isDigit() || c.isLetter()); };
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const QStringList entries = folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     for (const QString &entry : entries) {

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "platform/filelock.h"
+#include "platform/storedfile.h"
 
 #include <functional>
 #include <memory>
@@ -102,10 +103,14 @@ private:
 
     HandOff handOffMessage(const QByteArray &message, int timeoutMs);
     QString socketAt(int i) const;
-    // Where the program that holds the lock found held said it listens (any lock's, when none is held).
-    QString runningAddress() const;
-    static QString addressIn(const QString &file);
-    static bool writeAddress(const QString &file, const QString &socket);
+    struct LockPlace;
+    // Every place where the running program may listen: what the address file beside the lock found
+    // held says first, then the other address files, then the program's own socket places.
+    QStringList runningAddresses() const;
+    // The way to the place's folder, walked once; false when it was refused (nothing is done there).
+    bool reach(LockPlace &place) const;
+    static QString addressIn(const LockPlace &place);
+    static bool writeAddress(const LockPlace &place, const QString &socket);
     void releaseLocks();
     void acceptConnection(quintptr descriptor);
     void receive(QLocalSocket *socket, QByteArray &buffer);
@@ -117,14 +122,16 @@ private:
     // Each lock with the file beside it that tells where its holder listens.
     struct LockPlace
     {
-        QString path, address;
+        QString path, address; // full paths, for messages
+        std::shared_ptr<const platform::OpenFolder> folder; // once reached: the folder, held open
+        bool refused = false;     // the way there was refused: nothing of ours is touched there
         std::unique_ptr<platform::FileLock> lock;
         bool unavailable = false; // no lock can be had there: not tried again
         bool announced = false;   // the address file was written by this program
     };
-    std::vector<LockPlace> lockPlaces_;
+    mutable std::vector<LockPlace> lockPlaces_;
     QString lockPath_;
-    QString heldAt_; // the address file beside the lock that another program holds
+    int heldAt_ = -1; // the place whose lock another program holds
     QString fixedSocket_; // empty: the program's own places
     QPointer<QLocalServer> server_;
     QString listening_;

@@ -1,5 +1,7 @@
 #include "platform/filelock.h"
 
+#include "platform/storedfile.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -19,7 +21,10 @@ bool ours(const struct stat &info)
 }
 } // namespace
 
-FileLock::FileLock(const QString &path) : native_(QFile::encodeName(path)) {}
+FileLock::FileLock(std::shared_ptr<const OpenFolder> folder, const QString &name, const QString &path)
+    : folder_(std::move(folder)), name_(QFile::encodeName(name)), shown_(QFile::encodeName(path))
+{
+}
 
 FileLock::~FileLock()
 {
@@ -30,22 +35,26 @@ FileLock::State FileLock::take()
 {
     if (fd_ >= 0)
         return State::Ours;
+    if (!folder_)
+        return State::Unavailable;
+    const int at = folder_->fd();
+    const char *name = name_.constData();
     // A few rounds: each clears one thing left at the path or loses one race with another taker.
     for (int round = 0; round < 4; ++round) {
         struct stat found {};
-        if (::lstat(native_.constData(), &found) == 0 && !ours(found)) {
+        if (::fstatat(at, name, &found, AT_SYMLINK_NOFOLLOW) == 0 && !ours(found)) {
             removeStale(found);
             continue;
         }
-        const int fd = ::open(native_.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        const int fd = ::openat(at, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd < 0) {
             // A file of ours made read-only or unreadable: flock needs no access, so a living process may
             // hold it all the same. It is made ours to open again, never removed.
             const int error = errno;
-            if (error == EACCES && ::lstat(native_.constData(), &found) == 0 && ours(found)
-                && ::fchmodat(AT_FDCWD, native_.constData(), 0600, AT_SYMLINK_NOFOLLOW) == 0)
+            if (error == EACCES && ::fstatat(at, name, &found, AT_SYMLINK_NOFOLLOW) == 0 && ours(found)
+                && ::fchmodat(at, name, 0600, AT_SYMLINK_NOFOLLOW) == 0)
                 continue;
-            std::fprintf(stderr, "lock: cannot open %s: %s\n", native_.constData(), std::strerror(error));
+            std::fprintf(stderr, "lock: cannot open %s: %s\n", shown_.constData(), std::strerror(error));
             return State::Unavailable;
         }
         struct stat opened {};
@@ -61,24 +70,24 @@ FileLock::State FileLock::take()
             ::close(fd);
             if (error == EWOULDBLOCK)
                 return State::Held;
-            std::fprintf(stderr, "lock: cannot lock %s: %s\n", native_.constData(), std::strerror(error));
+            std::fprintf(stderr, "lock: cannot lock %s: %s\n", shown_.constData(), std::strerror(error));
             return State::Unavailable;
         }
         // A holder on its way out, or a taker that judged the file stale, may have removed it since it
         // was opened: only the file at the path counts.
         struct stat now {};
-        if (::stat(native_.constData(), &now) != 0 || now.st_dev != opened.st_dev || now.st_ino != opened.st_ino) {
+        if (::fstatat(at, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != opened.st_dev || now.st_ino != opened.st_ino) {
             ::close(fd);
             continue;
         }
         const QByteArray pid = QByteArray::number(::getpid()) + '\n';
         if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.constData(), pid.size(), 0) != pid.size())
-            std::fprintf(stderr, "lock: cannot write %s\n", native_.constData());
+            std::fprintf(stderr, "lock: cannot write %s\n", shown_.constData());
         fd_ = fd;
         identity_ = opened;
         return State::Ours;
     }
-    std::fprintf(stderr, "lock: cannot take %s\n", native_.constData());
+    std::fprintf(stderr, "lock: cannot take %s\n", shown_.constData());
     return State::Unavailable;
 }
 
@@ -87,8 +96,9 @@ void FileLock::release()
     if (fd_ < 0)
         return;
     struct stat now {};
-    if (::lstat(native_.constData(), &now) == 0 && now.st_dev == identity_.st_dev && now.st_ino == identity_.st_ino)
-        ::unlink(native_.constData());
+    if (::fstatat(folder_->fd(), name_.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == identity_.st_dev
+        && now.st_ino == identity_.st_ino)
+        ::unlinkat(folder_->fd(), name_.constData(), 0);
     ::close(fd_);
     fd_ = -1;
 }
@@ -96,12 +106,14 @@ void FileLock::release()
 // Removes what lstat found, unless it was replaced meanwhile.
 void FileLock::removeStale(const struct stat &found)
 {
+    const int at = folder_->fd();
     struct stat now {};
-    if (::lstat(native_.constData(), &now) != 0 || now.st_dev != found.st_dev || now.st_ino != found.st_ino)
+    if (::fstatat(at, name_.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != found.st_dev
+        || now.st_ino != found.st_ino)
         return;
-    const int removed = S_ISDIR(now.st_mode) ? ::rmdir(native_.constData()) : ::unlink(native_.constData());
+    const int removed = ::unlinkat(at, name_.constData(), S_ISDIR(now.st_mode) ? AT_REMOVEDIR : 0);
     if (removed != 0)
-        std::fprintf(stderr, "lock: cannot remove %s: %s\n", native_.constData(), std::strerror(errno));
+        std::fprintf(stderr, "lock: cannot remove %s: %s\n", shown_.constData(), std::strerror(errno));
 }
 
 } // namespace platform

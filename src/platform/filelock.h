@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <sys/stat.h>
 
 namespace platform {
@@ -14,6 +15,9 @@ namespace platform {
 // A regular file of this user's at the path is never removed by a taker (a living process may hold
 // it, whatever its mode). Anything else there (a pipe, a folder, a link, another user's file) was put
 // there by something else: it is removed without being opened, since opening a named pipe would block.
+// Only inside the folder it was given, whatever is swapped on the way to that folder meanwhile.
+class OpenFolder;
+
 class FileLock
 {
 public:
@@ -23,7 +27,9 @@ public:
         Unavailable, // no lock can be had at this path
     };
 
-    explicit FileLock(const QString &path);
+    // The lock file name in the open folder (see platform::Way); everything is done inside that folder.
+    // path names it in messages.
+    FileLock(std::shared_ptr<const OpenFolder> folder, const QString &name, const QString &path);
     ~FileLock();
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
@@ -37,7 +43,9 @@ public:
 private:
     void removeStale(const struct stat &found);
 
-    QByteArray native_;
+    std::shared_ptr<const OpenFolder> folder_;
+    QByteArray name_;
+    QByteArray shown_;
     int fd_ = -1;
     struct stat identity_ {};
 };

@@ -7,9 +7,11 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <deque>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,60 +46,45 @@ bool mayFollow(const struct stat &link)
     return link.st_uid == ::geteuid() || link.st_uid == 0;
 }
 
-// What a path leads to, link by link, each looked at before it is followed.
-struct Place
+using Held = std::shared_ptr<const OpenFolder>;
+
+Held hold(int fd)
 {
-    enum Kind { Missing, Found, Refused, NotOurs } kind = Missing;
-    QString path; // where the way ends, every link followed
-    bool linked = false;
-    int error = ENOENT; // Missing: why nothing was found there
-    struct stat info = {};
+    return fd >= 0 ? std::make_shared<const OpenFolder>(fd) : Held();
+}
+
+// What a link says, read from the link itself (opened with O_PATH | O_NOFOLLOW).
+QByteArray linkTarget(int fd)
+{
+    QByteArray target(4096, Qt::Uninitialized);
+    const ssize_t n = ::readlinkat(fd, "", target.data(), size_t(target.size()));
+    if (n <= 0 || n >= target.size())
+        return {};
+    target.truncate(n);
+    return target;
+}
+
+// A name shown for a step: the folder's path and the name, with ".." taken off as text (for the
+// messages only; the walk itself takes ".." in the folder reached).
+QString joined(const QString &folder, const QByteArray &name)
+{
+    if (name == "..")
+        return QDir::cleanPath(folder + QStringLiteral("/.."));
+    return folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + QFile::decodeName(name);
+}
+
+struct Step
+{
+    QByteArray name;
+    bool linked; // part of where a link leads: not ours to make
 };
 
-Place followLinks(const QString &start)
+void prepend(std::deque<Step> &steps, const QByteArray &path, bool linked)
 {
-    Place place;
-    place.path = start;
-    for (int depth = 0;; ++depth) {
-        const QByteArray name = local(place.path);
-        if (::lstat(name.constData(), &place.info) != 0) {
-            place.error = errno;
-            return place; // nothing at the end of the way
-        }
-        if (!S_ISLNK(place.info.st_mode)) {
-            place.kind = Place::Found;
-            return place;
-        }
-        if (!mayFollow(place.info)) {
-            place.kind = Place::NotOurs;
-            return place;
-        }
-        const QString target = depth < kMaxLinkDepth ? QFile::symLinkTarget(place.path) : QString();
-        if (target.isEmpty()) {
-            place.kind = Place::Refused;
-            return place;
-        }
-        place.path = target;
-        place.linked = true;
-    }
-}
-
-// The file a path leads to: a regular file of ours, or what else stands there.
-Place resolve(const QString &start)
-{
-    Place place = followLinks(QFileInfo(start).absoluteFilePath());
-    if (place.kind != Place::Found)
-        return place;
-    if (!S_ISREG(place.info.st_mode))
-        place.kind = Place::Refused;
-    else if (place.info.st_uid != ::geteuid())
-        place.kind = Place::NotOurs;
-    return place;
-}
-
-QString notOursText(const QString &path)
-{
-    return path + QStringLiteral(": another user's file, or a link that is another user's or leads to one; left alone");
+    const QList<QByteArray> names = path.split('/');
+    for (auto it = names.crbegin(); it != names.crend(); ++it)
+        if (!it->isEmpty() && *it != ".")
+            steps.push_front({*it, linked});
 }
 
 Way stop(Way::Kind kind, const QString &step, const QString &reason)
@@ -107,6 +94,110 @@ Way stop(Way::Kind kind, const QString &step, const QString &reason)
     way.step = step;
     way.reason = step + QStringLiteral(": ") + reason;
     return way;
+}
+
+Held openRoot()
+{
+    return hold(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+// The walk itself: from the open folder at, one step at a time, each opened without following a link
+// and looked at on what was opened. links counts the links followed, over the whole way.
+Way walk(Held at, QString shown, std::deque<Step> steps, bool make, int &links)
+{
+    while (!steps.empty()) {
+        const Step next = steps.front();
+        steps.pop_front();
+        const QString step = joined(shown, next.name);
+        if (next.name == "..") {
+            Held up = hold(::openat(at->fd(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (!up)
+                return stop(Way::Refused, step, systemError());
+            at = std::move(up);
+            shown = step;
+            continue;
+        }
+        const char *name = next.name.constData();
+        int fd = ::openat(at->fd(), name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT && make && !next.linked) {
+            if (::mkdirat(at->fd(), name, 0777) != 0 && errno != EEXIST)
+                return stop(Way::Refused, step, QStringLiteral("cannot create the folder: ") + systemError());
+            fd = ::openat(at->fd(), name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (fd < 0) {
+            if (errno != ENOENT)
+                return stop(Way::Refused, step, systemError());
+            Way way = stop(Way::Missing, step,
+                           next.linked ? QStringLiteral("the folder the link leads to is missing; nothing is stored there")
+                                       : QStringLiteral("missing"));
+            way.linked = next.linked;
+            return way;
+        }
+        Held opened = hold(fd);
+        struct stat info = {};
+        if (::fstat(fd, &info) != 0)
+            return stop(Way::Refused, step, systemError());
+        if (S_ISLNK(info.st_mode)) {
+            if (!mayFollow(info))
+                return stop(Way::NotOurs, step, QStringLiteral("a link that is another user's; nothing is read or stored behind it"));
+            const QByteArray target = ++links <= kMaxLinkDepth ? linkTarget(fd) : QByteArray();
+            if (target.isEmpty())
+                return stop(Way::Refused, step, QStringLiteral("too many levels of links; nothing is stored there"));
+            // Where the link leads is walked as any way is, from the folder that holds the link.
+            prepend(steps, target, true);
+            if (target.startsWith('/')) {
+                at = openRoot();
+                shown = QStringLiteral("/");
+                if (!at)
+                    return stop(Way::Refused, step, systemError());
+            }
+            continue;
+        }
+        if (!S_ISDIR(info.st_mode))
+            return stop(Way::Refused, step, QStringLiteral("not a folder; nothing is stored there"));
+        at = std::move(opened);
+        shown = step;
+    }
+    Way way;
+    way.folder = shown;
+    way.open = std::move(at);
+    return way;
+}
+
+Way walkFromStart(const QString &folder, bool make)
+{
+    QString path = folder;
+    if (!QDir::isAbsolutePath(path))
+        path = QDir::currentPath() + QLatin1Char('/') + path;
+    const QString home = QDir::cleanPath(QDir::homePath());
+    // What lies above the home folder is the system's: the way is judged from the home folder itself
+    // on, or from the root for a folder elsewhere.
+    QString start = QStringLiteral("/");
+    if (home != start && (path == home || path.startsWith(home + QLatin1Char('/'))))
+        start = QFileInfo(home).absolutePath();
+    Held at = hold(::open(local(start).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!at)
+        return stop(Way::Refused, start, systemError());
+    std::deque<Step> steps;
+    prepend(steps, local(path.mid(start.size())), false);
+    int links = 0;
+    return walk(std::move(at), start, std::move(steps), make, links);
+}
+
+QString folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString nameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString notOursText(const QString &path)
+{
+    return path + QStringLiteral(": another user's file, or a link that is another user's or leads to one; left alone");
 }
 
 // A save writes into ".<name>.parlomat-XXXXXX" (six letters or digits) beside the file and renames it
@@ -135,23 +226,24 @@ bool isSaveLeftover(const QString &entry, const QString &name)
 }
 
 // Only plain files of our own: never a link, never another user's file.
-bool isOurPlainFile(const QByteArray &path, struct stat *info)
+bool isOurPlainFile(int folder, const QByteArray &name, struct stat *info)
 {
-    return ::lstat(path.constData(), info) == 0 && S_ISREG(info->st_mode) && info->st_uid == ::geteuid();
+    return ::fstatat(folder, name.constData(), info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info->st_mode)
+        && info->st_uid == ::geteuid();
 }
 
-// A new file of our own beside finalPath, opened for writing; -1 with errno set when none was made.
-int createSaveFile(const QString &finalPath, mode_t mode, QByteArray *name)
+// A new file of our own in the folder beside name, opened for writing; -1 with errno set when none was
+// made.
+int createSaveFile(int folder, const QString &name, mode_t mode, QByteArray *created)
 {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    const QFileInfo file(finalPath);
-    const QString prefix = file.absolutePath() + QLatin1Char('/') + saveNamePrefix(file.fileName());
+    const QString prefix = saveNamePrefix(name);
     for (int attempt = 0; attempt < 100; ++attempt) {
         QString candidate = prefix;
         for (int i = 0; i < kSaveSuffix; ++i)
             candidate += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
-        *name = local(candidate);
-        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        *created = local(candidate);
+        const int fd = ::openat(folder, created->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -207,10 +299,29 @@ struct Descriptor
     }
 };
 
-int openForReading(const QString &path)
+int openForReading(int folder, const QByteArray &name)
 {
     // Not blocking: something swapped in for the file may be a pipe.
-    return ::open(local(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    return ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
+// The names in an open folder.
+QList<QByteArray> entriesOf(int folder)
+{
+    QList<QByteArray> names;
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return names;
+    DIR *list = ::fdopendir(fd);
+    if (!list) {
+        ::close(fd);
+        return names;
+    }
+    while (const struct dirent *entry = ::readdir(list))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names << QByteArray(entry->d_name);
+    ::closedir(list);
+    return names;
 }
 
 // Whether the two open files hold the same bytes.
@@ -247,26 +358,21 @@ int keptCopyNumber(const QString &entry, const QString &file)
     return ok && number >= 2 ? number : 0;
 }
 
-void removeSaveLeftovers(const QString &finalPath)
+void removeSaveLeftovers(int folder, const QString &name)
 {
-    const QFileInfo file(finalPath);
-    const QString name = file.fileName();
-    const QDir folder = file.absoluteDir();
-    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QString &entry : entries) {
-        if (!isSaveLeftover(entry, name))
+    for (const QByteArray &entry : entriesOf(folder)) {
+        if (!isSaveLeftover(QFile::decodeName(entry), name))
             continue;
-        const QByteArray path = local(folder.filePath(entry));
         struct stat info = {};
-        if (isOurPlainFile(path, &info))
-            ::unlink(path.constData());
+        if (isOurPlainFile(folder, entry, &info))
+            ::unlinkat(folder, entry.constData(), 0);
     }
 }
 
 // The folder's entries reach the disk: without it a power cut may undo the rename of a save.
-bool syncFolder(const QString &folder, QString *reason)
+bool syncFolder(int folder, QString *reason)
 {
-    const int fd = ::open(local(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         *reason = systemError();
         return false;
@@ -281,60 +387,86 @@ bool syncFolder(const QString &folder, QString *reason)
 
 } // namespace
 
+OpenFolder::~OpenFolder()
+{
+    ::close(fd_);
+}
+
 Way followWay(const QString &folder)
 {
-    const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    const QString home = QDir::cleanPath(QDir::homePath());
-    // What lies above the home folder is the system's: the way is judged from the home folder itself
-    // on, or from the root for a folder elsewhere.
-    QString current = QStringLiteral("/");
-    if (home != current && (path == home || path.startsWith(home + QLatin1Char('/'))))
-        current = QFileInfo(home).absolutePath();
-    const QStringList steps = QStringView(path).sliced(current.size()).toString().split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString &name : steps) {
-        const QString step = current + (current.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + name;
-        const Place place = followLinks(step);
-        switch (place.kind) {
-        case Place::Missing:
-            if (place.error != ENOENT)
-                return stop(Way::Refused, step, QString::fromLocal8Bit(std::strerror(place.error)));
-            if (place.linked) {
-                Way way = stop(Way::Missing, step, QStringLiteral("the folder the link leads to is missing; nothing is stored there"));
-                way.linked = true;
-                return way;
-            }
-            return stop(Way::Missing, step, QStringLiteral("missing"));
-        case Place::NotOurs:
-            return stop(Way::NotOurs, step, QStringLiteral("a link that is another user's; nothing is read or stored behind it"));
-        case Place::Refused:
-            return stop(Way::Refused, step, QStringLiteral("too many levels of links; nothing is stored there"));
-        case Place::Found:
-            break;
-        }
-        if (!S_ISDIR(place.info.st_mode))
-            return stop(Way::Refused, step, QStringLiteral("not a folder; nothing is stored there"));
-        if (place.linked && place.info.st_uid != ::geteuid())
-            return stop(Way::NotOurs, step,
-                        QStringLiteral("a link to another user's folder (%1); nothing is read or stored there").arg(place.path));
-        current = place.path;
-    }
-    Way way;
-    way.folder = current;
-    return way;
+    return walkFromStart(folder, false);
 }
 
 Way makeWay(const QString &folder)
 {
-    // Each round makes one missing step, or finds it made meanwhile; a path has far fewer steps.
-    Way way;
-    for (int round = 0; round < 256; ++round) {
-        way = followWay(folder);
-        if (way.kind != Way::Missing || way.linked)
-            return way;
-        if (::mkdir(local(way.step).constData(), 0777) != 0 && errno != EEXIST)
-            return stop(Way::Refused, way.step, QStringLiteral("cannot create the folder: ") + systemError());
+    return walkFromStart(folder, true);
+}
+
+// Where the file itself is: the open folder that holds it and its name there, every link on the way
+// (also the file's own) followed as the way's are.
+struct StoredFile::Spot
+{
+    enum Kind { Missing, Found, Refused, NotOurs } kind = Missing;
+    Held folder;
+    QByteArray name;
+    QString shown; // the file's path, every link followed
+    bool linked = false;
+    QString reason; // Refused, NotOurs, or Missing behind a link: why
+    struct stat info = {};
+};
+
+StoredFile::Spot StoredFile::locate(const Way &way, const QString &fileName)
+{
+    StoredFile::Spot spot;
+    spot.folder = way.open;
+    spot.name = local(fileName);
+    spot.shown = joined(way.folder, spot.name);
+    int links = 0;
+    for (;;) {
+        const int fd = ::openat(spot.folder->fd(), spot.name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return spot; // nothing there yet (or nothing that can be looked at: the write will tell)
+        const Held opened = hold(fd);
+        if (::fstat(fd, &spot.info) != 0) {
+            spot.kind = StoredFile::Spot::Refused;
+            return spot;
+        }
+        if (!S_ISLNK(spot.info.st_mode)) {
+            spot.kind = !S_ISREG(spot.info.st_mode)          ? StoredFile::Spot::Refused
+                : spot.info.st_uid != ::geteuid() ? StoredFile::Spot::NotOurs
+                                                  : StoredFile::Spot::Found;
+            return spot;
+        }
+        if (!mayFollow(spot.info)) {
+            spot.kind = StoredFile::Spot::NotOurs;
+            return spot;
+        }
+        const QByteArray target = ++links <= kMaxLinkDepth ? linkTarget(fd) : QByteArray();
+        const qsizetype slash = target.lastIndexOf('/');
+        const QByteArray name = target.mid(slash + 1);
+        if (name.isEmpty() || name == "." || name == "..") {
+            spot.kind = StoredFile::Spot::Refused;
+            return spot;
+        }
+        // The folders the link leads through are walked as any way is; the file is looked at again there.
+        std::deque<Step> steps;
+        prepend(steps, target.left(slash + 1), true);
+        const bool absolute = target.startsWith('/');
+        const Way there = walk(absolute ? openRoot() : spot.folder, absolute ? QStringLiteral("/") : folderOf(spot.shown),
+                               std::move(steps), false, links);
+        spot.linked = true;
+        if (there.kind != Way::Ours) {
+            spot.kind = there.kind == Way::NotOurs ? StoredFile::Spot::NotOurs
+                : there.kind == Way::Refused      ? StoredFile::Spot::Refused
+                                                  : StoredFile::Spot::Missing;
+            spot.reason = there.reason;
+            spot.folder.reset();
+            return spot;
+        }
+        spot.folder = there.open;
+        spot.name = name;
+        spot.shown = joined(there.folder, name);
     }
-    return way;
 }
 
 StoredFile::StoredFile(QString path, qint64 maxSize, IfDamaged ifDamaged)
@@ -356,8 +488,7 @@ StoredFile::State StoredFile::read()
     refusal_.clear();
     if (path_.isEmpty())
         return state_;
-    const QFileInfo named(path_);
-    const Way way = followWay(named.absolutePath());
+    const Way way = followWay(folderOf(path_));
     switch (way.kind) {
     case Way::Missing:
         return state_;
@@ -369,26 +500,26 @@ StoredFile::State StoredFile::read()
     case Way::Ours:
         break;
     }
-    const Place place = resolve(way.folder + QLatin1Char('/') + named.fileName());
-    switch (place.kind) {
-    case Place::Missing:
+    const Spot spot = locate(way, nameOf(path_));
+    switch (spot.kind) {
+    case Spot::Missing:
         return state_;
-    case Place::Refused:
+    case Spot::Refused:
         refusal_ = path_ + QStringLiteral(": not a regular file; left as it is");
         return state_ = State::Refused;
-    case Place::NotOurs:
-        refusal_ = notOursText(path_);
+    case Spot::NotOurs:
+        refusal_ = spot.reason.isEmpty() ? notOursText(path_) : spot.reason;
         qWarning("%s", qPrintable(refusal_));
         return state_ = State::NotOurs;
-    case Place::Found:
+    case Spot::Found:
         break;
     }
     known_ = true;
-    device_ = place.info.st_dev;
-    inode_ = place.info.st_ino;
+    device_ = spot.info.st_dev;
+    inode_ = spot.info.st_ino;
     state_ = State::Damaged;
 
-    Descriptor file(openForReading(place.path));
+    Descriptor file(openForReading(spot.folder->fd(), spot.name));
     struct stat info = {};
     if (file.fd < 0 || ::fstat(file.fd, &info) != 0)
         return state_;
@@ -428,47 +559,44 @@ void StoredFile::markDamaged()
         state_ = State::Damaged;
 }
 
-bool StoredFile::keepAside(const QString &target, QString *error)
+bool StoredFile::keepAside(const Spot &spot, QString *error)
 {
+    const QString target = spot.shown;
     const QString changed = target + QStringLiteral(": changed since it was read; left as it is");
     if (!known_)
         return fail(error, changed);
-    const QFileInfo info(target);
-    const QDir folder = info.absoluteDir();
-    const QString name = info.fileName();
-    const QByteArray from = local(target);
+    const int folder = spot.folder->fd();
+    const QString name = QFile::decodeName(spot.name);
     // A copy of the same bytes is there already: the file needs no second one.
-    Descriptor damaged(openForReading(target));
+    Descriptor damaged(openForReading(folder, spot.name));
     struct stat own = {};
     const bool comparable = damaged.fd >= 0 && ::fstat(damaged.fd, &own) == 0;
     int highest = 0;
-    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &entry : entries) {
-        const int number = keptCopyNumber(entry, name);
+    for (const QByteArray &entry : entriesOf(folder)) {
+        const int number = keptCopyNumber(QFile::decodeName(entry), name);
         if (number == 0)
             continue;
         highest = std::max(highest, number);
-        const QByteArray copyPath = local(folder.filePath(entry));
         struct stat copy = {};
-        if (!isOurPlainFile(copyPath, &copy))
+        if (!isOurPlainFile(folder, entry, &copy))
             continue;
         if (copy.st_dev == device_ && copy.st_ino == inode_)
             return true;
         if (!comparable || copy.st_size != own.st_size)
             continue;
-        Descriptor other(openForReading(folder.filePath(entry)));
+        Descriptor other(openForReading(folder, entry));
         if (other.fd >= 0 && sameBytes(damaged.fd, other.fd))
             return true;
     }
 
     for (int number = highest + 1; number <= highest + 100; ++number) {
         const QString to = keptCopyPath(target, number);
-        const QByteArray toLocal = local(to);
+        const QByteArray toName = local(keptCopyPath(name, number));
         // A second name for the file: it stays in place until the new content replaces it, and an
         // earlier copy is never replaced. Where links are not had, it is moved without replacing.
-        const bool linked = ::link(from.constData(), toLocal.constData()) == 0;
+        const bool linked = ::linkat(folder, spot.name.constData(), folder, toName.constData(), 0) == 0;
         const bool moved = !linked && errno != EEXIST
-            && ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, toLocal.constData(), RENAME_NOREPLACE) == 0;
+            && ::renameat2(folder, spot.name.constData(), folder, toName.constData(), RENAME_NOREPLACE) == 0;
         if (!linked && !moved && errno == EEXIST)
             continue;
         if (!linked && !moved)
@@ -476,11 +604,12 @@ bool StoredFile::keepAside(const QString &target, QString *error)
         // Only the file that was read goes aside; one that took its place since is nothing we know: it
         // is given back its name and neither kept nor written over.
         struct stat kept = {};
-        if (::lstat(toLocal.constData(), &kept) != 0 || kept.st_dev != device_ || kept.st_ino != inode_) {
+        if (::fstatat(folder, toName.constData(), &kept, AT_SYMLINK_NOFOLLOW) != 0 || kept.st_dev != device_
+            || kept.st_ino != inode_) {
             if (linked)
-                ::unlink(toLocal.constData());
+                ::unlinkat(folder, toName.constData(), 0);
             else
-                ::renameat2(AT_FDCWD, toLocal.constData(), AT_FDCWD, from.constData(), RENAME_NOREPLACE);
+                ::renameat2(folder, toName.constData(), folder, spot.name.constData(), RENAME_NOREPLACE);
             return fail(error, changed);
         }
         qWarning("%s: kept as %s", qPrintable(target), qPrintable(to));
@@ -499,31 +628,33 @@ bool StoredFile::write(const QByteArray &content, QString *error)
     if (state_ == State::Refused || state_ == State::NotOurs)
         return fail(error, refusal_);
     // Our own folders are made when missing; a link leads somewhere that is not ours to build.
-    const Way way = makeWay(QFileInfo(path_).absolutePath());
+    const Way way = makeWay(folderOf(path_));
     if (way.kind != Way::Ours)
         return fail(error, way.reason);
-    const Place place = resolve(way.folder + QLatin1Char('/') + QFileInfo(path_).fileName());
-    if (place.kind == Place::Refused)
-        return fail(error, place.path + QStringLiteral(": not a regular file (or too many levels of links); left as it is"));
-    if (place.kind == Place::NotOurs)
-        return fail(error, notOursText(path_));
-    const QString finalPath = place.path;
-    const QString folder = QFileInfo(finalPath).absolutePath();
-    if (place.linked && !QFileInfo(folder).isDir())
-        return fail(error, folder + QStringLiteral(": the folder the link leads to is missing"));
+    const Spot spot = locate(way, nameOf(path_));
+    if (spot.kind == Spot::Refused)
+        return fail(error, spot.reason.isEmpty() ? spot.shown + QStringLiteral(": not a regular file (or too many levels of links); left as it is")
+                                                 : spot.reason);
+    if (spot.kind == Spot::NotOurs)
+        return fail(error, spot.reason.isEmpty() ? notOursText(path_) : spot.reason);
+    if (!spot.folder)
+        return fail(error, spot.reason.isEmpty() ? spot.shown + QStringLiteral(": the folder the link leads to is missing") : spot.reason);
+    const QString finalPath = spot.shown;
+    const int folder = spot.folder->fd();
 
-    const bool replacing = place.kind == Place::Found;
+    const bool replacing = spot.kind == Spot::Found;
     if (state_ == State::Damaged && replacing) {
         if (ifDamaged_ == IfDamaged::LeaveAlone)
             return fail(error, finalPath + QStringLiteral(": could not be read whole; left as it is"));
-        if (!keepAside(finalPath, error))
+        if (!keepAside(spot, error))
             return false;
     }
 
-    // The new file reads as the old one did; a new one takes what the umask leaves of rw for all.
-    const mode_t mode = replacing ? (place.info.st_mode & 0777) : 0666;
+    // The new file reads as the old one did, but its owner can always read it back (one of mode 000
+    // would be kept aside again at every start); a new one takes what the umask leaves of rw for all.
+    const mode_t mode = replacing ? ((spot.info.st_mode & 0777) | 0600) : 0666;
     QByteArray temporary;
-    const int fd = createSaveFile(finalPath, mode, &temporary);
+    const int fd = createSaveFile(folder, QFile::decodeName(spot.name), mode, &temporary);
     if (fd < 0)
         return fail(error, finalPath + QStringLiteral(": cannot create a file beside it: ") + systemError());
     // The old content stays in place until the new one is whole and on disk; then one rename swaps them.
@@ -535,20 +666,19 @@ bool StoredFile::write(const QByteArray &content, QString *error)
         ok = false;
         reason = systemError();
     }
-    const QByteArray finalLocal = local(finalPath);
-    if (ok && ::rename(temporary.constData(), finalLocal.constData()) != 0) {
+    if (ok && ::renameat(folder, temporary.constData(), folder, spot.name.constData()) != 0) {
         ok = false;
         reason = systemError();
     }
     if (!ok) {
-        ::unlink(temporary.constData());
+        ::unlinkat(folder, temporary.constData(), 0);
         return fail(error, finalPath + QStringLiteral(": ") + reason);
     }
     state_ = State::Read;
     known_ = true;
     device_ = written.st_dev;
     inode_ = written.st_ino;
-    removeSaveLeftovers(finalPath);
+    removeSaveLeftovers(folder, QFile::decodeName(spot.name));
     if (!syncFolder(folder, &reason))
         return fail(error, finalPath + QStringLiteral(": written, but its folder did not reach the disk: ") + reason);
     return true;

@@ -5,27 +5,46 @@
 // - Only a regular file of the running user is read, written over or moved. A link is followed only
 //   when it is the running user's (or root's) and leads to a file of the running user's; anything else
 //   is another user's and left alone (reported on standard error).
-// - The same holds for every folder on the way from the home folder (or, for a path outside it, from
-//   the root) to the file: a link there is followed only when it is the running user's (or root's)
-//   and leads to a folder of the running user's. Behind any other link nothing is read, written,
-//   created or moved (see followWay).
+// - Every folder on the way from the home folder (or, for a path outside it, from the root) to the file
+//   is looked at before it is entered: a link there is followed only when it is the running user's (or
+//   root's), and every step of where it leads is looked at in turn. Behind any other link nothing is
+//   read, written, created or moved (see followWay). The way is walked with open folders, one step at
+//   a time, and everything is then done inside the last one: a folder on the way swapped for a link
+//   after it was looked at changes nothing.
 // - What is no regular file (a pipe, a device, a folder, also behind a link) is neither read nor written.
 // - A file that was there but was not read whole, or whose content its owner did not take, is kept
 //   aside under a name of its own before the first write over it; each distinct file gets its own copy.
 //   Only the file that was read is moved, never one that took its place since.
 // - A write goes into ".<name>.parlomat-XXXXXX" beside the file, reaches the disk, is renamed over the
-//   file, and the folder reaches the disk too. Such files that cut-off saves left are removed after
+//   file, and the folder reaches the disk too. The new file keeps the old one's rights, and its owner
+//   may always read and write it. Such files that cut-off saves left are removed after
 //   each successful write.
 
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <sys/types.h>
 #include <utility>
 
 namespace platform {
 
-// Where the folders of a path lead, each step from the home folder on looked at before it is taken.
+// A folder held open (O_PATH) by the walk that reached it.
+class OpenFolder
+{
+public:
+    explicit OpenFolder(int fd) : fd_(fd) {}
+    ~OpenFolder();
+    OpenFolder(const OpenFolder &) = delete;
+    OpenFolder &operator=(const OpenFolder &) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Where the folders of a path lead, each step from the home folder on looked at before it is taken. A
+// ".." is taken in the folder reached so far, as the system takes it.
 struct Way
 {
     enum Kind {
@@ -38,6 +57,9 @@ struct Way
     QString step;        // otherwise: the step at fault (Missing: the first that is not there)
     bool linked = false; // Missing: the step is where a link leads, not ours to make
     QString reason;      // otherwise: why, for standard error
+    std::shared_ptr<const OpenFolder> open; // Ours: the folder itself; do everything relative to it
+
+    int fd() const { return open ? open->fd() : -1; }
 };
 Way followWay(const QString &folder);
 // followWay, and the missing steps made one by one when no link leads to them.
@@ -86,7 +108,9 @@ public:
     static QString keptCopyPath(const QString &file, int number = 1);
 
 private:
-    bool keepAside(const QString &target, QString *error);
+    struct Spot;
+    static Spot locate(const Way &way, const QString &fileName);
+    bool keepAside(const Spot &spot, QString *error);
 
     QString path_;
     qint64 maxSize_;
