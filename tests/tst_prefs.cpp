@@ -4,6 +4,7 @@
 #include "prefs/module1.h"
 #include "support/fakeappearance.h"
 #include "support/filekinds.h"
+#include "support/filetree.h"
 #include "support/ordinaryuser.h"
 
 #include <QDirIterator>
@@ -678,18 +679,7 @@ private slots:
             QCOMPARE(::lchown(QFile::encodeName(home + link).constData(), theirLink ? 65534 : 0, theirLink ? 65534 : 0), 0);
             QCOMPARE(::chown(QFile::encodeName(target).constData(), theirFolder ? 65534 : 0, theirFolder ? 65534 : 0), 0);
         }
-        const auto tree = [&] {
-            QStringList found;
-            QDirIterator it(target, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                            QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                found << path + QLatin1Char(' ') + QString::number(QFileInfo(path).fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch())
-                        + QLatin1Char(' ') + QString::number(it.fileInfo().size()) + QLatin1Char(' ') + QString::fromLatin1(contentOf(path).toHex());
-            }
-            found.sort();
-            return found;
-        };
+        const auto tree = [&] { return testsupport::treeOf(target); };
         const QStringList untouched = tree();
         const QByteArray homeBefore = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(home));
@@ -858,17 +848,7 @@ private slots:
         const QString decoy = QFileInfo(home + QLatin1Char('/') + swapped).path() + QStringLiteral("/decoy");
         QVERIFY(QFile::link(secret, decoy));
         QVERIFY(testsupport::handOverToOrdinaryUser(home));
-        const auto tree = [&] {
-            QStringList found;
-            QDirIterator it(secret, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                            QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                found << path + QLatin1Char(' ') + QString::fromLatin1(contentOf(path).toHex());
-            }
-            found.sort();
-            return found;
-        };
+        const auto tree = [&] { return testsupport::treeOf(secret); };
         const QStringList untouched = tree();
         const QByteArray homeBefore = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(home));

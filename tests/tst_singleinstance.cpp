@@ -8,6 +8,7 @@
 #include "prefs/ow_sandbox_kit.h"
 #include "prefs/owrecentitems.h"
 #include "support/fakedialogs.h"
+#include "support/filetree.h"
 #include "support/handoff.h"
 #include "support/ordinaryuser.h"
 #include "support/peakmemory.h"
@@ -796,19 +797,7 @@ private slots:
         for (const QString &path : {home.path(), home.path(QStringLiteral("data")), home.path(QStringLiteral("config")),
                                     home.ownFolder(), home.configFolder()})
             QVERIFY(testsupport::giveToOrdinaryUser(path));
-        const auto tree = [&] {
-            QStringList found;
-            QDirIterator it(rootOnly, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                            QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                QFile f(path);
-                found << path + QLatin1Char(' ') + QString::number(it.fileInfo().lastModified().toMSecsSinceEpoch()) + QLatin1Char(' ')
-                        + QString::fromLatin1(f.open(QIODevice::ReadOnly) ? f.readAll().toHex() : QByteArray());
-            }
-            found.sort();
-            return found;
-        };
+        const auto tree = [&] { return testsupport::treeOf(rootOnly); };
         const QStringList untouched = tree();
 
         Instance running(QStringLiteral("-"), 0, {}, home.environment(QStringLiteral("run-a")));

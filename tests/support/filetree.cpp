@@ -1,6 +1,7 @@
 #include "filetree.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 namespace testsupport {
@@ -16,4 +17,20 @@ bool makeTree(const QString &root, const QStringList &folders, const QStringList
     }
     return true;
 }
+QStringList treeOf(const QString &root)
+{
+    QStringList found;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        const QByteArray bytes = it.fileInfo().isFile() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        found << path + QLatin1Char(' ')
+                + QString::number(it.fileInfo().fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch())
+                + QLatin1Char(' ') + QString::number(it.fileInfo().size()) + QLatin1Char(' ') + QString::fromLatin1(bytes.toHex());
+    }
+    found.sort();
+    return found;
+}
+
 } // namespace testsupport
