@@ -241,11 +241,14 @@ bool SingleInstance::isListening() const
 
 QString SingleInstance::socketAt(int i) const
 {
-    if (alone_)
+    if (alone_ || i < 0 || i > 2)
         return {};
     if (!fixedSocket_.isEmpty())
         return i == 0 ? fixedSocket_ : QString();
-    return socketPlace(i, lockPath_);
+    std::optional<QString> &place = socketPlaces_[size_t(i)];
+    if (!place)
+        place = socketPlace(i, lockPath_);
+    return *place;
 }
 
 bool SingleInstance::reach(LockPlace &place) const

@@ -7,7 +7,9 @@
 #include "platform/filelock.h"
 #include "platform/storedfile.h"
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -130,6 +132,9 @@ private:
         bool announced = false;   // the address file was written by this program
     };
     mutable std::vector<LockPlace> lockPlaces_;
+    // The socket places, each looked for once when first asked for: a start asks at every step of its
+    // wait.
+    mutable std::array<std::optional<QString>, 3> socketPlaces_;
     QString lockPath_;
     int heldAt_ = -1; // the place whose lock another program holds
     QString fixedSocket_; // empty: the program's own places
