@@ -5,6 +5,7 @@
 #include "mainwindow/arlistbox.h"
 #include "mainwindow/chosenapp.h"
 #include "mainwindow/window1.h"
+#include "mainwindow/window1_launch.h"
 #include "prefs/owrecentitems.h"
 #include "support/intakefixture.h"
 #include "support/mainwindowfixture.h"
@@ -331,6 +332,47 @@ private slots:
         QVERIFY(fx->shell.commands.first().contains(QStringLiteral("'(de)'")));
     }
 
+    // An application whose Contents has no Resources has no languages to offer: the rows of the one
+    // chosen before go, on every road, and the run button passes none of them.
+    void anApplicationWithoutResourcesListsNoLanguage_data()
+    {
+        QTest::addColumn<QString>("road");
+        for (const char *road : {"zone", "window", "dialog", "opened"})
+            QTest::addRow("%s", road) << QString::fromLatin1(road);
+    }
+
+    void anApplicationWithoutResourcesListsNoLanguage()
+    {
+        QFETCH(QString, road);
+        Window1 *w = mw.open();
+        QVERIFY(dragAndDrop(w->Canvas1, {fx->bundle(QStringLiteral("Three.app"), {"de", "fr", "it"})}));
+        QCOMPARE(w->LabelLanguageCount->text(), QStringLiteral("Detected Languages: 3"));
+        w->PopupMenuLanguage->setCurrentIndex(1);
+
+        const QString bare = fx->dir.filePath(QStringLiteral("Bare.app"));
+        QVERIFY(QDir().mkpath(bare + QStringLiteral("/Contents/MacOS")));
+        if (road == QLatin1String("zone")) {
+            QVERIFY(dragAndDrop(w->Canvas1, {bare}));
+        } else if (road == QLatin1String("window")) {
+            QVERIFY(dragAndDrop(w->content(), {bare}, QPoint(300, 5)));
+        } else if (road == QLatin1String("dialog")) {
+            fx->dialogs.setNextFileName(bare);
+            w->ImportApp();
+        } else {
+            app::documentOpened(bare);
+        }
+
+        QCOMPARE(Module1::DropedApp, bare);
+        QCOMPARE(rows(w->PopupMenuLanguage), QStringList());
+        QCOMPARE(w->PopupMenuLanguage->currentIndex(), -1);
+        QCOMPARE(w->LabelLanguageCount->text(), QStringLiteral("Detected Languages: 0"));
+        QVERIFY(fx->dialogs.messages.isEmpty());
+        w->cvRun_MouseDown(0, 0);
+        QTRY_VERIFY(!launcher::launching());
+        for (const QString &command : std::as_const(fx->shell.commands))
+            QVERIFY2(!command.contains(QStringLiteral("AppleLanguages")), qPrintable(command));
+    }
+
     void dropOnTheWindowOnlyDetectsLanguages()
     {
         Window1 *w = mw.open();
@@ -393,9 +435,9 @@ private slots:
         QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Read Me.txt"));
         QVERIFY(w->cvRun->isVisible());
         QCOMPARE(fx->recent.noted, QStringList{doc});
-        // Its languages cannot be read: the previous ones stay.
-        QCOMPARE(rows(w->PopupMenuLanguage), (QStringList{"fi", "sv"}));
-        QCOMPARE(w->LabelLanguageCount->text(), QStringLiteral("Detected Languages: 2"));
+        // It has no languages: none of the application before stays to be passed to it.
+        QCOMPARE(rows(w->PopupMenuLanguage), QStringList());
+        QCOMPARE(w->LabelLanguageCount->text(), QStringLiteral("Detected Languages: 0"));
         QVERIFY(fx->dialogs.messages.isEmpty());
     }
 

@@ -72,12 +72,10 @@ private slots:
     {
         QFETCH(QStringList, entries);
         QFETCH(QStringList, rows);
-        const auto found = languages::detect(makeBundle(entries));
-        QVERIFY(found.has_value());
-        QCOMPARE(*found, rows);
+        QCOMPARE(languages::detect(makeBundle(entries)), rows);
     }
 
-    void withoutResourcesNothingIsDetected_data()
+    void withoutResourcesThereIsNoLanguage_data()
     {
         QTest::addColumn<QString>("relative");
         QTest::addColumn<QStringList>("folders");
@@ -89,15 +87,15 @@ private slots:
         QTest::newRow("Contents is a file") << "F.app" << QStringList{"F.app"} << QStringList{"F.app/Contents"};
     }
 
-    void withoutResourcesNothingIsDetected()
+    void withoutResourcesThereIsNoLanguage()
     {
         QFETCH(QString, relative);
         QFETCH(QStringList, folders);
         QFETCH(QStringList, files);
         QTemporaryDir dir;
         QVERIFY(testsupport::makeTree(dir.path(), folders, files));
-        QVERIFY(!languages::detect(dir.filePath(relative)).has_value());
-        QVERIFY(!languages::detect(QString()).has_value());
+        QCOMPARE(languages::detect(dir.filePath(relative)), QStringList());
+        QCOMPARE(languages::detect(QString()), QStringList());
     }
 
     void followsLinks()
@@ -105,13 +103,13 @@ private slots:
         const QString real = makeBundle({"sv.lproj/", "fi.lproj/"});
         const QString link = tmp_.filePath(QStringLiteral("Link.app"));
         QVERIFY(QFile::link(real, link));
-        QCOMPARE(languages::detect(link).value(), (QStringList{"fi", "sv"}));
+        QCOMPARE(languages::detect(link), (QStringList{"fi", "sv"}));
         // Resources itself a link to a folder elsewhere.
         const QString other = makeBundle({"ko.lproj/"});
         const QString bundle = tmp_.filePath(QStringLiteral("Linked.app"));
         QVERIFY(QDir().mkpath(bundle + QStringLiteral("/Contents")));
         QVERIFY(QFile::link(other + QStringLiteral("/Contents/Resources"), bundle + QStringLiteral("/Contents/Resources")));
-        QCOMPARE(languages::detect(bundle + QLatin1Char('/')).value(), QStringList{"ko"});
+        QCOMPARE(languages::detect(bundle + QLatin1Char('/')), QStringList{"ko"});
     }
 
     void unreadableResourcesIsAnError()

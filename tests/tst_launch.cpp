@@ -353,18 +353,57 @@ private slots:
         QVERIFY(fx->shell.commands.isEmpty());
         QVERIFY(!w->LabelRunApp->isVisible());
         QVERIFY(!w->TimerRunApp->isActive());
+        QVERIFY(fx->dialogs.messages.isEmpty());
+    }
 
-        // Moved away since it was chosen: nothing runs, nothing is said, the label still announces it.
-        const QString app = fx->bundle(QStringLiteral("Moved.app"), {"de"});
+    // Deleted since it was chosen: the user is told so, as the label steps aside; nothing runs, the
+    // override included, whichever way the start would have gone.
+    void aDeletedApplicationIsToldAndNothingRuns_data()
+    {
+        QTest::addColumn<bool>("direct"); // neither language nor region: the desktop would open it
+        QTest::addColumn<bool>("override");
+        QTest::addColumn<bool>("link");   // chosen through a link whose target is gone
+        QTest::newRow("command line") << false << false << false;
+        QTest::newRow("command line, override") << false << true << false;
+        QTest::newRow("opened directly, override") << true << true << false;
+        QTest::newRow("link to a deleted bundle") << false << true << true;
+    }
+
+    void aDeletedApplicationIsToldAndNothingRuns()
+    {
+        QFETCH(bool, direct);
+        QFETCH(bool, override);
+        QFETCH(bool, link);
+        Window1 *w = mw.open();
+        const QString bundle = fx->bundle(QStringLiteral("Moved.app"), {"de"});
+        QString app = bundle;
+        if (link) {
+            app = tmp_.filePath(QStringLiteral("Moved Link.app"));
+            QFile::remove(app);
+            QVERIFY(QFile::link(bundle, app));
+        }
         w->Canvas1_DropObject({app});
-        w->PopupMenuLanguage->setCurrentIndex(0);
-        w->CheckBoxDarkMode->setChecked(true);
-        QVERIFY(QDir(app).removeRecursively());
+        QCOMPARE(Module1::DropedApp, app);
+        w->PopupMenuLanguage->setCurrentIndex(direct ? -1 : 0);
+        w->CheckBoxDarkMode->setChecked(override);
+        bool labelShownDuringMessage = true;
+        fx->dialogs.onMessage = [&](const QString &) { labelShownDuringMessage = w->LabelRunApp->isVisible(); };
+        QVERIFY(QDir(bundle).removeRecursively());
+
         QVERIFY(press(w));
+
+        QCOMPARE(fx->dialogs.messages, QStringList{QStringLiteral("The application is not available")});
+        QVERIFY(!labelShownDuringMessage);
         QVERIFY(fx->shell.commands.isEmpty());
         QVERIFY(fx->bundles.opened.isEmpty());
-        QVERIFY(fx->dialogs.messages.isEmpty());
-        QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Start Application Moved"));
+        QVERIFY(fx->sleep.waits.isEmpty());
+        // It stays chosen; the run label afterwards reads as after any failed start.
+        QCOMPARE(Module1::DropedApp, app);
+        QCOMPARE(w->LabelRunApp->text(),
+                 link ? QStringLiteral("Start Application Moved Link") : QStringLiteral("Start Application Moved"));
+        QVERIFY(w->LabelRunApp->isVisible());
+        if (link)
+            QVERIFY(QFile::remove(app));
     }
 
     void runLabelTimer()

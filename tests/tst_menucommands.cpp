@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTextEdit>
 #include <QtTest>
@@ -432,47 +433,91 @@ private slots:
         QCOMPARE(f.intake.dialogs.messages.size(), 1);
         QVERIFY(f.intake.dialogs.messages.first().startsWith(QLatin1String("XML error: ")));
 
-        // With the window open and idle, the main window's check is the only one that reads the feed.
+        // With the window open and idle, both check again; still one message for the choice.
         main->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), main);
         QVERIFY(choose("MnuCheckUpdate", main));
         QTRY_COMPARE(finished.size(), 2);
-        QCOMPARE(server->requests.size(), 3);
+        QTRY_VERIFY(w->Progress()->isHidden());
+        QCOMPARE(server->requests.size(), 4);
         QCOMPARE(f.intake.dialogs.messages.size(), 2);
     }
 
-    void aNewerVersionWhileTheUpdateWindowIsOpenOnlyBringsItForward()
+    // The update window open and idle since an earlier choice: choosing the command again shows the
+    // feed's answer now, not the one the window already showed. The main window's check only raises it.
+    void anOpenUpdateWindowShowsTheNewChoicesAnswer_data()
     {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("now");
+        QTest::addColumn<QString>("status");  // the window's status line after the second choice
+        QTest::addColumn<QString>("version"); // the newest version it shows; empty: as before
+        QTest::addColumn<QString>("notes");   // the release notes it shows
+        const QString newer = QStringLiteral("Your app needs to be updated");
+        const QString xmlError = QStringLiteral("Error: CheckUpdate(): incorrect XML format in plist or file not available");
+        QTest::newRow("missing, then a newer release")
+            << FeedServer::response(404, "Not Found") << release("26.2.0", "• Faster") << newer << "26.2.0" << "\n• Faster";
+        QTest::newRow("current, then the server fails")
+            << release("26.1.0", "• Old") << FeedServer::response(500, "Internal Server Error") << xmlError << "26.1.0" << "";
+        QTest::newRow("newer, then newer still")
+            << release("26.2.0", "• Faster") << release("26.3.0", "• Even faster") << newer << "26.3.0" << "\n• Even faster";
+        QTest::newRow("newer, then current")
+            << release("26.2.0", "• Faster") << release("26.1.0", "• Old") << QStringLiteral("You have the current release")
+            << "26.1.0" << "";
+    }
+
+    void anOpenUpdateWindowShowsTheNewChoicesAnswer()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, now);
+        QFETCH(QString, status);
+        QFETCH(QString, version);
+        QFETCH(QString, notes);
         QSignalSpy finished(main->AppVersionsCheck, &VersionCheckSocket::Finished);
-        server->setFallback(release("26.2.0", "• Faster"));
+        server->setFallback(before);
         QVERIFY(choose("MnuCheckUpdate", main));
         QPointer<VersionsCheckWindow> w = ui::existingInstance<VersionsCheckWindow>();
         QVERIFY(w);
         QTRY_COMPARE(finished.size(), 1);
         QTRY_VERIFY(w->Progress()->isHidden());
-        QCOMPARE(finished.first().at(1).toInt(), 5);
-        QCOMPARE(w->NewVersionText()->text(), QStringLiteral("26.2.0"));
-        const QString info = w->InfoText()->text();
-        const QString notes = w->InformationField()->toPlainText();
-        QVERIFY(notes.contains(QStringLiteral("Faster")));
         QCOMPARE(server->requests.size(), 2);
 
-        // The feed moves on; only the main window asks it, and its answer only raises the window.
-        server->setFallback(release("26.3.0", "• Even faster"));
+        server->setFallback(now);
         main->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), main);
         QVERIFY(choose("MnuCheckUpdate", main));
+        // The same window, checking again at once.
+        QCOMPARE(ui::existingInstance<VersionsCheckWindow>(), w.data());
+        QVERIFY(!w->Progress()->isHidden());
         QTRY_COMPARE(finished.size(), 2);
-        QCOMPARE(finished.last().at(1).toInt(), 5);
+        QTRY_VERIFY(w->Progress()->isHidden());
         QTRY_COMPARE(QApplication::activeWindow(), w.data());
         flushDeletes();
-        QCOMPARE(ui::existingInstance<VersionsCheckWindow>(), w.data());
         QCOMPARE(openCount<VersionsCheckWindow>(), 1);
-        QCOMPARE(server->requests.size(), 3);
-        QCOMPARE(w->NewVersionText()->text(), QStringLiteral("26.2.0"));
-        QCOMPARE(w->InfoText()->text(), info);
+        QCOMPARE(server->requests.size(), 4);
+        QCOMPARE(w->InfoText()->text(), status);
+        QCOMPARE(w->NewVersionText()->text(), version);
         QCOMPARE(w->InformationField()->toPlainText(), notes);
-        QVERIFY(w->Progress()->isHidden());
+        QCOMPARE(w->DownloadBevelButton()->isHidden(), !status.startsWith(QLatin1String("Your app")));
+        QVERIFY(f.intake.dialogs.messages.isEmpty());
+    }
+
+    // A window still checking when the command comes again goes on with that check: it is brought
+    // forward, and only the main window asks the feed again.
+    void aCheckingUpdateWindowIsOnlyBroughtForward()
+    {
+        server->hangUp();
+        QVERIFY(choose("MnuCheckUpdate", main));
+        QPointer<VersionsCheckWindow> w = ui::existingInstance<VersionsCheckWindow>();
+        QVERIFY(w);
+        QTRY_COMPARE(server->requests.size(), 2);
+        main->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), main);
+        QVERIFY(choose("MnuCheckUpdate", main));
+        QTRY_COMPARE(QApplication::activeWindow(), w.data());
+        QTRY_COMPARE(server->requests.size(), 3);
+        QTest::qWait(100);
+        QCOMPARE(server->requests.size(), 3);
+        QVERIFY(!w->Progress()->isHidden());
     }
 
     void theMainWindowsResultAfterTheUpdateWindowClosed_data()

@@ -212,24 +212,39 @@ private slots:
     }
 
     // Without a window manager there is no title bar to close a window by: Escape on the keyboard closes
-    // each window the menu opens, whichever of its controls has the focus. With the About window's
-    // information panel open, the first Escape closes the panel only.
+    // each window the menu opens, whichever of its controls has the focus, and Escape with Shift or
+    // Ctrl held does what Escape does. With the About window's information panel open, the first
+    // Escape closes the panel only. The main window is not closed by Escape at all.
     void escapeClosesTheWindow_data()
     {
-        QTest::addColumn<QString>("menuItem");
+        QTest::addColumn<QString>("menuItem"); // empty: the main window itself
         QTest::addColumn<QString>("window");
         QTest::addColumn<bool>("panel");
-        QTest::newRow("about") << "MnuAboutWindow" << "wAbout" << false;
-        QTest::newRow("about, panel open") << "MnuAboutWindow" << "wAbout" << true;
-        QTest::newRow("release notes") << "MnuNewInThisRelease" << "wNewInThisRelease" << false;
-        QTest::newRow("update") << "MnuCheckUpdate" << "VersionsCheckWindow" << false;
-        QTest::newRow("settings") << "MnuSettings" << "wSettings" << false;
+        QTest::addColumn<QStringList>("held");
+        const QList<QPair<const char *, QStringList>> modifiers{
+            {"", {}}, {", Shift", {"Shift_L"}}, {", Ctrl", {"Control_L"}}, {", Shift+Ctrl", {"Shift_L", "Control_R"}}};
+        for (const auto &[suffix, held] : modifiers) {
+            QTest::addRow("about%s", suffix) << "MnuAboutWindow" << "wAbout" << false << held;
+            QTest::addRow("about, panel open%s", suffix) << "MnuAboutWindow" << "wAbout" << true << held;
+            QTest::addRow("release notes%s", suffix) << "MnuNewInThisRelease" << "wNewInThisRelease" << false << held;
+            QTest::addRow("update%s", suffix) << "MnuCheckUpdate" << "VersionsCheckWindow" << false << held;
+            QTest::addRow("settings%s", suffix) << "MnuSettings" << "wSettings" << false << held;
+            QTest::addRow("main window%s", suffix) << "" << "Window1" << false << held;
+        }
     }
     void escapeClosesTheWindow()
     {
         QFETCH(QString, menuItem);
         QFETCH(QString, window);
         QFETCH(bool, panel);
+        QFETCH(QStringList, held);
+        QList<QByteArray> heldNames;
+        for (const QString &name : std::as_const(held))
+            heldNames << name.toLatin1();
+        std::vector<const char *> heldKeys;
+        for (const QByteArray &name : std::as_const(heldNames))
+            heldKeys.push_back(name.constData());
+        const auto escape = [&] { return testsupport::typeRealKey("Escape", heldKeys); };
         // Both update checks of the command ask a local feed of an older version.
         testsupport::FeedServer feed;
         feed.setFallback(testsupport::FeedServer::response(
@@ -242,6 +257,12 @@ private slots:
         Window1 *main = fx.open();
         main->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(main));
+        if (menuItem.isEmpty()) {
+            QVERIFY(escape());
+            QTest::qWait(200);
+            QVERIFY(ui::existingInstance<Window1>() == main && main->isVisible());
+            return;
+        }
         ui::MenuHandlers::setFrontmostWindowForTest(main);
         MainMenuBar::instance()->entry(menuItem)->trigger();
         QPointer<QWidget> w;
@@ -255,12 +276,12 @@ private slots:
             auto *about = qobject_cast<wAbout *>(w.data());
             QTest::mouseClick(about->LabelAppInfo(), Qt::LeftButton);
             QTRY_VERIFY(about->taCompleteInfo()->hasFocus());
-            QVERIFY(testsupport::typeRealKey("Escape"));
+            QVERIFY(escape());
             QTRY_VERIFY(!about->taCompleteInfo()->isVisible());
             QTest::qWait(200);
             QVERIFY(w && w->isVisible());
         }
-        QVERIFY(testsupport::typeRealKey("Escape"));
+        QVERIFY(escape());
         QTRY_VERIFY(!w);
         QVERIFY(main->isVisible());
     }

@@ -23,11 +23,13 @@ void sortKeys(QStringList &keys)
     });
 }
 
-std::optional<QStringList> detect(const QString &bundlePath)
+QStringList detect(const QString &bundlePath)
 {
     const std::optional<QStringList> entries = platform::bundles().resourceEntries(bundlePath);
+    // Nothing to list is no language: the rows of an application chosen before must not stay, or the
+    // run button would pass one of them to this one.
     if (!entries)
-        return std::nullopt;
+        return {};
     QStringList keys;
     for (const QString &entry : *entries)
         if (entry.size() >= kEnding.size() && platform::endsWithAsciiNoCase(entry, kEnding))

@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 namespace languages {
 
@@ -17,9 +16,8 @@ QString sortKey(const QString &entryName);
 // "|" ranks after letters, digits, "-" and "_" (en-GB and en_AU before en).
 void sortKeys(QStringList &keys);
 
-// The popup rows of the bundle, sorted, duplicates kept. std::nullopt when the bundle has no
-// Contents/Resources (the caller then keeps what it showed). Throws platform::Error when Resources
-// exists but cannot be listed.
-std::optional<QStringList> detect(const QString &bundlePath);
+// The popup rows of the bundle, sorted, duplicates kept; none when the item has no Contents/Resources.
+// Throws platform::Error when Resources exists but cannot be listed.
+QStringList detect(const QString &bundlePath);
 
 } // namespace languages

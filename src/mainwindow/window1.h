@@ -8,7 +8,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -184,10 +183,10 @@ public:
     void AppVersionsCheck_Finished(VersionCheckSocket *sender, int code);
 
 private:
-    // The bundle's languages (std::nullopt: it has no Contents/Resources), read before the bundle is
-    // taken. False when they cannot be read: the user was told, naming the application.
-    bool readLanguages(const QString &bundlePath, std::optional<QStringList> &rows);
-    void showLanguages(const std::optional<QStringList> &rows);
+    // The bundle's languages (none without Contents/Resources), read before the bundle is taken. False
+    // when they cannot be read: the user was told, naming the application.
+    bool readLanguages(const QString &bundlePath, QStringList &rows);
+    void showLanguages(const QStringList &rows);
     void buildControls();
     void bindEvents();
     void runOpeningWork();

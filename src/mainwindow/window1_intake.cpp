@@ -144,7 +144,7 @@ void Window1::Event_DropObject(const QStringList &files)
     const QString item = droppedApplication(files);
     if (item.isEmpty())
         return;
-    std::optional<QStringList> languages;
+    QStringList languages;
     if (!readLanguages(item, languages))
         return;
     Module1::DropedApp = item;
@@ -162,7 +162,7 @@ void Window1::UpdateApp(const QString &app)
 {
     if (app.isEmpty())
         return;
-    std::optional<QStringList> languages;
+    QStringList languages;
     if (!readLanguages(app, languages))
         return;
     Module1::DropedApp = app;

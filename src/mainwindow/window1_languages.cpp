@@ -12,7 +12,7 @@
 
 #include <cstdio>
 
-bool Window1::readLanguages(const QString &bundlePath, std::optional<QStringList> &rows)
+bool Window1::readLanguages(const QString &bundlePath, QStringList &rows)
 {
     try {
         rows = languages::detect(bundlePath);
@@ -25,13 +25,10 @@ bool Window1::readLanguages(const QString &bundlePath, std::optional<QStringList
     }
 }
 
-void Window1::showLanguages(const std::optional<QStringList> &rows)
+void Window1::showLanguages(const QStringList &rows)
 {
-    // Without Contents/Resources the popup keeps what it showed.
-    if (!rows)
-        return;
     PopupMenuLanguage->clear();
-    PopupMenuLanguage->addItems(*rows);
+    PopupMenuLanguage->addItems(rows);
     PopupMenuLanguage->setCurrentIndex(-1);
     LabelLanguageCount->setText(ModuleLanguage::langDetectedLanguages() + QStringLiteral(": ")
                                 + QString::number(PopupMenuLanguage->count()));

@@ -212,8 +212,12 @@ void Window1::RunApp(std::function<void()> whenDone)
         region.clear();
 
     const QString path = Module1::DropedApp;
-    if (!QFileInfo::exists(path))
+    // Moved or deleted since it was chosen: the user hears why nothing starts, as for a failed start.
+    if (!QFileInfo::exists(path)) {
+        LabelRunApp->setVisible(false);
+        platform::message(langAppNotExists());
         return nothingToRun();
+    }
 
     // The override is read once, so that its delete always follows its write.
     (new Launch(this, path, launch::openCommand(path, language, region), DontUseDarkMode, std::move(whenDone)))

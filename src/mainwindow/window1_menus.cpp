@@ -81,9 +81,14 @@ bool Window1::_MnuCheckUpdate_Action()
 {
     ModuleUpdater::InitUpdateValues();
     AppVersionsCheck->CheckVersion(ModuleUpdater::AppUpdateURL, ModuleUpdater::CurAppVersion);
-    const VersionsCheckWindow *window = ui::showSingle<VersionsCheckWindow>();
-    // While the update window checks the same feed (a new one does), it tells what is wrong with it:
-    // one message for one command. Otherwise this check is the only one that reads it.
+    const bool wasOpen = ui::existingInstance<VersionsCheckWindow>() != nullptr;
+    VersionsCheckWindow *window = ui::showSingle<VersionsCheckWindow>();
+    // A new window checks as it opens. An open one that is idle shows an earlier answer: asked again,
+    // it checks again, as its own button does, so that what it shows is this choice's answer.
+    if (wasOpen && !window->VersionSocket()->isRunning())
+        window->CheckButton_Pressed();
+    // While the update window checks the same feed, it is the one that tells what is wrong with it:
+    // one message for one command.
     AppVersionsCheck->ShowsXmlErrors = !window->VersionSocket()->isRunning();
     return true;
 }

@@ -19,7 +19,8 @@ public:
     // True once the window has accepted a close; it is about to be deleted.
     bool isClosed() const { return closed_; }
     // Escape that no control of the window takes closes it: the way out of a small window that works
-    // without a title bar too, as on a desktop without a window manager.
+    // without a title bar too, as on a desktop without a window manager. A modifier held with it
+    // (Shift, Ctrl) changes nothing: users reach for Escape without minding what else is down.
     void setClosesOnEscape(bool on) { closesOnEscape_ = on; }
 
 signals:
@@ -37,7 +38,7 @@ protected:
 
     void keyPressEvent(QKeyEvent *event) override
     {
-        if (closesOnEscape_ && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (closesOnEscape_ && event->key() == Qt::Key_Escape) {
             close();
             return;
         }
