@@ -199,6 +199,8 @@ void HttpsGet::parse()
                     finish(Outcome::Failed, QNetworkReply::ProtocolFailure);
                 return;
             }
+            if (!takeBody(end + 1))
+                return;
             QByteArray size = pending_.left(end).trimmed();
             pending_.remove(0, end + 1);
             if (const qsizetype extensions = size.indexOf(';'); extensions >= 0)
@@ -222,8 +224,12 @@ void HttpsGet::parse()
             continue;
         case State::ChunkEnd:
             if (pending_.startsWith('\n')) {
+                if (!takeBody(1))
+                    return;
                 pending_.remove(0, 1);
             } else if (pending_.startsWith("\r\n")) {
+                if (!takeBody(2))
+                    return;
                 pending_.remove(0, 2);
             } else {
                 if (pending_.size() >= 2 || (pending_.size() == 1 && pending_[0] != '\r'))
@@ -333,12 +339,23 @@ void HttpsGet::headEnded()
         finish(Outcome::Answered);
 }
 
+bool HttpsGet::takeBody(qint64 bytes)
+{
+    bodyTaken_ += bytes;
+    if (bodyTaken_ <= bounds_.bodyBytes + bounds_.framingBytes)
+        return true;
+    finish(Outcome::BodyTooLarge);
+    return false;
+}
+
 bool HttpsGet::appendBody(qsizetype bytes)
 {
     if (body_.size() + bytes > bounds_.bodyBytes) {
         finish(Outcome::BodyTooLarge);
         return false;
     }
+    if (!takeBody(bytes))
+        return false;
     body_.append(pending_.constData(), bytes);
     pending_.remove(0, bytes);
     left_ -= bytes;
