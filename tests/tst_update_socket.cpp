@@ -833,9 +833,11 @@ private slots:
         QTest::newRow("endless header lines") << status << filler << qint64(-1) << QByteArray() << 2 << headTooLarge;
         QTest::newRow("one endless header line") << status + "X-Filler: " << QByteArray(64, 'a') << qint64(-1)
                                                  << QByteArray() << 2 << headTooLarge;
-        QTest::newRow("endless short lines") << status << QByteArray("X:1\r\n") << qint64(-1) << QByteArray() << 2 << headTooLarge;
+        QTest::newRow("endless short lines") << status << QByteArray("X:1\r\n") << qint64(-1) << QByteArray() << 2
+                                             << headTooLarge;
         QTest::newRow("endless interim answers")
-            << QByteArray() << QByteArray("HTTP/1.1 100 Continue\r\n\r\n") << qint64(-1) << QByteArray() << 2 << headTooLarge;
+            << QByteArray() << QByteArray("HTTP/1.1 100 Continue\r\n\r\n") << qint64(-1) << QByteArray() << 2
+            << headTooLarge;
         QTest::newRow("endless blank lines before the status line")
             << QByteArray() << QByteArray("\r\n") << qint64(-1) << QByteArray() << 2 << headTooLarge;
         QTest::newRow("endless trailers")
@@ -1052,11 +1054,14 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, message);
         FeedServer server;
-        const auto path = [](int hop) { return hop == 0 ? QByteArray(FeedServer::kFeedPath) : "/hop" + QByteArray::number(hop); };
+        const auto path = [](int hop) {
+            return hop == 0 ? QByteArray(FeedServer::kFeedPath) : "/hop" + QByteArray::number(hop);
+        };
         const int kinds[] = {301, 302, 303, 307, 308};
-        for (int hop = 0; hop < redirections; ++hop)
-            server.route(path(hop), FeedServer::response(kinds[hop % 5], "",
-                                                         {{"Location", server.url(QString::fromLatin1(path(hop + 1))).toLatin1()}}));
+        for (int hop = 0; hop < redirections; ++hop) {
+            const QByteArray next = server.url(QString::fromLatin1(path(hop + 1))).toLatin1();
+            server.route(path(hop), FeedServer::response(kinds[hop % 5], "", {{"Location", next}}));
+        }
         server.route(path(redirections), FeedServer::response(200, feed(product("27"))));
         VersionCheckSocket socket;
         const Result result = checkAgainst(server, QByteArray(), socket);

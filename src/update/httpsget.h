@@ -1,10 +1,10 @@
 #pragma once
 // One GET over HTTPS and HTTP/1.1, read with bounded memory: the status line with the header lines, the
 // body with its chunk framing and what is taken from the connection at a time each have a bound, and a
-// reply beyond one ends the request at once. (Qt's own HTTP client keeps a reply's header lines without a bound until the
-// header ends.) The server's certificate is verified for the address's host, with the authorities of the
-// TLS settings it is given. Nothing is unpacked; redirections are the caller's. The outcome arrives from
-// the event loop, never while start() runs.
+// reply beyond one ends the request at once. (Qt's own HTTP client keeps a reply's header lines without a
+// bound until the header ends.) The server's certificate is verified for the address's host, with the
+// authorities of the TLS settings it is given. Nothing is unpacked; redirections are the caller's. The
+// outcome arrives from the event loop, never while start() runs.
 
 #include <QByteArray>
 #include <QObject>
