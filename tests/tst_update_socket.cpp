@@ -731,10 +731,14 @@ private slots:
             << "HTTP/1.1 200 OK\r\nContent-Length: 000" + QByteArray::number(newer.size()) + "\r\n\r\n" + newer << 5
             << "New version found";
         // A chunk's data ends with a line end; anything else there means the framing is lost.
-        const QByteArray oneChunk = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-            + QByteArray::number(newer.size(), 16) + "\r\n" + newer;
+        const QByteArray chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+        const QByteArray oneChunk = chunkedHead + QByteArray::number(newer.size(), 16) + "\r\n" + newer;
         QTest::newRow("other bytes after a chunk's data") << oneChunk + "xx0\r\n\r\n" << 2 << protocolFailure;
         QTest::newRow("CR alone after a chunk's data") << oneChunk + "\r0\r\n\r\n" << 2 << protocolFailure;
+        // A chunk size is hex digits alone.
+        QTest::newRow("chunk size with 0x")
+            << chunkedHead + "0x" + QByteArray::number(newer.size(), 16) + "\r\n" + newer + "\r\n0\r\n\r\n" << 2
+            << protocolFailure;
         // A redirection without a target is an answer like any other: its body is read.
         QTest::newRow("redirect without Location") << FeedServer::response(302, newer) << 5 << "New version found";
         QTest::newRow("redirect to http")

@@ -61,6 +61,17 @@ qint64 decimal(const QByteArray &text)
     return ok ? value : -1;
 }
 
+// Hex digits only, within qint64; -1 otherwise. (Qt's own conversion would take a sign, blanks or "0x".)
+qint64 hexadecimal(const QByteArray &text)
+{
+    for (const char c : text)
+        if (!isxdigit(uchar(c)))
+            return -1;
+    bool ok = false;
+    const qint64 value = text.size() <= 16 ? text.toLongLong(&ok, 16) : -1;
+    return ok ? value : -1;
+}
+
 } // namespace
 
 HttpsGet::HttpsGet(const QUrl &url, const QSslConfiguration &tls, Bounds bounds, QObject *parent)
@@ -205,10 +216,9 @@ void HttpsGet::parse()
             pending_.remove(0, end + 1);
             if (const qsizetype extensions = size.indexOf(';'); extensions >= 0)
                 size = size.left(extensions).trimmed();
-            bool ok = false;
             // At most 2^63 - 1; the body's bound counts what arrives, not what is announced.
-            left_ = size.size() <= 16 ? size.toLongLong(&ok, 16) : -1;
-            if (!ok || left_ < 0 || size.startsWith('+') || size.startsWith('-')) {
+            left_ = hexadecimal(size);
+            if (left_ < 0) {
                 finish(Outcome::Failed, QNetworkReply::ProtocolFailure);
                 return;
             }
