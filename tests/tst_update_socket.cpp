@@ -888,7 +888,12 @@ private slots:
         const long grown = testsupport::peakKiB() - before;
         // The connection's own buffers on both ends, a few MiB; read to its end, gigabytes.
         QVERIFY2(server.sent < 12 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes sent").arg(server.sent)));
+#ifndef __SANITIZE_ADDRESS__
+        // (The sanitizer holds freed blocks back: its peak grows with every byte that passed through.)
         QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("%1 KiB more after %2 bytes sent").arg(grown).arg(server.sent)));
+#else
+        Q_UNUSED(grown);
+#endif
     }
 
     void compressedRepliesCostNoMoreThanTheCap_data()
