@@ -134,6 +134,51 @@ StreamServer::Pieces head(const QByteArray &start, const QByteArray &line, qint6
     };
 }
 
+// A 200 answer with body whose head comes to exactly bytes in lines lines. The head is what the client
+// counts against its bounds: the status line, the header lines and the blank line after them and, with a
+// chunked body, the trailer lines and the blank line that ends them; each line with its line end. Filler
+// lines make up the difference, in the trailer when chunked.
+QByteArray answerWithHead(qint64 bytes, int lines, const QByteArray &body, bool chunked = false)
+{
+    QByteArray head = "HTTP/1.1 200 OK\r\n";
+    head += chunked ? QByteArray("Transfer-Encoding: chunked\r\n\r\n")
+                    : "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    const int fillers = lines - int(head.count('\n')) - 1;
+    qint64 left = bytes - head.size() - 2;
+    QByteArray fill;
+    for (int i = 0; i < fillers; ++i) {
+        const qint64 line = left / (fillers - i);
+        fill += "X-Filler: " + QByteArray(line - 12, 'f') + "\r\n";
+        left -= line;
+    }
+    if (fillers < 1 || left != 0 || fill.size() + head.size() + 2 != bytes)
+        qFatal("answerWithHead: %lld bytes in %d lines cannot be made", bytes, lines);
+    if (chunked)
+        return head + QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n" + fill + "\r\n";
+    return head + fill + "\r\n" + body;
+}
+
+// A chunked 200 answer with body in chunks of chunkBytes whose chunk framing (the size lines, lengthened
+// by extensions, and the line end after each chunk's data) comes to exactly framing bytes.
+QByteArray chunkedWithFraming(const QByteArray &body, qsizetype chunkBytes, qint64 framing)
+{
+    QList<QByteArray> sizes;
+    qint64 pad = framing - 3; // "0\r\n"
+    for (qsizetype at = 0; at < body.size(); at += chunkBytes) {
+        sizes << QByteArray::number(qMin(chunkBytes, body.size() - at), 16);
+        pad -= sizes.last().size() + 4;
+    }
+    if (pad < 2 * sizes.size() || pad > 1000 * sizes.size())
+        qFatal("chunkedWithFraming: %lld bytes of framing cannot be made", framing);
+    QByteArray raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        const qint64 extension = pad / (sizes.size() - i);
+        pad -= extension;
+        raw += sizes[i] + ';' + QByteArray(extension - 1, 'e') + "\r\n" + body.mid(i * chunkBytes, chunkBytes) + "\r\n";
+    }
+    return raw + "0\r\n\r\n";
+}
+
 // One Finished as the handler saw it.
 struct Result
 {
@@ -646,6 +691,54 @@ private slots:
         QTest::newRow("at the cap, chunked") << FeedServer::chunked(200, atCap) << 5 << "New version found";
         QTest::newRow("at the cap, until the server closes")
             << QByteArray("HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n") + atCap << 5 << "New version found";
+        // Chunk framing counts too: data and framing together up to the cap and the framing allowance.
+        const qint64 framing = VersionCheckSocket::kMaxFramingBytes;
+        QTest::newRow("chunk framing at its bound") << chunkedWithFraming(atCap, 1024, framing) << 5
+                                                    << "New version found";
+        QTest::newRow("chunk framing a byte beyond") << chunkedWithFraming(atCap, 1024, framing + 1) << 2 << tooLarge;
+        // A small feed leaves room for more: 48 KiB of framing around 8 KiB of data is read.
+        QTest::newRow("a small feed in one-byte chunks")
+            << FeedServer::chunked(200, newer + QByteArray(8192 - newer.size(), ' '), 1) << 5 << "New version found";
+        // The head is counted whole: interim answers and trailers with it, line ends included.
+        const QString headTooLarge = QStringLiteral("Reply header larger than %1 bytes or %2 lines")
+                                         .arg(VersionCheckSocket::kMaxHeaderBytes)
+                                         .arg(VersionCheckSocket::kMaxHeaderLines);
+        const qint64 headBytes = VersionCheckSocket::kMaxHeaderBytes;
+        const int headLines = VersionCheckSocket::kMaxHeaderLines;
+        QTest::newRow("head at both bounds") << answerWithHead(headBytes, headLines, newer) << 5 << "New version found";
+        QTest::newRow("head a byte beyond") << answerWithHead(headBytes + 1, headLines, newer) << 2 << headTooLarge;
+        QTest::newRow("head a line beyond") << answerWithHead(headBytes, headLines + 1, newer) << 2 << headTooLarge;
+        const QByteArray interim = "HTTP/1.1 103 Early Hints\r\n\r\n";
+        QTest::newRow("interim answer and head at the bound together")
+            << interim + answerWithHead(headBytes - interim.size(), 10, newer) << 5 << "New version found";
+        QTest::newRow("interim answer and head a byte beyond")
+            << interim + answerWithHead(headBytes - interim.size() + 1, 10, newer) << 2 << headTooLarge;
+        QTest::newRow("head and trailer at the bound together")
+            << answerWithHead(headBytes, 10, newer, true) << 5 << "New version found";
+        QTest::newRow("head and trailer a byte beyond")
+            << answerWithHead(headBytes + 1, 10, newer, true) << 2 << headTooLarge;
+        // An interim answer frames nothing and points nowhere: only the real answer's fields count.
+        QTest::newRow("interim answer with framing fields and a Location")
+            << "HTTP/1.1 103 Early Hints\r\nLocation: http://127.0.0.1:9/elsewhere\r\nContent-Length: 3\r\n"
+               "Transfer-Encoding: chunked\r\n\r\n" + FeedServer::response(302, newer)
+            << 5 << "New version found";
+        // A length is 1*DIGIT: a sign makes it unreadable, leading zeros do not.
+        const QString protocolFailure = QStringLiteral("Socket error %1").arg(int(QNetworkReply::ProtocolFailure));
+        QTest::newRow("length with a plus sign")
+            << "HTTP/1.1 200 OK\r\nContent-Length: +" + QByteArray::number(newer.size()) + "\r\n\r\n" + newer << 2
+            << protocolFailure;
+        QTest::newRow("length with leading zeros")
+            << "HTTP/1.1 200 OK\r\nContent-Length: 000" + QByteArray::number(newer.size()) + "\r\n\r\n" + newer << 5
+            << "New version found";
+        // A chunk's data ends with a line end; anything else there means the framing is lost.
+        const QByteArray chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+        const QByteArray oneChunk = chunkedHead + QByteArray::number(newer.size(), 16) + "\r\n" + newer;
+        QTest::newRow("other bytes after a chunk's data") << oneChunk + "xx0\r\n\r\n" << 2 << protocolFailure;
+        QTest::newRow("CR alone after a chunk's data") << oneChunk + "\r0\r\n\r\n" << 2 << protocolFailure;
+        // A chunk size is hex digits alone.
+        QTest::newRow("chunk size with 0x")
+            << chunkedHead + "0x" + QByteArray::number(newer.size(), 16) + "\r\n" + newer + "\r\n0\r\n\r\n" << 2
+            << protocolFailure;
         // A redirection without a target is an answer like any other: its body is read.
         QTest::newRow("redirect without Location") << FeedServer::response(302, newer) << 5 << "New version found";
         QTest::newRow("redirect to http")
@@ -733,38 +826,52 @@ private slots:
         QTest::addColumn<qint64>("lineBytes"); // of lines after start; -1: without end
         QTest::addColumn<QByteArray>("end");
         QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        const QString headTooLarge = QStringLiteral("Reply header larger than %1 bytes or %2 lines")
+                                         .arg(VersionCheckSocket::kMaxHeaderBytes)
+                                         .arg(VersionCheckSocket::kMaxHeaderLines);
         const QByteArray status = "HTTP/1.1 200 OK\r\n";
         const QByteArray filler = "X-Filler: " + QByteArray(54, 'a') + "\r\n";
         const QByteArray newer = feed(product("27"));
         const QByteArray withFeed = "Content-Length: " + QByteArray::number(newer.size()) + "\r\n\r\n" + newer;
-        QTest::newRow("endless header lines") << status << filler << qint64(-1) << QByteArray() << 2;
+        QTest::newRow("endless header lines") << status << filler << qint64(-1) << QByteArray() << 2 << headTooLarge;
         QTest::newRow("one endless header line") << status + "X-Filler: " << QByteArray(64, 'a') << qint64(-1)
-                                                 << QByteArray() << 2;
-        QTest::newRow("endless short lines") << status << QByteArray("X:1\r\n") << qint64(-1) << QByteArray() << 2;
+                                                 << QByteArray() << 2 << headTooLarge;
+        QTest::newRow("endless short lines") << status << QByteArray("X:1\r\n") << qint64(-1) << QByteArray() << 2
+                                             << headTooLarge;
         QTest::newRow("endless interim answers")
-            << QByteArray() << QByteArray("HTTP/1.1 100 Continue\r\n\r\n") << qint64(-1) << QByteArray() << 2;
+            << QByteArray() << QByteArray("HTTP/1.1 100 Continue\r\n\r\n") << qint64(-1) << QByteArray() << 2
+            << headTooLarge;
         QTest::newRow("endless blank lines before the status line")
-            << QByteArray() << QByteArray("\r\n") << qint64(-1) << QByteArray() << 2;
+            << QByteArray() << QByteArray("\r\n") << qint64(-1) << QByteArray() << 2 << headTooLarge;
         QTest::newRow("endless trailers")
             << status + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(newer.size(), 16) + "\r\n" + newer
                    + "\r\n0\r\n"
-            << filler << qint64(-1) << QByteArray() << 2;
+            << filler << qint64(-1) << QByteArray() << 2 << headTooLarge;
         QTest::newRow("1 MiB of header lines, then the feed") << status << filler << qint64(1024 * 1024) << withFeed
-                                                              << 2;
+                                                              << 2 << headTooLarge;
+        // Framing counts against the body's bound: one byte of data per 1,006 bytes read to the body's cap
+        // would be 66 MB.
+        QTest::newRow("endless one-byte chunks with long extensions")
+            << status + "Transfer-Encoding: chunked\r\n\r\n" << "1;" + QByteArray(1000, 'e') + "\r\nx\r\n"
+            << qint64(-1) << QByteArray() << 2
+            << QStringLiteral("Reply larger than %1 bytes").arg(VersionCheckSocket::kMaxReplyBytes);
         // The header of a busy web server, cookies and policies and all, is read.
         const QByteArray longLine = "X-Policy: " + QByteArray(140, 'p') + "\r\n";
         QTest::newRow("a long header within the bounds")
-            << status << longLine << qint64(longLine.size() * 95) << withFeed << 5;
+            << status << longLine << qint64(longLine.size() * 95) << withFeed << 5
+            << "New version found";
     }
     void headerBeyondItsBoundEndsTheCheckAtOnce()
     {
-        // However a server draws out the header of its reply, the check ends as soon as the header passes
-        // its bound, long before the time limit, and costs no more than the bound.
+        // However a server draws out the header of its reply or the framing of its body, the check ends as
+        // soon as it passes its bound, long before the time limit, and costs no more than the bound.
         QFETCH(QByteArray, start);
         QFETCH(QByteArray, line);
         QFETCH(qint64, lineBytes);
         QFETCH(QByteArray, end);
         QFETCH(int, code);
+        QFETCH(QString, message);
         testsupport::TrustTestAuthority trust;
         StreamServer server([&](const QByteArray &) { return head(start, line, lineBytes, end); });
         server.start();
@@ -776,15 +883,17 @@ private slots:
         socket.CheckVersion(server.url(), QStringLiteral("26.1.0"));
         QTRY_COMPARE_WITH_TIMEOUT(results->size(), 1, 20000);
         QCOMPARE(results->at(0).code, code);
-        if (code == 2)
-            QCOMPARE(results->at(0).message, QStringLiteral("Reply header larger than %1 bytes or %2 lines")
-                                                 .arg(VersionCheckSocket::kMaxHeaderBytes)
-                                                 .arg(VersionCheckSocket::kMaxHeaderLines));
+        QCOMPARE(results->at(0).message, message);
         QVERIFY(server.wait(20000));
         const long grown = testsupport::peakKiB() - before;
         // The connection's own buffers on both ends, a few MiB; read to its end, gigabytes.
         QVERIFY2(server.sent < 12 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes sent").arg(server.sent)));
+#ifndef __SANITIZE_ADDRESS__
+        // (The sanitizer holds freed blocks back: its peak grows with every byte that passed through.)
         QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("%1 KiB more after %2 bytes sent").arg(grown).arg(server.sent)));
+#else
+        Q_UNUSED(grown);
+#endif
     }
 
     void compressedRepliesCostNoMoreThanTheCap_data()
@@ -936,18 +1045,39 @@ private slots:
         QVERIFY2(kept < 8 * 1024, qPrintable(QStringLiteral("%1 KiB kept").arg(kept)));
     }
 
-    void redirectIsFollowed()
+    void redirectionsAreFollowedUpToTheBound_data()
     {
+        QTest::addColumn<int>("redirections");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one") << 1 << 5 << "New version found";
+        QTest::newRow("as many as the bound") << VersionCheckSocket::kMaxRedirects << 5 << "New version found";
+        QTest::newRow("one beyond the bound")
+            << VersionCheckSocket::kMaxRedirects + 1 << 2
+            << QStringLiteral("Socket error %1").arg(int(QNetworkReply::TooManyRedirectsError));
+    }
+    void redirectionsAreFollowedUpToTheBound()
+    {
+        // A chain of redirections, each of another kind, before the feed.
+        QFETCH(int, redirections);
+        QFETCH(int, code);
+        QFETCH(QString, message);
         FeedServer server;
-        server.route(FeedServer::kFeedPath,
-                     FeedServer::response(301, "", {{"Location", server.url(QStringLiteral("/moved.plist")).toLatin1()}}));
-        server.route("/moved.plist", FeedServer::response(200, feed(product("27"))));
+        const auto path = [](int hop) {
+            return hop == 0 ? QByteArray(FeedServer::kFeedPath) : "/hop" + QByteArray::number(hop);
+        };
+        const int kinds[] = {301, 302, 303, 307, 308};
+        for (int hop = 0; hop < redirections; ++hop) {
+            const QByteArray next = server.url(QString::fromLatin1(path(hop + 1))).toLatin1();
+            server.route(path(hop), FeedServer::response(kinds[hop % 5], "", {{"Location", next}}));
+        }
+        server.route(path(redirections), FeedServer::response(200, feed(product("27"))));
         VersionCheckSocket socket;
-        QList<Result> *results = record(socket);
-        socket.CheckVersion(server.url(), QStringLiteral("26.1.0"));
-        QTRY_COMPARE(results->size(), 1);
-        QCOMPARE(results->at(0).code, 5);
-        QCOMPARE(server.requests.size(), 2);
+        const Result result = checkAgainst(server, QByteArray(), socket);
+        QCOMPARE(result.code, code);
+        QCOMPARE(result.message, message);
+        // Refused without asking for the next hop.
+        QCOMPARE(server.requests.size(), qMin(redirections, VersionCheckSocket::kMaxRedirects) + 1);
     }
 
     void unreachableServerIsSocketError()

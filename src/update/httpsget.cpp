@@ -61,6 +61,17 @@ qint64 decimal(const QByteArray &text)
     return ok ? value : -1;
 }
 
+// Hex digits only, within qint64; -1 otherwise. (Qt's own conversion would take a sign, blanks or "0x".)
+qint64 hexadecimal(const QByteArray &text)
+{
+    for (const char c : text)
+        if (!isxdigit(uchar(c)))
+            return -1;
+    bool ok = false;
+    const qint64 value = text.size() <= 16 ? text.toLongLong(&ok, 16) : -1;
+    return ok ? value : -1;
+}
+
 } // namespace
 
 HttpsGet::HttpsGet(const QUrl &url, const QSslConfiguration &tls, Bounds bounds, QObject *parent)
@@ -199,14 +210,15 @@ void HttpsGet::parse()
                     finish(Outcome::Failed, QNetworkReply::ProtocolFailure);
                 return;
             }
+            if (!takeBody(end + 1))
+                return;
             QByteArray size = pending_.left(end).trimmed();
             pending_.remove(0, end + 1);
             if (const qsizetype extensions = size.indexOf(';'); extensions >= 0)
                 size = size.left(extensions).trimmed();
-            bool ok = false;
             // At most 2^63 - 1; the body's bound counts what arrives, not what is announced.
-            left_ = size.size() <= 16 ? size.toLongLong(&ok, 16) : -1;
-            if (!ok || left_ < 0 || size.startsWith('+') || size.startsWith('-')) {
+            left_ = hexadecimal(size);
+            if (left_ < 0) {
                 finish(Outcome::Failed, QNetworkReply::ProtocolFailure);
                 return;
             }
@@ -222,8 +234,12 @@ void HttpsGet::parse()
             continue;
         case State::ChunkEnd:
             if (pending_.startsWith('\n')) {
+                if (!takeBody(1))
+                    return;
                 pending_.remove(0, 1);
             } else if (pending_.startsWith("\r\n")) {
+                if (!takeBody(2))
+                    return;
                 pending_.remove(0, 2);
             } else {
                 if (pending_.size() >= 2 || (pending_.size() == 1 && pending_[0] != '\r'))
@@ -333,12 +349,23 @@ void HttpsGet::headEnded()
         finish(Outcome::Answered);
 }
 
+bool HttpsGet::takeBody(qint64 bytes)
+{
+    bodyTaken_ += bytes;
+    if (bodyTaken_ <= bounds_.bodyBytes + bounds_.framingBytes)
+        return true;
+    finish(Outcome::BodyTooLarge);
+    return false;
+}
+
 bool HttpsGet::appendBody(qsizetype bytes)
 {
     if (body_.size() + bytes > bounds_.bodyBytes) {
         finish(Outcome::BodyTooLarge);
         return false;
     }
+    if (!takeBody(bytes))
+        return false;
     body_.append(pending_.constData(), bytes);
     pending_.remove(0, bytes);
     left_ -= bytes;

@@ -1,10 +1,10 @@
 #pragma once
 // One GET over HTTPS and HTTP/1.1, read with bounded memory: the status line with the header lines, the
-// body and what is taken from the connection at a time each have a bound, and a reply beyond one ends
-// the request at once. (Qt's own HTTP client keeps a reply's header lines without a bound until the
-// header ends.) The server's certificate is verified for the address's host, with the authorities of the
-// TLS settings it is given. Nothing is unpacked; redirections are the caller's. The outcome arrives from
-// the event loop, never while start() runs.
+// body with its chunk framing and what is taken from the connection at a time each have a bound, and a
+// reply beyond one ends the request at once. (Qt's own HTTP client keeps a reply's header lines without a
+// bound until the header ends.) The server's certificate is verified for the address's host, with the
+// authorities of the TLS settings it is given. Nothing is unpacked; redirections are the caller's. The
+// outcome arrives from the event loop, never while start() runs.
 
 #include <QByteArray>
 #include <QObject>
@@ -21,16 +21,22 @@ class HttpsGet : public QObject
 public:
     struct Bounds
     {
-        qint64 headBytes; // status lines, header lines and trailers of one reply together
+        // Status lines, header lines and trailers of one reply together (interim answers and blank lines
+        // before a status line included), each line with its line end.
+        qint64 headBytes;
         int headLines;
         qint64 bodyBytes; // after the transfer coding is undone
+        // What the body may take from the connection beyond bodyBytes: chunk-size lines with their
+        // extensions and line ends, the line end after each chunk's data. Data and framing together stay
+        // within bodyBytes + framingBytes, so endless tiny chunks end the request as a large body does.
+        qint64 framingBytes;
     };
     enum class Outcome {
         Running,
         Answered,     // a whole reply: status, location and body
         Failed,       // error() tells why
         HeadTooLarge, // beyond Bounds::headBytes or Bounds::headLines
-        BodyTooLarge, // beyond Bounds::bodyBytes, or announced so
+        BodyTooLarge, // beyond Bounds::bodyBytes (or framingBytes), or announced so
         Aborted,
     };
 
@@ -67,6 +73,8 @@ private:
     bool headLine(const QByteArray &line);
     // The head has ended: how its body is framed.
     void headEnded();
+    // Counts bytes of the body as taken from the connection, framing included; false when beyond the bound.
+    bool takeBody(qint64 bytes);
     bool appendBody(qsizetype bytes);
     void finish(Outcome outcome, int error = 0);
     void closeSocket();
@@ -90,5 +98,6 @@ private:
     bool lengthConflict_ = false;
     QByteArray lastField_;
     qint64 left_ = 0; // of the body or of the current chunk
+    qint64 bodyTaken_ = 0; // data and chunk framing
     QByteArray body_;
 };

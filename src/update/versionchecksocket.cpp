@@ -197,7 +197,7 @@ void VersionCheckSocket::get(const QUrl &url)
     // followed here.
     auto *request = new HttpsGet(url,
                                  tlsOverride().isNull() ? QSslConfiguration::defaultConfiguration() : tlsOverride(),
-                                 {kMaxHeaderBytes, kMaxHeaderLines, kMaxReplyBytes}, this);
+                                 {kMaxHeaderBytes, kMaxHeaderLines, kMaxReplyBytes, kMaxFramingBytes}, this);
     request_ = request;
     connect(request, &HttpsGet::finished, this, [this, request] {
         ui::guarded("VersionCheckSocket.PageReceived", [&] { requestFinished(request); });

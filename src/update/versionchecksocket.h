@@ -36,6 +36,10 @@ public:
     // The feed is one short element of a few kilobytes; a reply beyond this is not read (result 2),
     // whatever its transfer form. Replies are asked for unpacked, so this bounds what a reply costs.
     static constexpr qint64 kMaxReplyBytes = 64 * 1024;
+    // The chunk framing of a body (size lines with extensions, line ends): data and framing together are
+    // read up to kMaxReplyBytes + this, beyond which the check ends as beyond the cap. Servers send chunks
+    // of kilobytes with a few bytes of framing each; endless tiny chunks are not read to the cap.
+    static constexpr qint64 kMaxFramingBytes = 16 * 1024;
     // The status line and header lines of a reply, trailers included: a reply whose header goes beyond
     // either ends the check at once (result 2). Web servers send a few dozen lines of 1 to 2 KiB together.
     static constexpr qint64 kMaxHeaderBytes = 16 * 1024;
