@@ -1,7 +1,8 @@
 // The main window on a real X server: the full region list with its flags as the screen shows it, the
 // window in every look of a real desktop (light, a dark palette, German, larger fonts; CTest runs it
 // once more at scale 2), the drop zone's inscription, whole names and the list's sideways position,
-// the run button under the real pointer and keyboard, and the run label with a long name.
+// the list under keys typed on the X keyboard, the run button under the real pointer and keyboard, and
+// the run label with a long name.
 // Leaves mainwindow*.png in the build folder for a look by eye.
 #include "mainwindow/arlistbox.h"
 #include "mainwindow/window1.h"
@@ -11,6 +12,7 @@
 #include "support/looks.h"
 #include "support/mainwindowfixture.h"
 #include "support/messagebox.h"
+#include "support/realkeys.h"
 #include "support/screenshot.h"
 #include "support/testhome.h"
 #include "texts/modulelanguage.h"
@@ -31,6 +33,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextDocumentFragment>
+#include <QWindow>
 #include <QToolTip>
 #include <QtTest>
 
@@ -137,6 +140,52 @@ double wordContrast(const QImage &image, const QWidget *window, const QWidget *c
                 keep = c;
         }
     return testsupport::contrastRatio(text, lightest);
+}
+
+// Counts the keys that come up in a window: each reaches the window once, whichever widget takes it.
+class KeyReleases : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::KeyRelease ? 1 : 0;
+        return false;
+    }
+};
+
+// Types stroke ("Tab", "Control_L+End": X key names, held keys first) on the X keyboard and waits until
+// window has seen every key of it come up again.
+bool typeKeys(QWidget *window, const QString &stroke)
+{
+    KeyReleases releases;
+    window->windowHandle()->installEventFilter(&releases);
+    const QStringList names = stroke.split(QLatin1Char('+'));
+    std::vector<QByteArray> held;
+    for (qsizetype i = 0; i + 1 < names.size(); ++i)
+        held.push_back(names.at(i).toLatin1());
+    std::vector<const char *> heldNames;
+    for (const QByteArray &name : held)
+        heldNames.push_back(name.constData());
+    if (!testsupport::typeRealKey(names.last().toLatin1().constData(), heldNames))
+        return false;
+    return QTest::qWaitFor([&] { return releases.count >= names.size(); }, 10000);
+}
+
+// How many pixels of the flag's place in row of the list (the first column, inset as the list draws
+// the picture) differ from the row's background on image, a screenshot of window.
+int flagPixels(const QImage &image, const QWidget *window, const ARListBox *list, int row, const QColor &background)
+{
+    const QRect cell = list->visualRect(list->model()->index(row, 0));
+    const QRect place = devicePixelsOf(image, list->viewport(), window,
+                                       QRect(cell.left() + 3, cell.top() + 6, 26, 14));
+    int count = 0;
+    for (int y = place.top(); y <= place.bottom(); ++y)
+        for (int x = place.left(); x <= place.right(); ++x)
+            count += image.pixelColor(x, y) != background ? 1 : 0;
+    return count / int(image.devicePixelRatio() * image.devicePixelRatio());
 }
 
 } // namespace
@@ -513,6 +562,161 @@ private slots:
             QVERIFY2(lines == shown.count(QLatin1Char('\n')) + 1,
                      qPrintable(QStringLiteral("%1 lines drawn for:\n%2").arg(lines).arg(shown)));
             QVERIFY2(lines >= 2, "the line is long enough to need breaking");
+        }
+    }
+
+    // Keys only: from the search field Tab into the list, then the keys that choose a row. The first
+    // Down takes the first row; Home and End (with Ctrl or without) go to the first and the last row.
+    // Rows are chosen whole: the list never slides sideways and the chosen row's flag stays in view.
+    void keysChooseRows_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<int>("row"); // counted from the end when negative
+        // The row was in view before it was chosen: a row gets its picture when it is drawn unchosen.
+        QTest::addColumn<bool>("flag");
+
+        const QString all;
+        QTest::newRow("down") << all << QStringList{"Down"} << 0 << true;
+        QTest::newRow("down down") << all << QStringList{"Down", "Down"} << 1 << true;
+        QTest::newRow("up") << all << QStringList{"Up"} << 0 << true;
+        QTest::newRow("down, one hit") << QStringLiteral("Chad") << QStringList{"Down"} << 0 << true;
+        QTest::newRow("end") << all << QStringList{"End"} << -1 << false;
+        QTest::newRow("end home") << all << QStringList{"End", "Home"} << 0 << true;
+        QTest::newRow("home") << all << QStringList{"Home"} << 0 << true;
+        QTest::newRow("ctrl+end") << all << QStringList{"Control_L+End"} << -1 << false;
+        QTest::newRow("ctrl+end ctrl+home") << all << QStringList{"Control_L+End", "Control_L+Home"} << 0 << true;
+        QTest::newRow("page down, page up") << all << QStringList{"Down", "Page_Down", "Page_Up"} << 0 << true;
+        QTest::newRow("ctrl+end, few hits") << QStringLiteral("Guinea") << QStringList{"Control_L+End"} << -1 << true;
+        QTest::newRow("ctrl+end, more hits than shown")
+            << QStringLiteral("ala") << QStringList{"Control_L+End"} << -1 << false;
+        QTest::newRow("end, few hits") << QStringLiteral("Guinea") << QStringList{"Down", "End"} << -1 << true;
+        QTest::newRow("ctrl+home, few hits")
+            << QStringLiteral("Guinea") << QStringList{"Control_L+End", "Control_L+Home"} << 0 << true;
+    }
+
+    void keysChooseRows()
+    {
+        QFETCH(QString, search);
+        QFETCH(QStringList, keys);
+        QFETCH(int, row);
+        QFETCH(bool, flag);
+        Window1 *w = openIn(Look::Light);
+        ARListBox *list = w->LBRegionen;
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->SearchField1->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(w->SearchField1->hasFocus());
+        if (!search.isEmpty()) {
+            w->SearchField1->setText(search);
+            QVERIFY(typeKeys(w, QStringLiteral("Return")));
+            QTRY_VERIFY(list->rowCount() < 257);
+            // Short names fit: nothing lies beside the list.
+            QTRY_VERIFY(!list->horizontalScrollBar()->isVisible());
+        }
+        QCOMPARE(list->selectedRowIndex(), -1);
+        const bool sidewaysBar = list->horizontalScrollBar()->isVisible();
+        const int expected = row < 0 ? list->rowCount() + row : row;
+
+        QVERIFY(typeKeys(w, QStringLiteral("Tab")));
+        QTRY_VERIFY(list->hasFocus());
+        for (const QString &key : keys)
+            QVERIFY2(typeKeys(w, key), qPrintable(key));
+        QCOMPARE(list->selectedRowIndex(), expected);
+        QCOMPARE(list->currentIndex().row(), expected);
+        QVERIFY(list->hasFocus());
+        // The chosen row is the chosen region.
+        QVERIFY(w->cvFlag->isVisible());
+        QCOMPARE(w->cvFlag->toolTip(), list->cellTextAt(expected, 1));
+
+        // Up and down only.
+        QCOMPARE(list->horizontalScrollBar()->isVisible(), sidewaysBar);
+        QCOMPARE(list->horizontalScrollBar()->value(), 0);
+        QCOMPARE(list->columnViewportPosition(0), 0);
+        const QRect shown = list->visualRect(list->model()->index(expected, 1));
+        QVERIFY(list->viewport()->rect().contains(QRect(0, shown.top(), 1, shown.height())));
+
+        // As the screen shows it: the row orange to the list's right edge, its flag in the first column.
+        QString file = QString::fromLatin1(QTest::currentDataTag());
+        file.replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"));
+        const QImage image = shoot(w, QStringLiteral("mainwindow-keys-%1.png").arg(file));
+        const QPoint inRow = list->viewport()->mapTo(w, QPoint(list->viewport()->width() - 3, shown.center().y()));
+        QCOMPARE(QColor(image.pixel((QPointF(inRow) * image.devicePixelRatio()).toPoint())), QColor(0xFF8000));
+        if (flag) {
+            const int pixels = flagPixels(image, w, list, expected, QColor(0xFF8000));
+            QVERIFY2(pixels > 200, qPrintable(QStringLiteral("%1 flag pixels").arg(pixels)));
+        }
+    }
+
+    // Tabbed into with nothing chosen, the list shows where the keys start: the row they take first is
+    // marked while the list has the keyboard focus, in a colour that reads 3:1 on the rows. The other
+    // rows stay as they were; the mark goes with the focus and once the row is chosen.
+    void tabShowsWhereKeysStart_data() { testsupport::addLookRows({Look::Light, Look::Dark}); }
+
+    void tabShowsWhereKeysStart()
+    {
+        QFETCH(Look, look);
+        Window1 *w = openIn(look);
+        ARListBox *list = w->LBRegionen;
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->SearchField1->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(w->SearchField1->hasFocus());
+        const QString name = testsupport::lookName(look);
+        const QImage before = shoot(w, QStringLiteral("mainwindow-tab-before-%1.png").arg(name));
+        QVERIFY(typeKeys(w, QStringLiteral("Tab")));
+        QTRY_VERIFY(list->hasFocus());
+        const QImage after = shoot(w, QStringLiteral("mainwindow-tab-%1.png").arg(name));
+        QCOMPARE(list->selectedRowIndex(), -1);
+
+        // Inside the list's focus frame: the first row against what it showed before.
+        const qreal dpr = after.devicePixelRatio();
+        const QRect inner = list->viewport()->rect().adjusted(2, 2, -2, -2);
+        const QRect first = list->visualRect(list->model()->index(0, 1));
+        const QRect firstRow = QRect(0, first.top(), list->viewport()->width(), first.height()).intersected(inner);
+        const QRect others = QRect(0, first.bottom() + 1, list->viewport()->width(), inner.height()).intersected(inner);
+        const auto changes = [&](const QImage &a, const QImage &b, const QRect &area) {
+            const QRect px = devicePixelsOf(a, list->viewport(), w, area);
+            QList<QPoint> changed;
+            for (int y = px.top(); y <= px.bottom(); ++y)
+                for (int x = px.left(); x <= px.right(); ++x)
+                    if (a.pixel(x, y) != b.pixel(x, y))
+                        changed << QPoint(x, y);
+            return changed;
+        };
+        const QList<QPoint> mark = changes(before, after, firstRow);
+        // Along the row's edges, not a spot: at least its length twice.
+        QVERIFY2(mark.size() >= 2 * (firstRow.width() - 8) * dpr, qPrintable(QString::number(mark.size())));
+        const QColor stripe = before.pixelColor(mark.first());
+        QList<double> contrasts;
+        for (const QPoint &p : mark)
+            contrasts << testsupport::contrastRatio(after.pixelColor(p), stripe);
+        std::sort(contrasts.begin(), contrasts.end());
+        const double contrast = contrasts.at(contrasts.size() / 2);
+        qInfo("first row's mark on %s: %.2f:1", qPrintable(stripe.name()), contrast);
+        QVERIFY2(contrast >= 3.0, qPrintable(QString::number(contrast)));
+        QCOMPARE(changes(before, after, others).size(), 0);
+
+        // Back to the search field: the row shows as before.
+        QVERIFY(typeKeys(w, QStringLiteral("Shift_L+Tab")));
+        QTRY_VERIFY(w->SearchField1->hasFocus());
+        const QImage away = shoot(w, QStringLiteral("mainwindow-tab-away-%1.png").arg(name));
+        QCOMPARE(changes(before, away, firstRow).size(), 0);
+
+        // In again and Down: the marked row is chosen, orange, unmarked.
+        QVERIFY(typeKeys(w, QStringLiteral("Tab")));
+        QTRY_VERIFY(list->hasFocus());
+        QVERIFY(typeKeys(w, QStringLiteral("Down")));
+        QCOMPARE(list->selectedRowIndex(), 0);
+        const QImage chosen = shoot(w, QStringLiteral("mainwindow-tab-down-%1.png").arg(name));
+        // Where the mark ran along the row's top and bottom, the row is orange now.
+        for (const QRect &edge : {QRect(firstRow.left(), firstRow.top(), firstRow.width(), 2),
+                                  QRect(firstRow.left(), firstRow.bottom() - 1, firstRow.width(), 2)}) {
+            const QRect px = devicePixelsOf(chosen, list->viewport(), w, edge);
+            for (int y = px.top(); y <= px.bottom(); ++y)
+                for (int x = px.left(); x <= px.right(); ++x)
+                    QVERIFY2(chosen.pixelColor(x, y) == QColor(0xFF8000),
+                             qPrintable(QStringLiteral("%1 at %2,%3").arg(chosen.pixelColor(x, y).name()).arg(x).arg(y)));
         }
     }
 

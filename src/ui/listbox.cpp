@@ -1,9 +1,11 @@
 #include "ui/listbox.h"
 
+#include "ui/focusring.h"
 #include "ui/guard.h"
 
 #include <QAbstractItemDelegate>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
@@ -16,6 +18,20 @@ namespace {
 constexpr int kTextInset = 4;
 constexpr int kPictureInset = 2;
 const std::any kNoTag;
+
+// The mark on the row the keys start from: two points wide, clear of the list's focus frame at the sides
+// and of the neighbouring rows.
+constexpr qreal kMarkWidth = 2.0;
+constexpr int kMarkSideInset = 2;
+constexpr int kMarkEndInset = 1;
+
+// The palette's highlight where it reads 3:1 (a mark, not text) on the rows' backgrounds, else drawn
+// toward the text colour until it does.
+QColor markColor(const QPalette &palette)
+{
+    return firstReadable(palette.color(QPalette::Highlight), palette.color(QPalette::Text),
+                         {palette.color(QPalette::Base), palette.color(QPalette::AlternateBase)}, 3.0);
+}
 } // namespace
 
 // Draws every cell through the list, so the list's hook decides the background.
@@ -332,6 +348,89 @@ void ListBox::paintEvent(QPaintEvent *event)
             if (rect.width() > 0 && event->region().intersects(rect))
                 paintCell(&painter, rect, rowCount() + k, c, false);
         }
+
+    // The row the keys start from, across the width the list shows.
+    if (const int marked = markedRow(); marked >= 0) {
+        const QRectF row(0, rowViewportPosition(marked), viewport()->width(), rowHeight);
+        const qreal half = kMarkWidth / 2;
+        painter.setPen(QPen(markColor(palette()), kMarkWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(row.adjusted(kMarkSideInset + half, kMarkEndInset + half, -kMarkSideInset - half,
+                                      -kMarkEndInset - half));
+    }
+}
+
+int ListBox::markedRow() const
+{
+    const QModelIndex current = currentIndex();
+    return hasFocus() && current.isValid() && current.row() != selectedRowIndex() ? current.row() : -1;
+}
+
+void ListBox::chooseRow(int row)
+{
+    setSelectedRowIndex(row);
+    scrollTo(model_->index(row, 0));
+}
+
+QModelIndex ListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // Rows are chosen whole and the columns hold nothing to move across: Home and End, with Ctrl or
+    // without, go to the first and the last row, and no move changes the column (a table's move to its
+    // last column slides the view sideways).
+    if (rowCount() == 0)
+        return {};
+    switch (action) {
+    case MoveHome:
+        return model_->index(0, 0);
+    case MoveEnd:
+        return model_->index(rowCount() - 1, 0);
+    case MoveLeft:
+    case MoveRight:
+        return currentIndex().isValid() ? model_->index(currentIndex().row(), 0) : QModelIndex();
+    default:
+        break;
+    }
+    const QModelIndex to = QTableView::moveCursor(action, modifiers);
+    return to.isValid() ? model_->index(to.row(), 0) : to;
+}
+
+void ListBox::keyPressEvent(QKeyEvent *event)
+{
+    // The list makes its first row current as it takes the focus with nothing selected, and marks it.
+    // The keys start from a marked row: Up or Down selects it rather than the row beyond it (with one
+    // row there is no row beyond), and so does a move that stays on it (Home on the first row).
+    const int marked = markedRow();
+    const int key = event->key();
+    if (marked >= 0 && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        chooseRow(marked);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+    const bool move = key == Qt::Key_Home || key == Qt::Key_End || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+    if (marked >= 0 && move && markedRow() == marked) {
+        chooseRow(marked);
+        event->accept();
+    }
+}
+
+void ListBox::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    viewport()->update();
+}
+
+void ListBox::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void ListBox::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    // The mark spans the whole row, wider than the cells the view repaints.
+    viewport()->update();
 }
 
 void ListBox::scrollTo(const QModelIndex &index, ScrollHint hint)

@@ -96,6 +96,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     friend class ListBoxModel;
@@ -108,6 +113,9 @@ private:
     };
     void applyColumnWidths();
     void paintCell(QPainter *painter, const QRect &rect, int row, int column, bool selected);
+    // The current row while the list has the keyboard focus and the row is not selected; -1 otherwise.
+    int markedRow() const;
+    void chooseRow(int row);
 
     ListBoxModel *model_;
     int columns_;

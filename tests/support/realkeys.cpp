@@ -10,9 +10,9 @@ namespace testsupport {
 
 namespace {
 
-KeyCode keyCode(Display *display, const char *name)
+KeyCode keyCodeOf(Display *display, const char *keyName)
 {
-    const KeySym symbol = XStringToKeysym(name);
+    const KeySym symbol = XStringToKeysym(keyName);
     return symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
 }
 
@@ -24,20 +24,20 @@ bool typeRealKey(const char *keyName, const std::vector<const char *> &held)
     if (!display)
         return false;
     int event = 0, error = 0, major = 0, minor = 0;
-    bool typed = XTestQueryExtension(display, &event, &error, &major, &minor);
+    const KeyCode code = keyCodeOf(display, keyName);
     std::vector<KeyCode> modifiers;
-    for (const char *name : held)
-        modifiers.push_back(keyCode(display, name));
-    const KeyCode code = keyCode(display, keyName);
-    for (KeyCode modifier : modifiers)
-        typed = typed && modifier != 0;
-    typed = typed && code != 0;
+    bool known = code != 0;
+    for (const char *name : held) {
+        modifiers.push_back(keyCodeOf(display, name));
+        known = known && modifiers.back() != 0;
+    }
+    bool typed = known && XTestQueryExtension(display, &event, &error, &major, &minor);
     if (typed) {
         for (KeyCode modifier : modifiers)
             typed = XTestFakeKeyEvent(display, modifier, True, CurrentTime) && typed;
         typed = XTestFakeKeyEvent(display, code, True, CurrentTime) && typed;
         typed = XTestFakeKeyEvent(display, code, False, CurrentTime) && typed;
-        // Released whatever happened, so that no key stays down for the next test.
+        // Released in any case, so no key stays held for what follows.
         for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
             typed = XTestFakeKeyEvent(display, *it, False, CurrentTime) && typed;
     }

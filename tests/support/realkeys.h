@@ -7,9 +7,9 @@
 
 namespace testsupport {
 
-// Presses and releases the key of that X key name ("Escape", "Tab", "Return") while the keys named in
-// held ("Shift_L", "Control_L") are down; they are pressed before it and released after it. False when
-// there is no X display, no XTEST or no key for a name.
+// Presses and releases the key of that X key name ("Escape", "Tab", "Return", "End"), while the keys
+// named in held ("Control_L", "Shift_L") are held down. False when there is no X display, no XTEST or
+// no key for one of the names.
 bool typeRealKey(const char *keyName, const std::vector<const char *> &held = {});
 
 } // namespace testsupport
