@@ -321,6 +321,18 @@ public:
         return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
     }
     QByteArray output() { return process_.readAllStandardOutput(); }
+    // Reads what it prints up to the line given; false when that did not come in time.
+    bool waitForLine(const QByteArray &line, int timeoutMs = 30000)
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            while (process_.canReadLine())
+                if (process_.readLine().trimmed() == line)
+                    return true;
+            if (!process_.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))) || deadline.hasExpired())
+                return false;
+        }
+    }
     // What the user does, for a program started with --told (see takeCommands): "quit", "clear".
     void tell(const QByteArray &command)
     {
@@ -968,6 +980,8 @@ private slots:
         // Written as the desktop's list is asked to take it.
         QTRY_COMPARE_WITH_TIMEOUT(home.recent(), QStringList{last}, 30000);
         running.tell("quit");
+        // Right as it stops taking hand-overs: this start waits for the program, then takes its place.
+        QVERIFY(running.waitForLine("quitting"));
         Program after(home.environment(QStringLiteral("run-b")), {QStringLiteral("--told"), next});
         QCOMPARE(running.finish(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(home.recent(), (QStringList{next, last}), 30000);
@@ -1157,7 +1171,8 @@ int runAppStart(int argc, char **argv)
 }
 
 // What the test tells the program, a line at a time on standard input, done on its event loop as the
-// user does it: "quit" chooses File > Quit, "clear" the recent submenu's "Clear Menu".
+// user does it: "quit" chooses File > Quit (the program prints "quitting" once its event loop is over
+// and it takes no hand-over any more), "clear" the recent submenu's "Clear Menu".
 void takeCommands()
 {
     std::thread([] {
@@ -1166,8 +1181,13 @@ void takeCommands()
             const QByteArray command = QByteArray(line).trimmed();
             if (QCoreApplication *application = QCoreApplication::instance())
                 QMetaObject::invokeMethod(application, [command] {
-                    if (command == "quit")
+                    if (command == "quit") {
+                        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+                            std::printf("quitting\n");
+                            std::fflush(stdout);
+                        });
                         App::instance()->MenuBar()->entry(QStringLiteral("FileQuit"))->trigger();
+                    }
                     if (command == "clear")
                         for (QAction *item : OWRecentItems::myMenu()->actions())
                             if (OWRecentItems::isClearItem(item))
