@@ -928,7 +928,7 @@ private slots:
         QFETCH(bool, clear);
         Home home;
         QVERIFY(home.isValid());
-        Program running(home.environment(QStringLiteral("run-a")), {QStringLiteral("--slow"), QStringLiteral("--told")});
+        Program running(home.environment(QStringLiteral("run-a")), {QStringLiteral("--told"), QStringLiteral("--slow")});
         QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
         // Each application costs the running program a millisecond: seconds of work.
         QStringList many;
@@ -1197,9 +1197,8 @@ void takeCommands()
     }).detach();
 }
 
-// The whole program as main() runs it, its messages printed as they come. Options first: with --slow,
-// each application test costs a millisecond; with --told, it takes commands (takeCommands) and at its
-// end prints the recent list it holds in memory, "listed <path>" a line.
+// The whole program as main() runs it, its messages printed as they come; with --slow first, each
+// application test costs a millisecond.
 int runProgram(int argc, char **argv)
 {
     testsupport::FakeDialogs dialogs;
@@ -1217,29 +1216,26 @@ int runProgram(int argc, char **argv)
             return DesktopBundles::isApplication(path);
         }
     } slow;
-    int skip = 1;
-    bool isSlow = false, isTold = false;
-    for (; skip + 1 < argc; ++skip) {
-        if (qstrcmp(argv[skip + 1], "--slow") == 0)
-            isSlow = true;
-        else if (qstrcmp(argv[skip + 1], "--told") == 0)
-            isTold = true;
-        else
-            break;
-    }
+    const bool isSlow = argc > 2 && qstrcmp(argv[2], "--slow") == 0;
     std::optional<platform::ScopedFake<platform::Bundles>> fakeBundles;
     if (isSlow)
         fakeBundles.emplace(slow);
-    if (isTold)
-        takeCommands();
     // The program's name, then its documents.
+    const int skip = isSlow ? 2 : 1;
     argv[skip] = argv[0];
-    const int status = startup::run(argc - skip, argv + skip);
-    if (isTold) {
-        for (const QString &path : RecentList::instance().paths())
-            std::printf("listed %s\n", QFile::encodeName(path).constData());
-        std::fflush(stdout);
-    }
+    return startup::run(argc - skip, argv + skip);
+}
+
+// The same, told what the user does (takeCommands); at its end it prints the recent list it holds in
+// memory, "listed <path>" a line. Started as --run --told, then runProgram's arguments.
+int runToldProgram(int argc, char **argv)
+{
+    std::copy(argv + 3, argv + argc, argv + 2);
+    takeCommands();
+    const int status = runProgram(argc - 1, argv);
+    for (const QString &path : RecentList::instance().paths())
+        std::printf("listed %s\n", QFile::encodeName(path).constData());
+    std::fflush(stdout);
     return status;
 }
 
@@ -1288,6 +1284,8 @@ int runHome(int, char **)
 
 int main(int argc, char **argv)
 {
+    if (argc > 2 && qstrcmp(argv[1], "--run") == 0 && qstrcmp(argv[2], "--told") == 0)
+        return runToldProgram(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--run") == 0)
         return runProgram(argc, argv);
     if (argc > 2 && qstrcmp(argv[1], "--fds") == 0)
