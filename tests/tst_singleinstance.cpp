@@ -2,11 +2,13 @@
 #include "app/app.h"
 #include "app/singleinstance.h"
 #include "app/startup.h"
+#include "mainwindow/mainmenubar.h"
 #include "mainwindow/window1.h"
 #include "platform/bundles.h"
 #include "platform/shell.h"
 #include "prefs/ow_sandbox_kit.h"
 #include "prefs/owrecentitems.h"
+#include "prefs/recentlist.h"
 #include "support/fakedialogs.h"
 #include "support/filetree.h"
 #include "support/handoff.h"
@@ -28,6 +30,7 @@
 #include <cerrno>
 #include <grp.h>
 #include <optional>
+#include <thread>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -226,6 +229,52 @@ public:
         QFile f(path(QStringLiteral("data/recently-used.xbel")));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // Writes the desktop's list with count items of another program at once, as text: GLib would
+    // take its time adding them one by one.
+    void writeDesktopList(int count) const
+    {
+        GBookmarkFile *one = g_bookmark_file_new();
+        g_bookmark_file_add_application(one, "file:///home/u/notes%20%23.txt", "Text Editor", "gedit %u");
+        g_bookmark_file_set_mime_type(one, "file:///home/u/notes%20%23.txt", "text/plain");
+        gsize length = 0;
+        gchar *data = g_bookmark_file_to_data(one, &length, nullptr);
+        const QByteArray text(data, qsizetype(length));
+        g_free(data);
+        g_bookmark_file_free(one);
+        const qsizetype begin = text.indexOf("<bookmark ");
+        const qsizetype end = text.indexOf("</bookmark>") + qsizetype(sizeof "</bookmark>") - 1;
+        const QByteArray item = text.mid(begin, end - begin);
+        QByteArray list = text.left(begin);
+        list.reserve(text.size() + count * (item.size() + 8));
+        for (int i = 0; i < count; ++i)
+            list += QByteArray(item).replace("%23", QByteArray::number(i)) + "\n";
+        list += text.mid(end);
+        QFile file(path(QStringLiteral("data/recently-used.xbel")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(list);
+    }
+    struct DesktopList
+    {
+        bool read = false;
+        int size = 0;
+        QStringList ours; // the paths this program registered
+    };
+    DesktopList desktopList() const
+    {
+        DesktopList list;
+        GBookmarkFile *bookmarks = g_bookmark_file_new();
+        list.read = g_bookmark_file_load_from_file(
+            bookmarks, QFile::encodeName(path(QStringLiteral("data/recently-used.xbel"))).constData(), nullptr);
+        gsize count = 0;
+        gchar **uris = g_bookmark_file_get_uris(bookmarks, &count);
+        list.size = int(count);
+        for (gsize i = 0; i < count; ++i)
+            if (g_bookmark_file_has_application(bookmarks, uris[i], identity::kApplicationName, nullptr))
+                list.ours << QUrl::fromEncoded(QByteArray(uris[i])).toLocalFile();
+        g_strfreev(uris);
+        g_bookmark_file_free(bookmarks);
+        return list;
+    }
     // The recent-applications list as stored, newest first.
     QStringList recent() const
     {
@@ -274,6 +323,24 @@ public:
         return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
     }
     QByteArray output() { return process_.readAllStandardOutput(); }
+    // Reads what it prints up to the line given; false when that did not come in time.
+    bool waitForLine(const QByteArray &line, int timeoutMs = 30000)
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            while (process_.canReadLine())
+                if (process_.readLine().trimmed() == line)
+                    return true;
+            if (!process_.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))) || deadline.hasExpired())
+                return false;
+        }
+    }
+    // What the user does, for a program started with --told (see takeCommands): "quit", "clear".
+    void tell(const QByteArray &command)
+    {
+        process_.write(command + '\n');
+        process_.waitForBytesWritten(5000);
+    }
     // Ends it as a kill does: nothing of its own runs after.
     void kill()
     {
@@ -928,6 +995,88 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(home.recent(), QStringList{one} + kept, 30000);
     }
 
+    // Quitting in the middle of a long hand-over: the recent list's file and the desktop's list end as
+    // the list the program holds, whole; so too when "Clear Menu" was chosen just before, which nothing
+    // written later brings back.
+    void quittingMidwayLeavesTheListsAsHeld_data()
+    {
+        QTest::addColumn<bool>("clear");
+        QTest::newRow("quit") << false;
+        QTest::newRow("Clear Menu, then quit") << true;
+    }
+
+    void quittingMidwayLeavesTheListsAsHeld()
+    {
+        QFETCH(bool, clear);
+        Home home;
+        QVERIFY(home.isValid());
+        Program running(home.environment(QStringLiteral("run-a")), {QStringLiteral("--told"), QStringLiteral("--slow")});
+        QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
+        // Each application costs the running program a millisecond: seconds of work.
+        QStringList many;
+        for (int i = 0; i < 4000; ++i)
+            many << home.bundle(QStringLiteral("Many %1").arg(i));
+        Program big(home.environment(QStringLiteral("run-a")), many);
+        QCOMPARE(big.finish(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!home.recent().isEmpty(), 30000);
+        const QStringList before = home.recent();
+        if (clear)
+            running.tell("clear");
+        running.tell("quit");
+        QCOMPARE(running.finish(), 0);
+        QStringList held;
+        for (const QByteArray &line : running.output().split('\n'))
+            if (line.startsWith("listed "))
+                held << QFile::decodeName(line.mid(7));
+        QVERIFY2(held.size() < many.size(), "the hand-over ended before the quit");
+        if (clear)
+            for (const QString &path : before)
+                QVERIFY2(!held.contains(path), qPrintable(path));
+        else
+            QCOMPARE(held.mid(held.size() - before.size()), before);
+        QCOMPARE(home.recent(), held);
+        const Home::DesktopList desktop = home.desktopList();
+        QVERIFY(desktop.read);
+        QStringList ours = desktop.ours;
+        ours.sort();
+        held.sort();
+        QCOMPARE(ours, held);
+    }
+
+    // The program gives up its files only once everything it asked for is written: a start that takes
+    // its place as it ends finds the program's last addition in the desktop's list and keeps it. (At
+    // this size the list's update takes a second or more: a start that read the list meanwhile would
+    // write its own copy over the addition.)
+    void aStartAsTheProgramEndsFindsItsLastAddition()
+    {
+        Home home;
+        QVERIFY(home.isValid());
+        constexpr int kOthers = 40000;
+        home.writeDesktopList(kOthers);
+        QCOMPARE(home.desktopList().size, kOthers);
+        Program running(home.environment(QStringLiteral("run-a")), {QStringLiteral("--told")});
+        QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
+        const QString last = home.bundle(QStringLiteral("Last")), next = home.bundle(QStringLiteral("Next"));
+        Program handing(home.environment(QStringLiteral("run-b")), {last});
+        QCOMPARE(handing.finish(), 0);
+        // Written as the desktop's list is asked to take it.
+        QTRY_COMPARE_WITH_TIMEOUT(home.recent(), QStringList{last}, 30000);
+        running.tell("quit");
+        // Right as it stops taking hand-overs: this start waits for the program, then takes its place.
+        QVERIFY(running.waitForLine("quitting"));
+        Program after(home.environment(QStringLiteral("run-b")), {QStringLiteral("--told"), next});
+        QCOMPARE(running.finish(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(home.recent(), (QStringList{next, last}), 30000);
+        after.tell("quit");
+        QCOMPARE(after.finish(), 0);
+        const Home::DesktopList desktop = home.desktopList();
+        QVERIFY(desktop.read);
+        QStringList ours = desktop.ours;
+        ours.sort();
+        QCOMPARE(ours, (QStringList{last, next}));
+        QCOMPARE(desktop.size, kOthers + 2);
+    }
+
     // A name that is no valid text cannot be opened; the user hears which, the start ends with a
     // failure, and the other applications of its command line are handed over.
     void aNameThatIsNoTextIsNotLostSilently()
@@ -1113,6 +1262,33 @@ int runAppStart(int argc, char **argv)
     return status;
 }
 
+// What the test tells the program, a line at a time on standard input, done on its event loop as the
+// user does it: "quit" chooses File > Quit (the program prints "quitting" once its event loop is over
+// and it takes no hand-over any more), "clear" the recent submenu's "Clear Menu".
+void takeCommands()
+{
+    std::thread([] {
+        char line[64];
+        while (std::fgets(line, sizeof line, stdin)) {
+            const QByteArray command = QByteArray(line).trimmed();
+            if (QCoreApplication *application = QCoreApplication::instance())
+                QMetaObject::invokeMethod(application, [command] {
+                    if (command == "quit") {
+                        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+                            std::printf("quitting\n");
+                            std::fflush(stdout);
+                        });
+                        App::instance()->MenuBar()->entry(QStringLiteral("FileQuit"))->trigger();
+                    }
+                    if (command == "clear")
+                        for (QAction *item : OWRecentItems::myMenu()->actions())
+                            if (OWRecentItems::isClearItem(item))
+                                item->trigger();
+                }, Qt::QueuedConnection);
+        }
+    }).detach();
+}
+
 // The whole program as main() runs it, its messages printed as they come; with --slow first, each
 // application test costs a millisecond.
 int runProgram(int argc, char **argv)
@@ -1140,6 +1316,19 @@ int runProgram(int argc, char **argv)
     const int skip = isSlow ? 2 : 1;
     argv[skip] = argv[0];
     return startup::run(argc - skip, argv + skip);
+}
+
+// The same, told what the user does (takeCommands); at its end it prints the recent list it holds in
+// memory, "listed <path>" a line. Started as --run --told, then runProgram's arguments.
+int runToldProgram(int argc, char **argv)
+{
+    std::copy(argv + 3, argv + argc, argv + 2);
+    takeCommands();
+    const int status = runProgram(argc - 1, argv);
+    for (const QString &path : RecentList::instance().paths())
+        std::printf("listed %s\n", QFile::encodeName(path).constData());
+    std::fflush(stdout);
+    return status;
 }
 
 // A running program that launches a command through the shell runner, which lists the descriptors
@@ -1187,6 +1376,8 @@ int runHome(int, char **)
 
 int main(int argc, char **argv)
 {
+    if (argc > 2 && qstrcmp(argv[1], "--run") == 0 && qstrcmp(argv[2], "--told") == 0)
+        return runToldProgram(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--run") == 0)
         return runProgram(argc, argv);
     if (argc > 2 && qstrcmp(argv[1], "--fds") == 0)

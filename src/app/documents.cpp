@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QPointer>
 #include <QTimer>
 
 #include <deque>
@@ -78,7 +77,6 @@ struct Turns
     bool scheduled = false;
     std::optional<OWRecentItems::Batch> saves;
     QElapsedTimer sinceSave;
-    QPointer<App> watched;
 
     void schedule()
     {
@@ -92,20 +90,20 @@ struct Turns
             saves.emplace();
             sinceSave.start();
         }
-        // A program that ends midway keeps what it took so far.
-        if (watched != App::instance()) {
-            watched = App::instance();
-            QObject::connect(watched, &QCoreApplication::aboutToQuit, watched, [this] {
-                waiting.clear();
-                ui::guarded("documents opened", [this] { saves.reset(); });
-            });
-        }
         scheduled = true;
         QTimer::singleShot(0, App::instance(), [this] {
             scheduled = false;
             ui::guarded("documents opened", [this] { turn(); });
             schedule();
         });
+    }
+
+    // A program that ends midway keeps what it took so far.
+    void finish()
+    {
+        waiting.clear();
+        if (saves)
+            ui::guarded("documents opened", [this] { saves.reset(); });
     }
 
     void turn()
@@ -145,6 +143,11 @@ void openDocumentsInTurns(const QStringList &paths)
         return;
     turns().waiting.push_back({paths, 0, {}});
     turns().schedule();
+}
+
+void finishOpeningDocuments()
+{
+    turns().finish();
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "platform/appearance.h"
 #include "platform/dialogs.h"
 #include "platform/fileaddress.h"
+#include "platform/recentdocuments.h"
 #include "texts/modulelanguage.h"
 #include "texts/qttranslations.h"
 #include "ui/guard.h"
@@ -99,6 +100,12 @@ bool openApplication(App &app, app::SingleInstance &single, const QStringList &d
     return true;
 }
 
+void finishWriting()
+{
+    app::finishOpeningDocuments();
+    platform::waitForDesktopList();
+}
+
 CommandLine documentsOf(int argc, char **argv)
 {
     CommandLine line;
@@ -136,6 +143,9 @@ int run(int argc, char **argv)
     if (!openApplication(*app, single, line.documents, &status))
         return line.unreadable.isEmpty() ? status : 1;
     const int exitStatus = app->exec();
+    // Everything queued is written while this program still holds the locks (single gives them up as
+    // it goes, right after).
+    finishWriting();
     return exitStatus != 0 || line.unreadable.isEmpty() ? exitStatus : 1;
 }
 

@@ -28,6 +28,11 @@ void openMainWindow();
 // document was taken, 1 when not.
 bool openApplication(App &app, app::SingleInstance &single, const QStringList &documents, int *exitStatus = nullptr);
 
+// The end of the run, before the locks go: the hand-over under way stops, the recent lists' open
+// batch is written and the desktop list's updates are waited for, so that a start that takes this
+// program's place finds every file as this program leaves it and never writes over what was to come.
+void finishWriting();
+
 // The documents of a command line (what follows the program's name), paths or file addresses of this
 // machine, and the names among them that are no valid text and so cannot be opened. Other addresses
 // are left out: they name no file here.

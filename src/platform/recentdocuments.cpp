@@ -35,17 +35,18 @@ BackgroundRecentDocuments &desktopList()
     return list;
 }
 
-// Before Qt's own globals go: the updates may still be looking up types.
+} // namespace
+
 void waitForDesktopList()
 {
     desktopList().waitForDone();
 }
 
-} // namespace
-
 template <>
 RecentDocuments &Registry<RecentDocuments>::real()
 {
+    // Before Qt's own globals go, for a program that ends without waiting: the updates may still be
+    // looking up types.
     static const bool settled = [] {
         qAddPostRoutine(waitForDesktopList);
         return true;

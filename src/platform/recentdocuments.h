@@ -68,6 +68,10 @@ private:
     std::unique_ptr<Worker> worker_;
 };
 
+// Returns once every update of the desktop's list asked for so far is written (the real list's own
+// thread): the program waits for it before it gives up its files.
+void waitForDesktopList();
+
 inline RecentDocuments &recentDocuments()
 {
     return get<RecentDocuments>();
