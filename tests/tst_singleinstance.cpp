@@ -841,6 +841,25 @@ private slots:
                      QStringList());
     }
 
+    // A program that has begun to end takes no more hand-overs: what it took now would be dropped with
+    // the rest of its queue. The start is not told "taken"; it waits, and takes the place once the
+    // program is gone.
+    void anEndingProgramTakesNoMoreHandOvers()
+    {
+        const QString name = socketName(QStringLiteral("ending"));
+        QStringList received;
+        {
+            app::SingleInstance running(name);
+            QVERIFY(running.listen([&](const QStringList &paths) { received << paths; }));
+            running.stopListening();
+            QVERIFY(!testsupport::handOffFromAnotherStart(name, {QStringLiteral("/x/A.app")}));
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(received, QStringList());
+        app::SingleInstance later(name);
+        QCOMPARE(later.handOff({QStringLiteral("/x/A.app")}, 1000), app::SingleInstance::HandOff::NoneRunning);
+    }
+
     // Run as root in another user's home whose program folders are that user's links into root's own
     // folders: nothing of the program's is created, read, replaced or removed there, the address file
     // included; a later start still finds the program where it listens.

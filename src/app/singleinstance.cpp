@@ -557,6 +557,19 @@ void SingleInstance::sweepSocketLeftovers() const
     }
 }
 
+void SingleInstance::stopListening()
+{
+    if (server_)
+        server_->close();
+    // Those not answered yet are told nothing was taken: they try again and find the place free.
+    for (const QPointer<QLocalSocket> &client : std::as_const(clients_))
+        if (client) {
+            client->abort();
+            client->deleteLater();
+        }
+    clients_.clear();
+}
+
 void SingleInstance::acceptConnection(quintptr descriptor)
 {
     auto *socket = new QLocalSocket(this);

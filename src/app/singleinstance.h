@@ -82,6 +82,10 @@ public:
     // another program holds the lock or no socket could be set up (the program then runs on without).
     bool listen(std::function<void(const QStringList &)> receiver);
 
+    // The program ends: it takes no more hand-overs (a later start waits for the locks and becomes the
+    // program itself), while it still holds the locks to finish writing.
+    void stopListening();
+
     // The first lock's place; it names the program's socket.
     QString lockPath() const { return lockPath_; }
     bool isListening() const;

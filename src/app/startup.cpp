@@ -83,6 +83,9 @@ bool openApplication(App &app, app::SingleInstance &single, const QStringList &d
         break;
     }
     single.listen([](const QStringList &paths) { app::openDocumentsInTurns(paths); });
+    // First of all that runs as the program ends: a start that comes now is not taken and then dropped
+    // with the rest of the queue, but waits and becomes the program.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &single, &app::SingleInstance::stopListening);
     QObject::connect(&single, &app::SingleInstance::reopened, &app, [] {
         ui::guarded("reopen", [] {
             Window1 *w = Window1::instance();
