@@ -108,6 +108,24 @@ class TestDropZone : public QObject
     std::unique_ptr<IntakeFakes> fx;
     QMenu recentHost; // stands in for the File menu that holds the recent-applications submenu
 
+    // The ways a user hands the window an item: dropped on the zone, dropped on the window, picked in
+    // the open dialog, opened with the program.
+    static constexpr const char *kRoads[] = {"zone", "window", "dialog", "opened"};
+    bool chooseBy(const QString &road, Window1 *w, const QString &item)
+    {
+        if (road == QLatin1String("zone"))
+            return dragAndDrop(w->Canvas1, {item});
+        if (road == QLatin1String("window"))
+            return dragAndDrop(w->content(), {item}, QPoint(300, 5));
+        if (road == QLatin1String("dialog")) {
+            fx->dialogs.setNextFileName(item);
+            w->ImportApp();
+        } else {
+            app::documentOpened(item);
+        }
+        return true;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -287,7 +305,7 @@ private slots:
     {
         QTest::addColumn<QString>("road");
         QTest::addColumn<bool>("chosenBefore");
-        for (const char *road : {"zone", "window", "dialog", "opened"}) {
+        for (const char *road : kRoads) {
             QTest::addRow("%s, after First", road) << QString::fromLatin1(road) << true;
             QTest::addRow("%s, nothing chosen", road) << QString::fromLatin1(road) << false;
         }
@@ -307,16 +325,7 @@ private slots:
 
         const QString second = fx->bundle(QStringLiteral("Second.app"), {"it"}, Qt::red);
         fx->bundles.unlistable << second;
-        if (road == QLatin1String("zone")) {
-            QVERIFY(dragAndDrop(w->Canvas1, {second}));
-        } else if (road == QLatin1String("window")) {
-            QVERIFY(dragAndDrop(w->content(), {second}, QPoint(300, 5)));
-        } else if (road == QLatin1String("dialog")) {
-            fx->dialogs.setNextFileName(second);
-            w->ImportApp();
-        } else {
-            app::documentOpened(second);
-        }
+        QVERIFY(chooseBy(road, w, second));
 
         QCOMPARE(fx->dialogs.messages, QStringList{QStringLiteral("The application is not available: Second")});
         QVERIFY(shown(w) == before);
@@ -337,7 +346,7 @@ private slots:
     void anApplicationWithoutResourcesListsNoLanguage_data()
     {
         QTest::addColumn<QString>("road");
-        for (const char *road : {"zone", "window", "dialog", "opened"})
+        for (const char *road : kRoads)
             QTest::addRow("%s", road) << QString::fromLatin1(road);
     }
 
@@ -351,16 +360,7 @@ private slots:
 
         const QString bare = fx->dir.filePath(QStringLiteral("Bare.app"));
         QVERIFY(QDir().mkpath(bare + QStringLiteral("/Contents/MacOS")));
-        if (road == QLatin1String("zone")) {
-            QVERIFY(dragAndDrop(w->Canvas1, {bare}));
-        } else if (road == QLatin1String("window")) {
-            QVERIFY(dragAndDrop(w->content(), {bare}, QPoint(300, 5)));
-        } else if (road == QLatin1String("dialog")) {
-            fx->dialogs.setNextFileName(bare);
-            w->ImportApp();
-        } else {
-            app::documentOpened(bare);
-        }
+        QVERIFY(chooseBy(road, w, bare));
 
         QCOMPARE(Module1::DropedApp, bare);
         QCOMPARE(rows(w->PopupMenuLanguage), QStringList());

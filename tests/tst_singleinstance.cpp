@@ -397,6 +397,18 @@ private:
     QProcess process_;
 };
 
+// Hands the running program of the home (started with --slow: each application costs it a
+// millisecond) 4,000 applications from a later start: seconds of work. The bundles in their order; none
+// when the start did not end well.
+QStringList handOverMany(const Home &home)
+{
+    QStringList many;
+    for (int i = 0; i < 4000; ++i)
+        many << home.bundle(QStringLiteral("Many %1").arg(i));
+    Program big(home.environment(QStringLiteral("run-a")), many);
+    return big.finish() == 0 ? many : QStringList();
+}
+
 } // namespace
 
 class TestSingleInstance : public QObject
@@ -990,12 +1002,8 @@ private slots:
         QVERIFY(home.isValid());
         Program running(home.environment(QStringLiteral("run-a")), {QStringLiteral("--slow")});
         QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
-        // Each application costs the running program a millisecond: seconds of work.
-        QStringList many;
-        for (int i = 0; i < 4000; ++i)
-            many << home.bundle(QStringLiteral("Many %1").arg(i));
-        Program big(home.environment(QStringLiteral("run-a")), many);
-        QCOMPARE(big.finish(), 0);
+        const QStringList many = handOverMany(home);
+        QVERIFY(!many.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!home.recent().isEmpty(), 30000);
         running.kill();
         const QStringList kept = home.recent();
@@ -1031,12 +1039,8 @@ private slots:
         QVERIFY(home.isValid());
         Program running(home.environment(QStringLiteral("run-a")), {QStringLiteral("--told"), QStringLiteral("--slow")});
         QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
-        // Each application costs the running program a millisecond: seconds of work.
-        QStringList many;
-        for (int i = 0; i < 4000; ++i)
-            many << home.bundle(QStringLiteral("Many %1").arg(i));
-        Program big(home.environment(QStringLiteral("run-a")), many);
-        QCOMPARE(big.finish(), 0);
+        const QStringList many = handOverMany(home);
+        QVERIFY(!many.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!home.recent().isEmpty(), 30000);
         const QStringList before = home.recent();
         if (clear)

@@ -17,7 +17,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
-#include <QRandomGenerator>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
@@ -161,7 +160,7 @@ SingleInstance::~SingleInstance()
         // Gone before the locks are given up: a start that finds a lock free never reads its file.
         for (const LockPlace &place : lockPlaces_)
             if (place.announced && place.folder && addressIn(place) == listening_)
-                ::unlinkat(place.folder->fd(), QFile::encodeName(QFileInfo(place.address).fileName()).constData(), 0);
+                ::unlinkat(place.folder->fd(), place.addressName().constData(), 0);
     }
 }
 
@@ -289,9 +288,14 @@ QStringList SingleInstance::runningAddresses() const
 
 // Where a program said it listens: a short regular file of this user's in the place's folder, never
 // followed through a link; empty when there is none (it is still starting) or it cannot be trusted.
+QByteArray SingleInstance::LockPlace::addressName() const
+{
+    return QFile::encodeName(QFileInfo(address).fileName());
+}
+
 QString SingleInstance::addressIn(const LockPlace &place)
 {
-    const QByteArray name = place.address.isEmpty() ? QByteArray() : QFile::encodeName(QFileInfo(place.address).fileName());
+    const QByteArray name = place.addressName();
     if (!place.folder || name.isEmpty())
         return {};
     const int fd = ::openat(place.folder->fd(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -316,23 +320,16 @@ bool SingleInstance::writeAddress(const LockPlace &place, const QString &socket)
     if (!place.folder)
         return false;
     const int at = place.folder->fd();
-    const QByteArray name = QFile::encodeName(QFileInfo(place.address).fileName());
     const QByteArray content = QFile::encodeName(socket) + '\n';
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray temporary = ".instance.address-"
-            + QByteArray::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFF, 36);
-        // Readable by this user whatever the umask: a later start must read it.
-        const int fd = ::openat(at, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd < 0)
-            return false;
-        const bool written = ::fchmod(fd, 0600) == 0 && ::write(fd, content.constData(), size_t(content.size())) == content.size();
-        if (::close(fd) == 0 && written && ::renameat(at, temporary.constData(), at, name.constData()) == 0)
-            return true;
-        ::unlinkat(at, temporary.constData(), 0);
+    QByteArray temporary;
+    // Readable by this user whatever the umask: a later start must read it.
+    const int fd = platform::createFileBeside(at, QFile::decodeName(place.addressName()), 0600, &temporary);
+    if (fd < 0)
         return false;
-    }
+    const bool written = ::fchmod(fd, 0600) == 0 && ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    if (::close(fd) == 0 && written && ::renameat(at, temporary.constData(), at, place.addressName().constData()) == 0)
+        return true;
+    ::unlinkat(at, temporary.constData(), 0);
     return false;
 }
 

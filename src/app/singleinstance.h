@@ -134,6 +134,8 @@ private:
         std::unique_ptr<platform::FileLock> lock;
         bool unavailable = false; // no lock can be had there: not tried again
         bool announced = false;   // the address file was written by this program
+        // The address file's name in the folder.
+        QByteArray addressName() const;
     };
     mutable std::vector<LockPlace> lockPlaces_;
     // The socket places, each looked for once when first asked for: a start asks at every step of its

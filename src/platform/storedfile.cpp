@@ -232,25 +232,6 @@ bool isOurPlainFile(int folder, const QByteArray &name, struct stat *info)
         && info->st_uid == ::geteuid();
 }
 
-// A new file of our own in the folder beside name, opened for writing; -1 with errno set when none was
-// made.
-int createSaveFile(int folder, const QString &name, mode_t mode, QByteArray *created)
-{
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    const QString prefix = saveNamePrefix(name);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QString candidate = prefix;
-        for (int i = 0; i < kSaveSuffix; ++i)
-            candidate += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
-        *created = local(candidate);
-        const int fd = ::openat(folder, created->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
 bool writeAll(int fd, const QByteArray &content)
 {
     const char *data = content.constData();
@@ -390,6 +371,23 @@ bool syncFolder(int folder, QString *reason)
 OpenFolder::~OpenFolder()
 {
     ::close(fd_);
+}
+
+int createFileBeside(int folder, const QString &name, mode_t mode, QByteArray *created)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const QString prefix = saveNamePrefix(name);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString candidate = prefix;
+        for (int i = 0; i < kSaveSuffix; ++i)
+            candidate += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
+        *created = local(candidate);
+        const int fd = ::openat(folder, created->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 Way followWay(const QString &folder)
@@ -654,7 +652,7 @@ bool StoredFile::write(const QByteArray &content, QString *error)
     // would be kept aside again at every start); a new one takes what the umask leaves of rw for all.
     const mode_t mode = replacing ? ((spot.info.st_mode & 0777) | 0600) : 0666;
     QByteArray temporary;
-    const int fd = createSaveFile(folder, QFile::decodeName(spot.name), mode, &temporary);
+    const int fd = createFileBeside(folder, QFile::decodeName(spot.name), mode, &temporary);
     if (fd < 0)
         return fail(error, finalPath + QStringLiteral(": cannot create a file beside it: ") + systemError());
     // The old content stays in place until the new one is whole and on disk; then one rename swaps them.

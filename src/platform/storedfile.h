@@ -65,6 +65,10 @@ Way followWay(const QString &folder);
 // followWay, and the missing steps made one by one when no link leads to them.
 Way makeWay(const QString &folder);
 
+// A new file of our own in the open folder, named ".<name>.parlomat-XXXXXX" (six letters or digits), for
+// content that is then renamed over name; opened for writing. -1 with errno set when none was made.
+int createFileBeside(int folder, const QString &name, mode_t mode, QByteArray *created);
+
 class StoredFile
 {
 public:

@@ -50,25 +50,15 @@ int statusOf(const QByteArray &line)
     return status >= 100 ? status : 0;
 }
 
-// Digits only, within qint64; -1 otherwise.
-qint64 decimal(const QByteArray &text)
+// Digits of the base (10 or 16) only, within qint64; -1 otherwise. (Qt's own conversion would take a
+// sign, blanks or "0x".)
+qint64 number(const QByteArray &text, int base)
 {
     for (const char c : text)
-        if (!isdigit(uchar(c)))
+        if (!(base == 16 ? isxdigit(uchar(c)) : isdigit(uchar(c))))
             return -1;
     bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    return ok ? value : -1;
-}
-
-// Hex digits only, within qint64; -1 otherwise. (Qt's own conversion would take a sign, blanks or "0x".)
-qint64 hexadecimal(const QByteArray &text)
-{
-    for (const char c : text)
-        if (!isxdigit(uchar(c)))
-            return -1;
-    bool ok = false;
-    const qint64 value = text.size() <= 16 ? text.toLongLong(&ok, 16) : -1;
+    const qint64 value = text.toLongLong(&ok, base);
     return ok ? value : -1;
 }
 
@@ -217,7 +207,7 @@ void HttpsGet::parse()
             if (const qsizetype extensions = size.indexOf(';'); extensions >= 0)
                 size = size.left(extensions).trimmed();
             // At most 2^63 - 1; the body's bound counts what arrives, not what is announced.
-            left_ = hexadecimal(size);
+            left_ = size.size() <= 16 ? number(size, 16) : -1;
             if (left_ < 0) {
                 finish(Outcome::Failed, QNetworkReply::ProtocolFailure);
                 return;
@@ -334,7 +324,7 @@ void HttpsGet::headEnded()
         state_ = State::UntilClose;
         return;
     }
-    left_ = decimal(contentLength_);
+    left_ = number(contentLength_, 10);
     if (lengthConflict_ || left_ < 0) {
         // A length that cannot be read or two that differ: where this body ends is anybody's guess.
         finish(Outcome::Failed, QNetworkReply::ProtocolFailure);
