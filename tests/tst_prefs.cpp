@@ -16,6 +16,7 @@
 #include <optional>
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <string>
 #include <sys/syscall.h>
 #include <vector>
@@ -625,17 +626,16 @@ private slots:
         QCOMPARE(info.st_uid == 0, !foreignFile);
     }
 
-    // The same rule holds for every folder on the way from the home folder to a stored file. Root runs
-    // in a home that another user controls, where that user's link (or root's own, to that user's
-    // folder) leads a step of the way elsewhere: the preferences' folder, the data folder, the folder
-    // above it, the home itself. Such a link is not followed: nothing there is read, written, created
-    // or moved, and standard error says why. A link of ours to a folder of ours is followed.
-    // A link of our own (or root's) is followed wherever it leads; another user's never is.
+    // The same rule holds for every folder on the way from the home folder to a stored file. Another
+    // user's link leads a step of the way elsewhere: the preferences' folder, the data folder, the
+    // folder above it, the home itself. Such a link is not followed: nothing there is read, written,
+    // created or moved, and standard error says why. A link of our own (or root's) is followed wherever
+    // it leads, but root stores nothing in a folder of another user's, wherever a link leads.
     void onlyOurOwnLinksOnTheWayAreFollowed_data()
     {
         QTest::addColumn<QString>("link"); // the step that is a link, below the home ("": the home)
         QTest::addColumn<bool>("theirLink");
-        QTest::addColumn<bool>("theirFolder");
+        QTest::addColumn<bool>("theirFolder"); // where the link leads
         QTest::addColumn<QString>("stored"); // below the home
         const QString preferences = QStringLiteral(".config/example.kelvado.UbrelParlomat/preferences.json");
         const QString recent = QStringLiteral(".local/share/example.kelvado.UbrelParlomat/OWRecentItems.json");
@@ -656,7 +656,7 @@ private slots:
         QFETCH(QString, stored);
         if ((theirLink || theirFolder) && ::geteuid() != 0)
             QSKIP("only root can give a link or a folder to another user");
-        const bool followed = !theirLink;
+        const bool followed = !theirLink && !theirFolder;
         QTemporaryDir place;
         const QString home = place.filePath(QStringLiteral("home"));
         const QString target = place.filePath(QStringLiteral("target"));
@@ -673,9 +673,10 @@ private slots:
             f.write(before);
         }
         QVERIFY(QFile::link(target, home + link));
-        // The home is the other user's, as where the issue was seen; the link is as the row says.
+        // The link is as the row says; the home that is a link lies in the other user's folder.
         if (::geteuid() == 0) {
-            QVERIFY(testsupport::handOverToOrdinaryUser(link.isEmpty() ? place.path() : home));
+            if (link.isEmpty())
+                QVERIFY(testsupport::handOverToOrdinaryUser(place.path()));
             QCOMPARE(::lchown(QFile::encodeName(home + link).constData(), theirLink ? 65534 : 0, theirLink ? 65534 : 0), 0);
             QCOMPARE(::chown(QFile::encodeName(target).constData(), theirFolder ? 65534 : 0, theirFolder ? 65534 : 0), 0);
         }
@@ -685,7 +686,7 @@ private slots:
         qputenv("HOME", QFile::encodeName(home));
         const auto restoreHome = qScopeGuard([&] { qputenv("HOME", homeBefore); });
 
-        if (!followed)
+        if (theirLink)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("another user's")));
         StoredFile storedFile(file, JsonPreferenceStore::kMaxFileSize);
         const StoredFile::State state = storedFile.read();
@@ -700,10 +701,15 @@ private slots:
         }
         QCOMPARE(state, StoredFile::State::NotOurs);
         QVERIFY(!written);
-        QVERIFY2(error.contains(QStringLiteral("another user's")), qPrintable(error));
+        // Root's refusal of another user's folder is said once on standard error, not with every save.
+        if (theirLink)
+            QVERIFY2(error.contains(QStringLiteral("another user's")), qPrintable(error));
+        else
+            QCOMPARE(error, QString());
         // Written later without a read first, as the recent list is: the same.
         QVERIFY(!StoredFile(file, JsonPreferenceStore::kMaxFileSize).write("{}", &error));
-        QVERIFY2(error.startsWith(home + link + QStringLiteral(": ")), qPrintable(error));
+        if (theirLink)
+            QVERIFY2(error.startsWith(home + link + QStringLiteral(": ")), qPrintable(error));
         QCOMPARE(tree(), untouched);
     }
 
@@ -751,8 +757,6 @@ private slots:
             QVERIFY(QFile::link(at("secret"), at("t/inner")));
             QVERIFY(testsupport::giveToOrdinaryUser(at("t/inner")));
             QVERIFY(QFile::link(at("t/inner/app"), at("home/.config/app")));
-            QVERIFY(testsupport::handOverToOrdinaryUser(at("home")));
-            QCOMPARE(::lchown(native(at("home/.config/app")).constData(), 0, 0), 0);
             file = at("home/.config/app/preferences.json");
         } else {
             // ".config/jump/.." is where jump leads, one up: not ".config" as the text would say.
@@ -813,9 +817,10 @@ private slots:
         QCOMPARE(filesBeside(place.path()), (QStringList{"preferences.json", "preferences.json.unreadable"}));
     }
 
-    // Run as root in another user's home while that user swaps the program's folder (or the folder
-    // above it) for a link into a folder of root's, over and over: each save lands in the folder that was
-    // looked at, or nowhere, never behind the link.
+    // Another user who owns a folder on the way (a shared home, say) swaps the program's folder (or the
+    // folder above it) for a link into a folder of the user's own, over and over: each save lands in
+    // the folder that was looked at, or nowhere, never behind the link. (Root stores nothing in another
+    // user's folder at all: the user here is an ordinary one, the other a user id of no account.)
     void aFolderSwappedForALinkMeanwhileChangesNothing_data()
     {
         QTest::addColumn<QString>("swapped"); // below the home
@@ -829,38 +834,46 @@ private slots:
         QFETCH(QString, swapped);
         QFETCH(QString, stored);
         if (::geteuid() != 0)
-            QSKIP("only root can run in another user's home");
+            QSKIP("only root can run as two other users");
+        constexpr uid_t kOther = 4242;
         QTemporaryDir place;
         const auto at = [&](const QString &inside) { return place.filePath(inside); };
-        QCOMPARE(::chmod(QFile::encodeName(place.path()).constData(), 0755), 0);
+        const auto native = [](const QString &path) { return QFile::encodeName(path); };
+        QCOMPARE(::chmod(native(place.path()).constData(), 0755), 0);
         const QString home = at(QStringLiteral("home"));
         const QString file = home + QLatin1Char('/') + stored;
         const QString secret = at(QStringLiteral("secret"));
-        // Root's folder holds what the swapped folder would: the save's name is there already.
+        // The user's own folder holds what the swapped folder would: the save's name is there already.
         const QString inSecret = secret + file.mid(home.size() + swapped.size() + 1);
         QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()) && QDir().mkpath(QFileInfo(inSecret).absolutePath()));
         QFile secretFile(inSecret);
         QVERIFY(secretFile.open(QIODevice::WriteOnly));
-        secretFile.write("root's");
+        secretFile.write("the user's");
         secretFile.close();
-        QCOMPARE(::chmod(QFile::encodeName(secret).constData(), 0700), 0);
+        QVERIFY(testsupport::handOverToOrdinaryUser(secret));
+        QCOMPARE(::chmod(native(secret).constData(), 0700), 0);
         // Beside the swapped folder: a folder moves to another folder only with its own rights.
         const QString decoy = QFileInfo(home + QLatin1Char('/') + swapped).path() + QStringLiteral("/decoy");
         QVERIFY(QFile::link(secret, decoy));
-        QVERIFY(testsupport::handOverToOrdinaryUser(home));
-        const auto tree = [&] { return testsupport::treeOf(secret); };
-        const QStringList untouched = tree();
+        // The home and the folders in it are the other's, open to all.
+        QDirIterator it(home, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        for (QString path = home; !path.isEmpty(); path = it.hasNext() ? it.next() : QString()) {
+            QCOMPARE(::lchown(native(path).constData(), kOther, kOther), 0);
+            if (!QFileInfo(path).isSymLink())
+                QCOMPARE(::chmod(native(path).constData(), 0777), 0);
+        }
+        const QStringList untouched = testsupport::treeOf(secret);
         const QByteArray homeBefore = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home));
+        qputenv("HOME", native(home));
         const auto restoreHome = qScopeGuard([&] { qputenv("HOME", homeBefore); });
 
-        // The other user, swapping as fast as it can.
-        const QByteArray folder = QFile::encodeName(home + QLatin1Char('/') + swapped);
-        const QByteArray link = QFile::encodeName(decoy);
+        // The other, swapping as fast as it can.
+        const QByteArray folder = native(home + QLatin1Char('/') + swapped);
+        const QByteArray link = native(decoy);
         const pid_t swapper = ::fork();
         QVERIFY(swapper >= 0);
         if (swapper == 0) {
-            if (!testsupport::becomeOrdinaryUser())
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kOther) != 0 || ::setuid(kOther) != 0)
                 ::_exit(1);
             for (;;)
                 ::syscall(SYS_renameat2, AT_FDCWD, folder.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE);
@@ -869,18 +882,31 @@ private slots:
             ::kill(swapper, SIGKILL);
             ::waitpid(swapper, nullptr, 0);
         });
-        // Each refused look says so: thousands of times here.
-        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-        const auto restoreHandler = qScopeGuard([previous] { qInstallMessageHandler(previous); });
-        QDeadlineTimer deadline(3000);
-        int saves = 0;
-        while (!deadline.hasExpired()) {
-            StoredFile storedFile(file, JsonPreferenceStore::kMaxFileSize);
-            storedFile.read();
-            saves += storedFile.write("{}") ? 1 : 0;
-            QCOMPARE(tree(), untouched);
+        // The user, saving: 0 when some saves landed and none behind the link, 2 when none landed, 3 when
+        // the user's folder changed.
+        const pid_t user = ::fork();
+        QVERIFY(user >= 0);
+        if (user == 0) {
+            if (!testsupport::becomeOrdinaryUser())
+                ::_exit(1);
+            // Each refused look says so: thousands of times here.
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+            QDeadlineTimer deadline(3000);
+            int saves = 0;
+            while (!deadline.hasExpired()) {
+                StoredFile storedFile(file, JsonPreferenceStore::kMaxFileSize);
+                storedFile.read();
+                saves += storedFile.write("{}") ? 1 : 0;
+                if (testsupport::treeOf(secret) != untouched)
+                    ::_exit(3);
+            }
+            ::_exit(saves > 0 ? 0 : 2);
         }
-        QVERIFY(saves > 0);
+        int status = 0;
+        QCOMPARE(::waitpid(user, &status, 0), user);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(testsupport::treeOf(secret), untouched);
     }
 
     // Only the file that was read goes aside: one that took its place since is neither moved nor

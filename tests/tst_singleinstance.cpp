@@ -143,11 +143,12 @@ struct ChildSetup
     bool asNobody = false;
     int umask = -1;
     int uid = -1; // as root: this user, in nobody's group
+    bool keepErrors = false; // its standard error is kept for the test, not shown
 };
 
 void prepare(QProcess &process, ChildSetup setup)
 {
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setProcessChannelMode(setup.keepErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
     if (!setup.asNobody && setup.umask < 0 && setup.uid < 0)
         return;
     process.setChildProcessModifier([setup] {
@@ -323,6 +324,8 @@ public:
         return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
     }
     QByteArray output() { return process_.readAllStandardOutput(); }
+    // What it said on standard error (with keepErrors).
+    QByteArray errors() { return process_.readAllStandardError(); }
     // Reads what it prints up to the line given; false when that did not come in time.
     bool waitForLine(const QByteArray &line, int timeoutMs = 30000)
     {
@@ -907,6 +910,93 @@ private slots:
         QCOMPARE(tree(), untouched);
     }
 
+    // Root with a user's home (sudo -E, su without "-"): where the program never ran, and while the
+    // user's own program runs. Root creates, replaces or removes nothing in the user's folders, says so
+    // once and runs on with its lists in memory; the user's program goes on as before.
+    void rootLeavesAnotherUsersHomeAsItWas_data()
+    {
+        QTest::addColumn<bool>("userRuns");
+        QTest::newRow("never ran there") << false;
+        QTest::newRow("the user's program runs") << true;
+    }
+    void rootLeavesAnotherUsersHomeAsItWas()
+    {
+        QFETCH(bool, userRuns);
+        if (::geteuid() != 0)
+            QSKIP("only root can run with another user's home");
+        Home home;
+        QVERIFY(home.isValid());
+        const QString y = home.bundle(QStringLiteral("Y"));
+        const QString z = home.bundle(QStringLiteral("Z"));
+        const QString w = home.bundle(QStringLiteral("W"));
+        QVERIFY(testsupport::handOverToOrdinaryUser(home.path()));
+        const QProcessEnvironment environment = home.environment(QStringLiteral("run-a"));
+        ChildSetup user;
+        user.asNobody = true;
+        std::optional<Program> users;
+        if (userRuns) {
+            users.emplace(environment, QStringList{QStringLiteral("--told")}, user);
+            users->tell("ready");
+            QVERIFY(users->waitForLine("ready"));
+            QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 20000);
+        }
+        const QStringList before = testsupport::treeOf(home.path());
+
+        ChildSetup root;
+        root.keepErrors = true;
+        Program asRoot(environment, QStringList{QStringLiteral("--told"), y}, root);
+        asRoot.tell("ready");
+        QVERIFY(asRoot.waitForLine("ready"));
+        Program later(environment, {z});
+        QCOMPARE(later.finish(), 0);
+        asRoot.tell("quit");
+        QCOMPARE(asRoot.finish(), 0);
+        const QByteArray output = asRoot.output();
+        QVERIFY2(output.contains("listed " + QFile::encodeName(y)) && output.contains("listed " + QFile::encodeName(z)),
+                 output.constData());
+        const QByteArray errors = asRoot.errors();
+        QCOMPARE(errors.count("run as root, the program stores nothing there"), 1);
+        QCOMPARE(testsupport::treeOf(home.path()), before);
+
+        if (userRuns) {
+            // The user's program still holds its place: a start of the user's hands over to it.
+            Program usersLater(environment, {w}, user);
+            QCOMPARE(usersLater.finish(), 0);
+            users->tell("quit");
+            QCOMPARE(users->finish(), 0);
+            QVERIFY(users->output().contains("listed " + QFile::encodeName(w)));
+            // (Read as text: root reads no file of the user's as its own.)
+            QFile recent(home.ownFolder() + QStringLiteral("/OWRecentItems.json"));
+            QVERIFY(recent.open(QIODevice::ReadOnly));
+            QVERIFY(recent.readAll().contains(QFile::encodeName(w)));
+        }
+    }
+
+    // A user's run that finds a folder of the program's that root made (an earlier run as root) names it
+    // once, with the command that gives it back, and stores what it can elsewhere.
+    void aFolderLeftByRootIsNamedWithTheWayBack()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root can leave a folder of root's in another user's home");
+        Home home;
+        QVERIFY(home.isValid());
+        const QString y = home.bundle(QStringLiteral("Y"));
+        QVERIFY(QDir().mkpath(home.ownFolder()));
+        QVERIFY(testsupport::handOverToOrdinaryUser(home.path()));
+        QCOMPARE(::lchown(QFile::encodeName(home.ownFolder()).constData(), 0, 0), 0);
+        ChildSetup user;
+        user.asNobody = true;
+        user.keepErrors = true;
+        Program run(home.environment(QStringLiteral("run-a")), QStringList{QStringLiteral("--told"), y}, user);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.configFolder() + QStringLiteral("/instance.address")), 20000);
+        run.tell("quit");
+        QCOMPARE(run.finish(), 0);
+        const QByteArray errors = run.errors();
+        const QByteArray command = "sudo chown -R \"$USER\": '" + QFile::encodeName(home.ownFolder()) + "'";
+        QVERIFY2(errors.count(command) == 1, errors.constData());
+        QCOMPARE(errors.count("belongs to root"), 1);
+    }
+
     // The address file beside the lock found held is unusable (something else stands at its name, or it
     // names a socket where nothing listens): a later start finds the program through the others.
     void aStartTriesEveryPlaceTheProgramMayListen_data()
@@ -1287,15 +1377,22 @@ int runAppStart(int argc, char **argv)
 
 // What the test tells the program, a line at a time on standard input, done on its event loop as the
 // user does it: "quit" chooses File > Quit (the program prints "quitting" once its event loop is over
-// and it takes no hand-over any more), "clear" the recent submenu's "Clear Menu".
+// and it takes no hand-over any more), "clear" the recent submenu's "Clear Menu"; "ready" prints
+// "ready" once the program runs its event loop.
 void takeCommands()
 {
     std::thread([] {
         char line[64];
         while (std::fgets(line, sizeof line, stdin)) {
             const QByteArray command = QByteArray(line).trimmed();
+            while (!QCoreApplication::instance())
+                QThread::msleep(10);
             if (QCoreApplication *application = QCoreApplication::instance())
                 QMetaObject::invokeMethod(application, [command] {
+                    if (command == "ready") {
+                        std::printf("ready\n");
+                        std::fflush(stdout);
+                    }
                     if (command == "quit") {
                         QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
                             std::printf("quitting\n");

@@ -186,8 +186,11 @@ QString SingleInstance::socketPlace(int i, const QString &lockPath)
         + QStringLiteral(".instance");
     if (i == 0) {
         const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        return !runtime.isEmpty() && fits(runtime + QLatin1Char('/') + file) ? runtime + QLatin1Char('/') + file
-                                                                             : QString();
+        // Judged as the way to any of our files is: root makes no socket in a user's runtime folder.
+        if (runtime.isEmpty() || !fits(runtime + QLatin1Char('/') + file)
+            || platform::followWay(runtime).kind != platform::Way::Ours)
+            return {};
+        return runtime + QLatin1Char('/') + file;
     }
     // The shared temporary folder: any user could take a name there first, so the socket lives in a
     // folder of our own that only we can enter. When another user took that name first, the user's own
@@ -197,7 +200,8 @@ QString SingleInstance::socketPlace(int i, const QString &lockPath)
     if (parent.isEmpty())
         return {};
     if (const platform::Way way = platform::makeWay(parent); way.kind != platform::Way::Ours) {
-        std::fprintf(stderr, "single instance: %s\n", qPrintable(way.reason));
+        if (!way.told)
+            std::fprintf(stderr, "single instance: %s\n", qPrintable(way.reason));
         return {};
     }
     const QString folder = privateFolder(parent);
@@ -258,7 +262,8 @@ bool SingleInstance::reach(LockPlace &place) const
         return false;
     const platform::Way way = platform::makeWay(QFileInfo(place.path).path());
     if (way.kind != platform::Way::Ours) {
-        std::fprintf(stderr, "single instance: nothing at %s: %s\n", qPrintable(place.path), qPrintable(way.reason));
+        if (!way.told)
+            std::fprintf(stderr, "single instance: nothing at %s: %s\n", qPrintable(place.path), qPrintable(way.reason));
         place.refused = true;
         place.unavailable = true;
         return false;
@@ -313,24 +318,17 @@ QString SingleInstance::addressIn(const LockPlace &place)
     return socket.startsWith(QLatin1Char('/')) ? socket : QString();
 }
 
-// Written whole, under a fresh name first (for this user only) and then renamed over the old one, all
-// inside the place's folder.
+// Written whole, as the stored files are, inside the place's folder.
 bool SingleInstance::writeAddress(const LockPlace &place, const QString &socket)
 {
     if (!place.folder)
         return false;
-    const int at = place.folder->fd();
-    const QByteArray content = QFile::encodeName(socket) + '\n';
-    QByteArray temporary;
-    // Readable by this user whatever the umask: a later start must read it.
-    const int fd = platform::createFileBeside(at, QFile::decodeName(place.addressName()), 0600, &temporary);
-    if (fd < 0)
-        return false;
-    const bool written = ::fchmod(fd, 0600) == 0 && ::write(fd, content.constData(), size_t(content.size())) == content.size();
-    if (::close(fd) == 0 && written && ::renameat(at, temporary.constData(), at, place.addressName().constData()) == 0)
-        return true;
-    ::unlinkat(at, temporary.constData(), 0);
-    return false;
+    // For this user only, and readable by this user whatever the umask: a later start must read it.
+    const platform::Rights rights{0600, true, gid_t(-1)};
+    struct stat written {};
+    QString reason;
+    return platform::replaceBeside(place.folder->fd(), place.addressName(), QFile::encodeName(socket) + '\n', rights,
+                                   &written, &reason);
 }
 
 SingleInstance::LockState SingleInstance::lock()

@@ -67,7 +67,8 @@ void JsonPreferenceStore::set(const QString &key, const QJsonValue &value)
         throw Error("preferences would grow past " + std::to_string(kMaxFileSize) + " bytes; not saved");
     }
     QString error;
-    if (!file_.write(text, &error))
+    // The value stays for this run; a refusal already said on standard error is not said at every change.
+    if (!file_.write(text, &error) && !error.isEmpty())
         throw Error("cannot write preferences: " + error.toStdString());
 }
 

@@ -217,7 +217,8 @@ bool save(Bookmarks &bookmarks, StoredFile &file)
     QString reason;
     if (file.write(content, &reason))
         return true;
-    qWarning("recent documents: cannot write %s", qPrintable(reason));
+    if (!reason.isEmpty())
+        qWarning("recent documents: cannot write %s", qPrintable(reason));
     return false;
 }
 

@@ -7,7 +7,6 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
-#include <deque>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,9 +18,6 @@
 namespace platform {
 
 namespace {
-
-// Deep enough for any real chain of links; a loop ends here too.
-constexpr int kMaxLinkDepth = 40;
 
 bool fail(QString *error, const QString &text)
 {
@@ -38,150 +34,6 @@ QString systemError()
 QByteArray local(const QString &path)
 {
     return QFile::encodeName(path);
-}
-
-// Another user's link may lead anywhere; root's was put there by the one who may put anything anywhere.
-bool mayFollow(const struct stat &link)
-{
-    return link.st_uid == ::geteuid() || link.st_uid == 0;
-}
-
-using Held = std::shared_ptr<const OpenFolder>;
-
-Held hold(int fd)
-{
-    return fd >= 0 ? std::make_shared<const OpenFolder>(fd) : Held();
-}
-
-// What a link says, read from the link itself (opened with O_PATH | O_NOFOLLOW).
-QByteArray linkTarget(int fd)
-{
-    QByteArray target(4096, Qt::Uninitialized);
-    const ssize_t n = ::readlinkat(fd, "", target.data(), size_t(target.size()));
-    if (n <= 0 || n >= target.size())
-        return {};
-    target.truncate(n);
-    return target;
-}
-
-// A name shown for a step: the folder's path and the name, with ".." taken off as text (for the
-// messages only; the walk itself takes ".." in the folder reached).
-QString joined(const QString &folder, const QByteArray &name)
-{
-    if (name == "..")
-        return QDir::cleanPath(folder + QStringLiteral("/.."));
-    return folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + QFile::decodeName(name);
-}
-
-struct Step
-{
-    QByteArray name;
-    bool linked; // part of where a link leads: not ours to make
-};
-
-void prepend(std::deque<Step> &steps, const QByteArray &path, bool linked)
-{
-    const QList<QByteArray> names = path.split('/');
-    for (auto it = names.crbegin(); it != names.crend(); ++it)
-        if (!it->isEmpty() && *it != ".")
-            steps.push_front({*it, linked});
-}
-
-Way stop(Way::Kind kind, const QString &step, const QString &reason)
-{
-    Way way;
-    way.kind = kind;
-    way.step = step;
-    way.reason = step + QStringLiteral(": ") + reason;
-    return way;
-}
-
-Held openRoot()
-{
-    return hold(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-}
-
-// The walk itself: from the open folder at, one step at a time, each opened without following a link
-// and looked at on what was opened. links counts the links followed, over the whole way.
-Way walk(Held at, QString shown, std::deque<Step> steps, bool make, int &links)
-{
-    while (!steps.empty()) {
-        const Step next = steps.front();
-        steps.pop_front();
-        const QString step = joined(shown, next.name);
-        if (next.name == "..") {
-            Held up = hold(::openat(at->fd(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-            if (!up)
-                return stop(Way::Refused, step, systemError());
-            at = std::move(up);
-            shown = step;
-            continue;
-        }
-        const char *name = next.name.constData();
-        int fd = ::openat(at->fd(), name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT && make && !next.linked) {
-            if (::mkdirat(at->fd(), name, 0777) != 0 && errno != EEXIST)
-                return stop(Way::Refused, step, QStringLiteral("cannot create the folder: ") + systemError());
-            fd = ::openat(at->fd(), name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        }
-        if (fd < 0) {
-            if (errno != ENOENT)
-                return stop(Way::Refused, step, systemError());
-            Way way = stop(Way::Missing, step,
-                           next.linked ? QStringLiteral("the folder the link leads to is missing; nothing is stored there")
-                                       : QStringLiteral("missing"));
-            way.linked = next.linked;
-            return way;
-        }
-        Held opened = hold(fd);
-        struct stat info = {};
-        if (::fstat(fd, &info) != 0)
-            return stop(Way::Refused, step, systemError());
-        if (S_ISLNK(info.st_mode)) {
-            if (!mayFollow(info))
-                return stop(Way::NotOurs, step, QStringLiteral("a link that is another user's; nothing is read or stored behind it"));
-            const QByteArray target = ++links <= kMaxLinkDepth ? linkTarget(fd) : QByteArray();
-            if (target.isEmpty())
-                return stop(Way::Refused, step, QStringLiteral("too many levels of links; nothing is stored there"));
-            // Where the link leads is walked as any way is, from the folder that holds the link.
-            prepend(steps, target, true);
-            if (target.startsWith('/')) {
-                at = openRoot();
-                shown = QStringLiteral("/");
-                if (!at)
-                    return stop(Way::Refused, step, systemError());
-            }
-            continue;
-        }
-        if (!S_ISDIR(info.st_mode))
-            return stop(Way::Refused, step, QStringLiteral("not a folder; nothing is stored there"));
-        at = std::move(opened);
-        shown = step;
-    }
-    Way way;
-    way.folder = shown;
-    way.open = std::move(at);
-    return way;
-}
-
-Way walkFromStart(const QString &folder, bool make)
-{
-    QString path = folder;
-    if (!QDir::isAbsolutePath(path))
-        path = QDir::currentPath() + QLatin1Char('/') + path;
-    const QString home = QDir::cleanPath(QDir::homePath());
-    // What lies above the home folder is the system's: the way is judged from the home folder itself
-    // on, or from the root for a folder elsewhere.
-    QString start = QStringLiteral("/");
-    if (home != start && (path == home || path.startsWith(home + QLatin1Char('/'))))
-        start = QFileInfo(home).absolutePath();
-    Held at = hold(::open(local(start).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!at)
-        return stop(Way::Refused, start, systemError());
-    std::deque<Step> steps;
-    prepend(steps, local(path.mid(start.size())), false);
-    int links = 0;
-    return walk(std::move(at), start, std::move(steps), make, links);
 }
 
 QString folderOf(const QString &path)
@@ -203,23 +55,26 @@ QString notOursText(const QString &path)
 // A save writes into ".<name>.parlomat-XXXXXX" (six letters or digits) beside the file and renames it
 // over the file at the end; a process killed in between leaves that file behind. The name is ours
 // alone, so the sweep never takes a file the user keeps there (a "<name>.backup", say).
-const QString kSaveMark = QStringLiteral(".parlomat-");
+constexpr char kSaveMark[] = ".parlomat-";
 constexpr int kSaveSuffix = 6;
+// The longest name most file systems take, in bytes.
+constexpr qsizetype kNameMax = 255;
 
-QString saveNamePrefix(const QString &name)
+// Cut where needed so that the whole name fits: a file may have a name of the longest length itself.
+QByteArray saveNamePrefix(const QByteArray &name)
 {
-    return QLatin1Char('.') + name + kSaveMark;
+    const qsizetype room = kNameMax - 1 - qsizetype(sizeof kSaveMark - 1) - kSaveSuffix;
+    return '.' + name.left(room) + kSaveMark;
 }
 
-bool isLetterOrDigit(QChar c)
+bool isLetterOrDigit(char c)
 {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-        || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-bool isSaveLeftover(const QString &entry, const QString &name)
+bool isSaveLeftover(const QByteArray &entry, const QByteArray &name)
 {
-    const QString prefix = saveNamePrefix(name);
+    const QByteArray prefix = saveNamePrefix(name);
     if (entry.size() != prefix.size() + kSaveSuffix || !entry.startsWith(prefix))
         return false;
     return std::all_of(entry.cbegin() + prefix.size(), entry.cend(), isLetterOrDigit);
@@ -305,21 +160,27 @@ QList<QByteArray> entriesOf(int folder)
     return names;
 }
 
-// Whether the two open files hold the same bytes.
-bool sameBytes(int a, int b)
+// Whether the two open files hold the same bytes, read only up to bound: files larger than that are
+// never taken for the same (nor read whole).
+bool sameBytes(int a, int b, qint64 bound)
 {
+    struct stat left = {}, right = {};
+    if (::fstat(a, &left) != 0 || ::fstat(b, &right) != 0 || left.st_size != right.st_size || left.st_size > bound)
+        return false;
     if (::lseek(a, 0, SEEK_SET) != 0 || ::lseek(b, 0, SEEK_SET) != 0)
         return false;
     constexpr qint64 kChunk = 64 * 1024;
-    QByteArray left(kChunk, Qt::Uninitialized), right(kChunk, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = readUpTo(a, left.data(), kChunk);
-        const qint64 m = readUpTo(b, right.data(), kChunk);
-        if (n < 0 || n != m || std::memcmp(left.constData(), right.constData(), size_t(n)) != 0)
+    QByteArray one(kChunk, Qt::Uninitialized), other(kChunk, Qt::Uninitialized);
+    for (qint64 read = 0; read <= bound; read += kChunk) {
+        const qint64 n = readUpTo(a, one.data(), kChunk);
+        const qint64 m = readUpTo(b, other.data(), kChunk);
+        if (n < 0 || n != m || std::memcmp(one.constData(), other.constData(), size_t(n)) != 0)
             return false;
         if (n < kChunk)
             return true;
     }
+    // Grown past the bound while read.
+    return false;
 }
 
 // The number of a kept copy of file by its name in the folder: 1 for "<file>.unreadable", n for
@@ -339,10 +200,10 @@ int keptCopyNumber(const QString &entry, const QString &file)
     return ok && number >= 2 ? number : 0;
 }
 
-void removeSaveLeftovers(int folder, const QString &name)
+void removeSaveLeftovers(int folder, const QByteArray &name)
 {
     for (const QByteArray &entry : entriesOf(folder)) {
-        if (!isSaveLeftover(QFile::decodeName(entry), name))
+        if (!isSaveLeftover(entry, name))
             continue;
         struct stat info = {};
         if (isOurPlainFile(folder, entry, &info))
@@ -366,22 +227,16 @@ bool syncFolder(int folder, QString *reason)
     return synced;
 }
 
-} // namespace
-
-OpenFolder::~OpenFolder()
-{
-    ::close(fd_);
-}
-
-int createFileBeside(int folder, const QString &name, mode_t mode, QByteArray *created)
+// A new file of our own beside name, for content that is then renamed over it; opened for writing.
+// -1 with errno set when none was made.
+int createFileBeside(int folder, const QByteArray &name, mode_t mode, QByteArray *created)
 {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    const QString prefix = saveNamePrefix(name);
+    const QByteArray prefix = saveNamePrefix(name);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QString candidate = prefix;
+        *created = prefix;
         for (int i = 0; i < kSaveSuffix; ++i)
-            candidate += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
-        *created = local(candidate);
+            *created += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
         const int fd = ::openat(folder, created->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -390,81 +245,35 @@ int createFileBeside(int folder, const QString &name, mode_t mode, QByteArray *c
     return -1;
 }
 
-Way followWay(const QString &folder)
-{
-    return walkFromStart(folder, false);
-}
+} // namespace
 
-Way makeWay(const QString &folder)
+bool replaceBeside(int folder, const QByteArray &name, const QByteArray &content, const Rights &rights,
+                   struct stat *written, QString *reason)
 {
-    return walkFromStart(folder, true);
-}
-
-// Where the file itself is: the open folder that holds it and its name there, every link on the way
-// (also the file's own) followed as the way's are.
-struct StoredFile::Spot
-{
-    enum Kind { Missing, Found, Refused, NotOurs } kind = Missing;
-    Held folder;
-    QByteArray name;
-    QString shown; // the file's path, every link followed
-    bool linked = false;
-    QString reason; // Refused, NotOurs, or Missing behind a link: why
-    struct stat info = {};
-};
-
-StoredFile::Spot StoredFile::locate(const Way &way, const QString &fileName)
-{
-    StoredFile::Spot spot;
-    spot.folder = way.open;
-    spot.name = local(fileName);
-    spot.shown = joined(way.folder, spot.name);
-    int links = 0;
-    for (;;) {
-        const int fd = ::openat(spot.folder->fd(), spot.name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            return spot; // nothing there yet (or nothing that can be looked at: the write will tell)
-        const Held opened = hold(fd);
-        if (::fstat(fd, &spot.info) != 0) {
-            spot.kind = StoredFile::Spot::Refused;
-            return spot;
-        }
-        if (!S_ISLNK(spot.info.st_mode)) {
-            spot.kind = !S_ISREG(spot.info.st_mode)          ? StoredFile::Spot::Refused
-                : spot.info.st_uid != ::geteuid() ? StoredFile::Spot::NotOurs
-                                                  : StoredFile::Spot::Found;
-            return spot;
-        }
-        if (!mayFollow(spot.info)) {
-            spot.kind = StoredFile::Spot::NotOurs;
-            return spot;
-        }
-        const QByteArray target = ++links <= kMaxLinkDepth ? linkTarget(fd) : QByteArray();
-        const qsizetype slash = target.lastIndexOf('/');
-        const QByteArray name = target.mid(slash + 1);
-        if (name.isEmpty() || name == "." || name == "..") {
-            spot.kind = StoredFile::Spot::Refused;
-            return spot;
-        }
-        // The folders the link leads through are walked as any way is; the file is looked at again there.
-        std::deque<Step> steps;
-        prepend(steps, target.left(slash + 1), true);
-        const bool absolute = target.startsWith('/');
-        const Way there = walk(absolute ? openRoot() : spot.folder, absolute ? QStringLiteral("/") : folderOf(spot.shown),
-                               std::move(steps), false, links);
-        spot.linked = true;
-        if (there.kind != Way::Ours) {
-            spot.kind = there.kind == Way::NotOurs ? StoredFile::Spot::NotOurs
-                : there.kind == Way::Refused      ? StoredFile::Spot::Refused
-                                                  : StoredFile::Spot::Missing;
-            spot.reason = there.reason;
-            spot.folder.reset();
-            return spot;
-        }
-        spot.folder = there.open;
-        spot.name = name;
-        spot.shown = joined(there.folder, name);
+    QByteArray temporary;
+    const int fd = createFileBeside(folder, name, rights.mode, &temporary);
+    if (fd < 0) {
+        *reason = QStringLiteral("cannot create a file beside it: ") + systemError();
+        return false;
     }
+    // A group the user may not give is left as the system gave it; the rights are set after it, as a
+    // change of owner may clear some.
+    if (rights.group != gid_t(-1))
+        (void)::fchown(fd, uid_t(-1), rights.group);
+    // The old content stays in place until the new one is whole and on disk; then one rename swaps them.
+    bool ok = (!rights.exact || ::fchmod(fd, rights.mode) == 0) && writeAll(fd, content) && ::fsync(fd) == 0 && ::fstat(fd, written) == 0;
+    *reason = ok ? QString() : systemError();
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        *reason = systemError();
+    }
+    if (ok && ::renameat(folder, temporary.constData(), folder, name.constData()) != 0) {
+        ok = false;
+        *reason = systemError();
+    }
+    if (!ok)
+        ::unlinkat(folder, temporary.constData(), 0);
+    return ok;
 }
 
 StoredFile::StoredFile(QString path, qint64 maxSize, IfDamaged ifDamaged)
@@ -478,12 +287,14 @@ QString StoredFile::keptCopyPath(const QString &file, int number)
     return number <= 1 ? base : base + QLatin1Char('-') + QString::number(number);
 }
 
+
 StoredFile::State StoredFile::read()
 {
     content_.clear();
     known_ = false;
     state_ = State::Missing;
     refusal_.clear();
+    told_ = false;
     if (path_.isEmpty())
         return state_;
     const Way way = followWay(folderOf(path_));
@@ -492,32 +303,31 @@ StoredFile::State StoredFile::read()
         return state_;
     case Way::Refused:
     case Way::NotOurs:
-        refusal_ = way.reason;
-        qWarning("%s", qPrintable(refusal_));
+        refuse(way.reason, way.told);
         return state_ = way.kind == Way::NotOurs ? State::NotOurs : State::Refused;
     case Way::Ours:
         break;
     }
-    const Spot spot = locate(way, nameOf(path_));
-    switch (spot.kind) {
-    case Spot::Missing:
+    const Entry entry = findEntry(way, nameOf(path_));
+    switch (entry.kind) {
+    case Entry::Missing:
         return state_;
-    case Spot::Refused:
-        refusal_ = path_ + QStringLiteral(": not a regular file; left as it is");
+    case Entry::Refused:
+        refusal_ = entry.reason.isEmpty() ? path_ + QStringLiteral(": not a regular file; left as it is") : entry.reason;
+        told_ = entry.told;
         return state_ = State::Refused;
-    case Spot::NotOurs:
-        refusal_ = spot.reason.isEmpty() ? notOursText(path_) : spot.reason;
-        qWarning("%s", qPrintable(refusal_));
+    case Entry::NotOurs:
+        refuse(entry.reason.isEmpty() ? notOursText(path_) : entry.reason, entry.told);
         return state_ = State::NotOurs;
-    case Spot::Found:
+    case Entry::Found:
         break;
     }
     known_ = true;
-    device_ = spot.info.st_dev;
-    inode_ = spot.info.st_ino;
+    device_ = entry.info.st_dev;
+    inode_ = entry.info.st_ino;
     state_ = State::Damaged;
 
-    Descriptor file(openForReading(spot.folder->fd(), spot.name));
+    Descriptor file(openForReading(entry.folder->fd(), entry.name));
     struct stat info = {};
     if (file.fd < 0 || ::fstat(file.fd, &info) != 0)
         return state_;
@@ -557,33 +367,39 @@ void StoredFile::markDamaged()
         state_ = State::Damaged;
 }
 
-bool StoredFile::keepAside(const Spot &spot, QString *error)
+void StoredFile::refuse(const QString &reason, bool told)
 {
-    const QString target = spot.shown;
+    refusal_ = reason;
+    told_ = told;
+    if (!told)
+        qWarning("%s", qPrintable(refusal_));
+}
+
+bool StoredFile::keepAside(const Entry &entry, QString *error)
+{
+    const QString target = entry.shown;
     const QString changed = target + QStringLiteral(": changed since it was read; left as it is");
     if (!known_)
         return fail(error, changed);
-    const int folder = spot.folder->fd();
-    const QString name = QFile::decodeName(spot.name);
+    const int folder = entry.folder->fd();
+    const QString name = QFile::decodeName(entry.name);
     // A copy of the same bytes is there already: the file needs no second one.
-    Descriptor damaged(openForReading(folder, spot.name));
-    struct stat own = {};
-    const bool comparable = damaged.fd >= 0 && ::fstat(damaged.fd, &own) == 0;
+    Descriptor damaged(openForReading(folder, entry.name));
     int highest = 0;
-    for (const QByteArray &entry : entriesOf(folder)) {
-        const int number = keptCopyNumber(QFile::decodeName(entry), name);
+    for (const QByteArray &entryName : entriesOf(folder)) {
+        const int number = keptCopyNumber(QFile::decodeName(entryName), name);
         if (number == 0)
             continue;
         highest = std::max(highest, number);
         struct stat copy = {};
-        if (!isOurPlainFile(folder, entry, &copy))
+        if (!isOurPlainFile(folder, entryName, &copy))
             continue;
         if (copy.st_dev == device_ && copy.st_ino == inode_)
             return true;
-        if (!comparable || copy.st_size != own.st_size)
+        if (damaged.fd < 0)
             continue;
-        Descriptor other(openForReading(folder, entry));
-        if (other.fd >= 0 && sameBytes(damaged.fd, other.fd))
+        Descriptor other(openForReading(folder, entryName));
+        if (other.fd >= 0 && sameBytes(damaged.fd, other.fd, maxSize_))
             return true;
     }
 
@@ -592,9 +408,9 @@ bool StoredFile::keepAside(const Spot &spot, QString *error)
         const QByteArray toName = local(keptCopyPath(name, number));
         // A second name for the file: it stays in place until the new content replaces it, and an
         // earlier copy is never replaced. Where links are not had, it is moved without replacing.
-        const bool linked = ::linkat(folder, spot.name.constData(), folder, toName.constData(), 0) == 0;
+        const bool linked = ::linkat(folder, entry.name.constData(), folder, toName.constData(), 0) == 0;
         const bool moved = !linked && errno != EEXIST
-            && ::renameat2(folder, spot.name.constData(), folder, toName.constData(), RENAME_NOREPLACE) == 0;
+            && ::renameat2(folder, entry.name.constData(), folder, toName.constData(), RENAME_NOREPLACE) == 0;
         if (!linked && !moved && errno == EEXIST)
             continue;
         if (!linked && !moved)
@@ -607,7 +423,7 @@ bool StoredFile::keepAside(const Spot &spot, QString *error)
             if (linked)
                 ::unlinkat(folder, toName.constData(), 0);
             else
-                ::renameat2(folder, toName.constData(), folder, spot.name.constData(), RENAME_NOREPLACE);
+                ::renameat2(folder, toName.constData(), folder, entry.name.constData(), RENAME_NOREPLACE);
             return fail(error, changed);
         }
         qWarning("%s: kept as %s", qPrintable(target), qPrintable(to));
@@ -623,60 +439,48 @@ bool StoredFile::write(const QByteArray &content, QString *error)
     // What the next read would refuse is never written.
     if (content.size() > maxSize_)
         return fail(error, path_ + QStringLiteral(": larger than the file may be; left as it is"));
+    // A reason said once on standard error is not said again at every save.
+    const auto refused = [error](const QString &reason, bool told) { return fail(error, told ? QString() : reason); };
     if (state_ == State::Refused || state_ == State::NotOurs)
-        return fail(error, refusal_);
+        return refused(refusal_, told_);
     // Our own folders are made when missing; a link leads somewhere that is not ours to build.
     const Way way = makeWay(folderOf(path_));
     if (way.kind != Way::Ours)
-        return fail(error, way.reason);
-    const Spot spot = locate(way, nameOf(path_));
-    if (spot.kind == Spot::Refused)
-        return fail(error, spot.reason.isEmpty() ? spot.shown + QStringLiteral(": not a regular file (or too many levels of links); left as it is")
-                                                 : spot.reason);
-    if (spot.kind == Spot::NotOurs)
-        return fail(error, spot.reason.isEmpty() ? notOursText(path_) : spot.reason);
-    if (!spot.folder)
-        return fail(error, spot.reason.isEmpty() ? spot.shown + QStringLiteral(": the folder the link leads to is missing") : spot.reason);
-    const QString finalPath = spot.shown;
-    const int folder = spot.folder->fd();
+        return refused(way.reason, way.told);
+    const Entry entry = findEntry(way, nameOf(path_));
+    if (entry.kind == Entry::Refused)
+        return refused(entry.reason.isEmpty() ? entry.shown + QStringLiteral(": not a regular file; left as it is") : entry.reason,
+                       entry.told);
+    if (entry.kind == Entry::NotOurs)
+        return refused(entry.reason.isEmpty() ? notOursText(path_) : entry.reason, entry.told);
+    if (!entry.folder)
+        return fail(error, entry.reason.isEmpty() ? entry.shown + QStringLiteral(": the folder the link leads to is missing") : entry.reason);
+    const QString finalPath = entry.shown;
+    const int folder = entry.folder->fd();
 
-    const bool replacing = spot.kind == Spot::Found;
+    const bool replacing = entry.kind == Entry::Found;
     if (state_ == State::Damaged && replacing) {
         if (ifDamaged_ == IfDamaged::LeaveAlone)
             return fail(error, finalPath + QStringLiteral(": could not be read whole; left as it is"));
-        if (!keepAside(spot, error))
+        if (!keepAside(entry, error))
             return false;
     }
 
-    // The new file reads as the old one did, but its owner can always read it back (one of mode 000
-    // would be kept aside again at every start); a new one takes what the umask leaves of rw for all.
-    const mode_t mode = replacing ? ((spot.info.st_mode & 0777) | 0600) : 0666;
-    QByteArray temporary;
-    const int fd = createFileBeside(folder, QFile::decodeName(spot.name), mode, &temporary);
-    if (fd < 0)
-        return fail(error, finalPath + QStringLiteral(": cannot create a file beside it: ") + systemError());
-    // The old content stays in place until the new one is whole and on disk; then one rename swaps them.
+    // The new file reads as the old one did, with its group, but its owner can always read it back (one
+    // of mode 000 would be kept aside again at every start); a new one takes what the umask leaves of rw
+    // for all.
+    Rights rights;
+    if (replacing)
+        rights = {(entry.info.st_mode & 0777) | 0600, true, entry.info.st_gid};
     struct stat written = {};
-    bool ok = (!replacing || ::fchmod(fd, mode) == 0) && writeAll(fd, content) && ::fsync(fd) == 0
-        && ::fstat(fd, &written) == 0;
-    QString reason = ok ? QString() : systemError();
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        reason = systemError();
-    }
-    if (ok && ::renameat(folder, temporary.constData(), folder, spot.name.constData()) != 0) {
-        ok = false;
-        reason = systemError();
-    }
-    if (!ok) {
-        ::unlinkat(folder, temporary.constData(), 0);
+    QString reason;
+    if (!replaceBeside(folder, entry.name, content, rights, &written, &reason))
         return fail(error, finalPath + QStringLiteral(": ") + reason);
-    }
     state_ = State::Read;
     known_ = true;
     device_ = written.st_dev;
     inode_ = written.st_ino;
-    removeSaveLeftovers(folder, QFile::decodeName(spot.name));
+    removeSaveLeftovers(folder, entry.name);
     if (!syncFolder(folder, &reason))
         return fail(error, finalPath + QStringLiteral(": written, but its folder did not reach the disk: ") + reason);
     return true;

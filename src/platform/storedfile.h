@@ -5,69 +5,43 @@
 // - Only a regular file of the running user is read, written over or moved. A link is followed only
 //   when it is the running user's (or root's) and leads to a file of the running user's; anything else
 //   is another user's and left alone (reported on standard error).
-// - Every folder on the way from the home folder (or, for a path outside it, from the root) to the file
-//   is looked at before it is entered: a link there is followed only when it is the running user's (or
-//   root's), and every step of where it leads is looked at in turn. Behind any other link nothing is
-//   read, written, created or moved (see followWay). The way is walked with open folders, one step at
-//   a time, and everything is then done inside the last one: a folder on the way swapped for a link
-//   after it was looked at changes nothing.
+// - The way to the file, and the file's own links, are walked and judged as platform/way.h says; behind
+//   a link or in a folder refused there nothing is read, written, created or moved.
 // - What is no regular file (a pipe, a device, a folder, also behind a link) is neither read nor written.
 // - A file that was there but was not read whole, or whose content its owner did not take, is kept
-//   aside under a name of its own before the first write over it; each distinct file gets its own copy.
+//   aside under a name of its own before the first write over it; each distinct file gets its own copy
+//   (files are compared only up to the read bound: a larger one always gets a copy of its own).
 //   Only the file that was read is moved, never one that took its place since.
 // - A write goes into ".<name>.parlomat-XXXXXX" beside the file, reaches the disk, is renamed over the
-//   file, and the folder reaches the disk too. The new file keeps the old one's rights, and its owner
-//   may always read and write it. Such files that cut-off saves left are removed after
+//   file, and the folder reaches the disk too. The new file keeps the old one's rights and group, and
+//   its owner may always read and write it. Such files that cut-off saves left are removed after
 //   each successful write.
+
+#include "platform/way.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <memory>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <utility>
 
 namespace platform {
 
-// A folder held open (O_PATH) by the walk that reached it.
-class OpenFolder
+// The rights of a new file: mode as it stands (exact) or as the umask leaves it, and a group where the
+// user may give it (-1: the one the system gives).
+struct Rights
 {
-public:
-    explicit OpenFolder(int fd) : fd_(fd) {}
-    ~OpenFolder();
-    OpenFolder(const OpenFolder &) = delete;
-    OpenFolder &operator=(const OpenFolder &) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
+    mode_t mode = 0666;
+    bool exact = false;
+    gid_t group = gid_t(-1);
 };
 
-// Where the folders of a path lead, each step from the home folder on looked at before it is taken. A
-// ".." is taken in the folder reached so far, as the system takes it.
-struct Way
-{
-    enum Kind {
-        Ours,    // every step is there; each link on the way was followed
-        Missing, // a step is not there (a plain folder that may be made, or where a link leads)
-        NotOurs, // a link that is another user's, or leads to another user's folder
-        Refused, // something that is no folder, a loop of links, a step that cannot be looked at
-    } kind = Ours;
-    QString folder;      // Ours: the folder, every link on the way followed
-    QString step;        // otherwise: the step at fault (Missing: the first that is not there)
-    bool linked = false; // Missing: the step is where a link leads, not ours to make
-    QString reason;      // otherwise: why, for standard error
-    std::shared_ptr<const OpenFolder> open; // Ours: the folder itself; do everything relative to it
-
-    int fd() const { return open ? open->fd() : -1; }
-};
-Way followWay(const QString &folder);
-// followWay, and the missing steps made one by one when no link leads to them.
-Way makeWay(const QString &folder);
-
-// A new file of our own in the open folder, named ".<name>.parlomat-XXXXXX" (six letters or digits), for
-// content that is then renamed over name; opened for writing. -1 with errno set when none was made.
-int createFileBeside(int folder, const QString &name, mode_t mode, QByteArray *created);
+// Puts content in place of name in the open folder: it goes into a new file of our own beside it
+// (".<name>.parlomat-XXXXXX", the name cut short to fit the file system's limit), reaches the disk, and
+// is renamed over name. False, with the reason, when name was left as it was; written: the new file.
+bool replaceBeside(int folder, const QByteArray &name, const QByteArray &content, const Rights &rights,
+                   struct stat *written, QString *reason);
 
 class StoredFile
 {
@@ -101,7 +75,7 @@ public:
     // when nothing was written: no regular file, not ours, a damaged file that cannot be kept aside (or
     // one that changed since it was read), the file read as refused or not ours, content larger than
     // maxSize (which no read takes), a folder on the way behind a link that is not followed, or a
-    // failure of the system.
+    // failure of the system. error stays empty when the reason was already said on standard error.
     bool write(const QByteArray &content, QString *error = nullptr);
 
     QString path() const { return path_; }
@@ -112,9 +86,9 @@ public:
     static QString keptCopyPath(const QString &file, int number = 1);
 
 private:
-    struct Spot;
-    static Spot locate(const Way &way, const QString &fileName);
-    bool keepAside(const Spot &spot, QString *error);
+    bool keepAside(const Entry &entry, QString *error);
+    // Remembers why the file was refused and says it, unless that was said already.
+    void refuse(const QString &reason, bool told);
 
     QString path_;
     qint64 maxSize_;
@@ -123,6 +97,7 @@ private:
     QByteArray content_;
     // Why the file read was refused or not ours.
     QString refusal_;
+    bool told_ = false; // refusal_ was said on standard error
     // The file at the path last read or written: only it is ever moved aside.
     bool known_ = false;
     dev_t device_ = 0;

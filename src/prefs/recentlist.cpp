@@ -106,7 +106,8 @@ bool RecentList::save()
     QString error;
     if (file_.write(text, &error))
         return true;
-    qWarning("recent applications: %s", qPrintable(error));
+    if (!error.isEmpty())
+        qWarning("recent applications: %s", qPrintable(error));
     return false;
 }
 

@@ -30,6 +30,19 @@ bool handOverToOrdinaryUser(const QString &folder)
     return true;
 }
 
+namespace {
+// Gives the folder and all in it back to root: root stores nothing in another user's folder.
+bool handBackToRoot(const QString &folder)
+{
+    bool ok = ::lchown(QFile::encodeName(folder).constData(), 0, 0) == 0;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        ok = ::lchown(QFile::encodeName(it.next()).constData(), 0, 0) == 0 && ok;
+    return ok;
+}
+} // namespace
+
 bool becomeOrdinaryUser()
 {
     return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
@@ -51,7 +64,7 @@ bool asOrdinaryUser(const QString &folder, const std::function<bool()> &work)
     int status = 0;
     if (::waitpid(child, &status, 0) != child)
         return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return handBackToRoot(folder) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace testsupport
