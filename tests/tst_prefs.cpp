@@ -539,6 +539,88 @@ private slots:
         QVERIFY(QFileInfo(place.filePath(QStringLiteral(".preferences.json.parlomat-DirAbc"))).isDir());
     }
 
+    // A name as long as the file system takes (255 bytes), at the path or where a link of ours leads:
+    // the save's file beside it fits the limit too, and what a cut-off save of such a name left is
+    // swept as any other.
+    void aNameOfTheLongestLengthIsSaved_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<int>("length");
+        QTest::newRow("255 bytes") << false << 255;
+        QTest::newRow("a link to 250 bytes") << true << 250;
+        QTest::newRow("255 bytes of two-byte letters") << false << 254;
+    }
+    void aNameOfTheLongestLengthIsSaved()
+    {
+        QFETCH(bool, linked);
+        QFETCH(int, length);
+        QTemporaryDir place;
+        // "é" is two bytes: a name cut short may end inside a letter.
+        const QString name = length % 2 == 0 && !linked ? QString(length / 2, QChar(0xe9)) : QString(length, QLatin1Char('n'));
+        QCOMPARE(QFile::encodeName(name).size(), length);
+        const QString real = place.filePath(name);
+        const QString path = linked ? place.filePath(QStringLiteral("preferences.json")) : real;
+        if (linked)
+            QVERIFY(QFile::link(name, path));
+        QString error;
+        QVERIFY2(save(path, "{}", &error), qPrintable(error));
+        QCOMPARE(contentOf(real), QByteArray("{}"));
+        // What a save killed halfway leaves: the same cut-short name with six letters of its own.
+        const QByteArray leftover = '.' + QFile::encodeName(name).left(255 - 17) + ".parlomat-AbC123";
+        QCOMPARE(leftover.size(), length >= 238 ? 255 : length + 17);
+        QVERIFY(testsupport::plantInPlace(QStringLiteral("plain"), place.filePath(QFile::decodeName(leftover)), {}, "{\"cut"));
+        QVERIFY2(save(path, R"({"RecentSearches":"x"})", &error), qPrintable(error));
+        QCOMPARE(contentOf(real), QByteArray(R"({"RecentSearches":"x"})"));
+        QCOMPARE(filesBeside(place.path()).size(), linked ? 2 : 1);
+    }
+
+    // A replaced file keeps its group (where the user may give it), as it keeps its rights.
+    void aSaveKeepsTheGroup()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root may give a file a group it is not in");
+        QTemporaryDir place;
+        const QString path = place.filePath(QStringLiteral("preferences.json"));
+        QVERIFY(save(path, "{}"));
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 0, 65534), 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+        QVERIFY(save(path, R"({"RecentSearches":"x"})"));
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(info.st_gid, gid_t(65534));
+        QCOMPARE(info.st_mode & 07777, mode_t(0640));
+    }
+
+    // A damaged file larger than the read bound is never read whole to compare it with the copies
+    // kept before: it is kept aside as a copy of its own, even beside a copy of the same bytes. One
+    // within the bound that equals a kept copy is not kept twice.
+    void aLargeDamagedFileIsNotReadToCompare_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("within the bound") << qint64(1000) << QStringList{"preferences.json.unreadable"};
+        QTest::newRow("past the bound")
+            << qint64(3000) << QStringList{"preferences.json.unreadable", "preferences.json.unreadable-2"};
+    }
+    void aLargeDamagedFileIsNotReadToCompare()
+    {
+        QFETCH(qint64, size);
+        QFETCH(QStringList, kept);
+        constexpr qint64 kBound = 2048;
+        QTemporaryDir place;
+        const QString path = place.filePath(QStringLiteral("preferences.json"));
+        const QByteArray damaged(size, '{');
+        QVERIFY(testsupport::plantInPlace(QStringLiteral("plain"), keptCopy(path), {}, damaged));
+        QVERIFY(testsupport::plantInPlace(QStringLiteral("plain"), path, {}, damaged));
+        StoredFile file(path, kBound);
+        file.read();
+        if (size <= kBound)
+            file.markDamaged();
+        QVERIFY(file.write("{}"));
+        QCOMPARE(filesBeside(place.path(), QStringLiteral("preferences.json.")), kept);
+        QCOMPARE(contentOf(path), QByteArray("{}"));
+    }
+
     // Reading takes memory by the file's own size, not by the limit, and still stops at the limit when
     // the size tells nothing.
     void readsTakeWhatTheFileNeeds()
@@ -724,13 +806,17 @@ private slots:
         QTest::newRow("root's link to a folder that holds their link") << "their link inside" << false;
         QTest::newRow("'..' behind our link") << "dot-dot" << true;
         QTest::newRow("'..' behind their link") << "dot-dot, their link" << false;
+        QTest::newRow("our link to a folder that is missing") << "missing" << false;
+        QTest::newRow("a loop of links among folders") << "loop" << false;
+        QTest::newRow("a link that cannot be read, for an ordinary user") << "unreadable" << false;
     }
     void everyStepWhereALinkLeadsIsLookedAt()
     {
         QFETCH(QString, layout);
         QFETCH(bool, stored);
         const bool root = ::geteuid() == 0;
-        if (!root && layout != QLatin1String("dot-dot"))
+        const QStringList anyUser{"dot-dot", "missing", "loop"};
+        if (!root && !anyUser.contains(layout))
             QSKIP("only root can make root's links for another user, or give a link to another user");
         QTemporaryDir place;
         const auto at = [&](const char *inside) { return place.filePath(QLatin1String(inside)); };
@@ -745,7 +831,28 @@ private slots:
         secretFile.close();
         QString file;     // what the program is asked to store
         QString expected; // where it must land ("": nowhere)
-        if (layout == QLatin1String("system link")) {
+        QString said;     // what standard error says when nothing is stored
+        const bool asUser = layout == QLatin1String("system link") || layout == QLatin1String("unreadable");
+        if (layout == QLatin1String("missing")) {
+            // Nothing is made where a link leads: the folder is not ours to build.
+            QVERIFY(QDir().mkpath(at("home/.config")));
+            QVERIFY(QFile::link(at("elsewhere/gone/app"), at("home/.config/app")));
+            file = at("home/.config/app/preferences.json");
+            said = QStringLiteral("the folder the link leads to is missing");
+        } else if (layout == QLatin1String("loop")) {
+            QVERIFY(QDir().mkpath(at("home/.config")));
+            QVERIFY(QFile::link(at("home/b/x"), at("home/a")) && QFile::link(at("home/a/y"), at("home/b")));
+            QVERIFY(QFile::link(at("home/a/app"), at("home/.config/app")));
+            file = at("home/.config/app/preferences.json");
+            said = QStringLiteral("too many levels of links");
+        } else if (layout == QLatin1String("unreadable")) {
+            // Root's link whose target only root may read: the first process's current folder.
+            QVERIFY(QDir().mkpath(at("home/.config")));
+            QVERIFY(testsupport::giveToOrdinaryUser(at("home")) && testsupport::giveToOrdinaryUser(at("home/.config")));
+            QVERIFY(QFile::link(QStringLiteral("/proc/1/cwd/app"), at("home/.config/app")));
+            file = at("home/.config/app/preferences.json");
+            said = QStringLiteral("the link cannot be read (Permission denied)");
+        } else if (layout == QLatin1String("system link")) {
             // /sys → var as root keeps it; the user's own folder lies behind it.
             QVERIFY(QDir().mkpath(at("var/config")));
             QVERIFY(testsupport::giveToOrdinaryUser(at("var/config")) && testsupport::giveToOrdinaryUser(at("home")));
@@ -770,11 +877,16 @@ private slots:
         const QByteArray homeBefore = qgetenv("HOME");
         qputenv("HOME", native(at("home")));
         const auto restoreHome = qScopeGuard([&] { qputenv("HOME", homeBefore); });
-        const auto write = [&file] { return StoredFile(file, JsonPreferenceStore::kMaxFileSize).write("{}"); };
-        if (!stored)
+        // 0: stored; 1: not stored, and the error says why.
+        const auto write = [&file, &said] {
+            QString error;
+            const bool written = StoredFile(file, JsonPreferenceStore::kMaxFileSize).write("{}", &error);
+            return written || (!said.isEmpty() && error.contains(said));
+        };
+        if (!stored && said.isEmpty())
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("another user's")));
         bool written = false;
-        if (layout == QLatin1String("system link")) {
+        if (asUser) {
             const pid_t child = ::fork();
             QVERIFY(child >= 0);
             if (child == 0)
@@ -782,6 +894,13 @@ private slots:
             int status = 0;
             QCOMPARE(::waitpid(child, &status, 0), child);
             written = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            if (!said.isEmpty()) {
+                QVERIFY2(written, "the error says why");
+                written = QFileInfo::exists(file);
+            }
+        } else if (!said.isEmpty()) {
+            QVERIFY2(write(), "the error says why");
+            written = QFileInfo::exists(file);
         } else {
             StoredFile storedFile(file, JsonPreferenceStore::kMaxFileSize);
             QCOMPARE(storedFile.read(), stored ? StoredFile::State::Missing : StoredFile::State::NotOurs);
@@ -793,6 +912,8 @@ private slots:
         QCOMPARE(contentOf(at("secret/app/preferences.json")), before);
         QCOMPARE(filesBeside(at("secret/app")), QStringList{"preferences.json"});
         QVERIFY(!QFileInfo::exists(at("home/.config/app")) || QFileInfo(at("home/.config/app")).isSymLink());
+        if (layout == QLatin1String("missing"))
+            QVERIFY(!QFileInfo::exists(at("elsewhere")));
     }
 
     // A file its owner cannot read is kept aside once, and the new one is written so that its owner

@@ -25,6 +25,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <glib.h>
 
 #include <cerrno>
@@ -602,6 +603,41 @@ private slots:
     // flock needs no access to the file: a living program holds its lock whatever the file's mode. One
     // made under a restrictive umask, or made read-only or unreadable since, is neither removed nor
     // taken over by a later start, and the program made under that umask listens all the same.
+    // Takers and holders on their way out, all at once: a holder removes the file before it lets go,
+    // so a taker may lock a file that has just left its name. It must then try again, or two would
+    // hold the lock at the same time.
+    void aLockIsNeverHeldTwice()
+    {
+        QTemporaryDir place;
+        const platform::Way way = platform::makeWay(place.path());
+        QCOMPARE(way.kind, platform::Way::Ours);
+        std::atomic<int> holders{0}, most{0}, taken{0};
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> takers;
+        for (int i = 0; i < 6; ++i)
+            takers.emplace_back([&] {
+                platform::FileLock lock(way.open, QStringLiteral("instance.lock"), place.filePath(QStringLiteral("instance.lock")));
+                while (!stop) {
+                    if (lock.take() != platform::FileLock::State::Ours)
+                        continue;
+                    const int now = ++holders;
+                    int seen = most;
+                    while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                    }
+                    ++taken;
+                    std::this_thread::yield();
+                    --holders;
+                    lock.release();
+                }
+            });
+        QThread::msleep(2000);
+        stop = true;
+        for (std::thread &taker : takers)
+            taker.join();
+        QVERIFY(taken > 100);
+        QCOMPARE(most.load(), 1);
+    }
+
     void livingHolderKeepsItsLock_data()
     {
         QTest::addColumn<int>("mask");
