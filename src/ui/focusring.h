@@ -23,7 +23,8 @@ void paintFocusRing(QPainter &painter, const QPalette &palette, const QRectF &re
 void paintFocusRing(QPainter &painter, const QColor &color, const QRectF &rect, qreal radius);
 
 // Shows the ring around control while it has the keyboard focus, over what its style draws: some
-// styles mark the focus with a frame that hardly shows against a dark window.
+// styles mark the focus with a frame that hardly shows against a dark window. On a push button the ring
+// also reads against the frame the style draws there without the focus (a default button's frame).
 void addFocusRing(QWidget *control);
 
 } // namespace ui
