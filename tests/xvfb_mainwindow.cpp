@@ -37,6 +37,7 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include <climits>
 #include <cmath>
 #include <memory>
 
@@ -48,6 +49,8 @@ namespace {
 
 // Where the list starts a cell's text, from the cell's left edge.
 constexpr int kNameInset = 4;
+// A key row's "row" when the keys choose none.
+constexpr int kNoRow = INT_MIN;
 
 // The region list's row with the widest name.
 int longestNameRow(ARListBox *list)
@@ -568,31 +571,54 @@ private slots:
     // Keys only: from the search field Tab into the list, then the keys that choose a row. The first
     // Down takes the first row; Home and End (with Ctrl or without) go to the first and the last row.
     // Rows are chosen whole: the list never slides sideways and the chosen row's flag stays in view.
+    // Left and Right have nothing to move across: they change neither the chosen row nor the column
+    // the keys stand on, nor where the user has slid the list sideways.
     void keysChooseRows_data()
     {
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("keys");
-        QTest::addColumn<int>("row"); // counted from the end when negative
+        QTest::addColumn<int>("row"); // counted from the end when negative; kNoRow: none is chosen
         // The row was in view before it was chosen: a row gets its picture when it is drawn unchosen.
         QTest::addColumn<bool>("flag");
+        // The user has slid the list sideways to its far end before the keys.
+        QTest::addColumn<bool>("slid");
 
         const QString all;
-        QTest::newRow("down") << all << QStringList{"Down"} << 0 << true;
-        QTest::newRow("down down") << all << QStringList{"Down", "Down"} << 1 << true;
-        QTest::newRow("up") << all << QStringList{"Up"} << 0 << true;
-        QTest::newRow("down, one hit") << QStringLiteral("Chad") << QStringList{"Down"} << 0 << true;
-        QTest::newRow("end") << all << QStringList{"End"} << -1 << false;
-        QTest::newRow("end home") << all << QStringList{"End", "Home"} << 0 << true;
-        QTest::newRow("home") << all << QStringList{"Home"} << 0 << true;
-        QTest::newRow("ctrl+end") << all << QStringList{"Control_L+End"} << -1 << false;
-        QTest::newRow("ctrl+end ctrl+home") << all << QStringList{"Control_L+End", "Control_L+Home"} << 0 << true;
-        QTest::newRow("page down, page up") << all << QStringList{"Down", "Page_Down", "Page_Up"} << 0 << true;
-        QTest::newRow("ctrl+end, few hits") << QStringLiteral("Guinea") << QStringList{"Control_L+End"} << -1 << true;
+        QTest::newRow("down") << all << QStringList{"Down"} << 0 << true << false;
+        QTest::newRow("down down") << all << QStringList{"Down", "Down"} << 1 << true << false;
+        QTest::newRow("up") << all << QStringList{"Up"} << 0 << true << false;
+        QTest::newRow("down, one hit") << QStringLiteral("Chad") << QStringList{"Down"} << 0 << true << false;
+        QTest::newRow("end") << all << QStringList{"End"} << -1 << false << false;
+        QTest::newRow("end home") << all << QStringList{"End", "Home"} << 0 << true << false;
+        QTest::newRow("home") << all << QStringList{"Home"} << 0 << true << false;
+        QTest::newRow("ctrl+end") << all << QStringList{"Control_L+End"} << -1 << false << false;
+        QTest::newRow("ctrl+end ctrl+home")
+            << all << QStringList{"Control_L+End", "Control_L+Home"} << 0 << true << false;
+        QTest::newRow("page down, page up") << all << QStringList{"Down", "Page_Down", "Page_Up"} << 0 << true << false;
+        QTest::newRow("ctrl+end, few hits")
+            << QStringLiteral("Guinea") << QStringList{"Control_L+End"} << -1 << true << false;
         QTest::newRow("ctrl+end, more hits than shown")
-            << QStringLiteral("ala") << QStringList{"Control_L+End"} << -1 << false;
-        QTest::newRow("end, few hits") << QStringLiteral("Guinea") << QStringList{"Down", "End"} << -1 << true;
+            << QStringLiteral("ala") << QStringList{"Control_L+End"} << -1 << false << false;
+        QTest::newRow("end, few hits") << QStringLiteral("Guinea") << QStringList{"Down", "End"} << -1 << true << false;
         QTest::newRow("ctrl+home, few hits")
-            << QStringLiteral("Guinea") << QStringList{"Control_L+End", "Control_L+Home"} << 0 << true;
+            << QStringLiteral("Guinea") << QStringList{"Control_L+End", "Control_L+Home"} << 0 << true << false;
+
+        QTest::newRow("left") << all << QStringList{"Left"} << kNoRow << false << false;
+        QTest::newRow("right") << all << QStringList{"Right"} << kNoRow << false << false;
+        QTest::newRow("right left") << all << QStringList{"Right", "Left"} << kNoRow << false << false;
+        QTest::newRow("right down") << all << QStringList{"Right", "Down"} << 0 << true << false;
+        QTest::newRow("down right") << all << QStringList{"Down", "Right"} << 0 << true << false;
+        QTest::newRow("down left") << all << QStringList{"Down", "Left"} << 0 << true << false;
+        QTest::newRow("down right down") << all << QStringList{"Down", "Right", "Down"} << 1 << true << false;
+        QTest::newRow("end right") << all << QStringList{"End", "Right"} << -1 << false << false;
+        QTest::newRow("end left") << all << QStringList{"End", "Left"} << -1 << false << false;
+        QTest::newRow("right, one hit") << QStringLiteral("Chad") << QStringList{"Right"} << kNoRow << false << false;
+        QTest::newRow("down right, one hit")
+            << QStringLiteral("Chad") << QStringList{"Down", "Right"} << 0 << true << false;
+        QTest::newRow("slid, right") << all << QStringList{"Right"} << kNoRow << false << true;
+        QTest::newRow("slid, left") << all << QStringList{"Left"} << kNoRow << false << true;
+        QTest::newRow("slid, down left") << all << QStringList{"Down", "Left"} << 0 << false << true;
+        QTest::newRow("slid, end right") << all << QStringList{"End", "Right"} << -1 << false << true;
     }
 
     void keysChooseRows()
@@ -601,8 +627,10 @@ private slots:
         QFETCH(QStringList, keys);
         QFETCH(int, row);
         QFETCH(bool, flag);
+        QFETCH(bool, slid);
         Window1 *w = openIn(Look::Light);
         ARListBox *list = w->LBRegionen;
+        QScrollBar *sideways = list->horizontalScrollBar();
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         w->SearchField1->setFocus(Qt::MouseFocusReason);
@@ -612,36 +640,52 @@ private slots:
             QVERIFY(typeKeys(w, QStringLiteral("Return")));
             QTRY_VERIFY(list->rowCount() < 257);
             // Short names fit: nothing lies beside the list.
-            QTRY_VERIFY(!list->horizontalScrollBar()->isVisible());
+            QTRY_VERIFY(!sideways->isVisible());
         }
+        if (slid) {
+            sideways->setValue(sideways->maximum()); // as the user drags the bar to its end
+            QVERIFY(sideways->value() > 0);
+        }
+        const int across = sideways->value();
         QCOMPARE(list->selectedRowIndex(), -1);
-        const bool sidewaysBar = list->horizontalScrollBar()->isVisible();
-        const int expected = row < 0 ? list->rowCount() + row : row;
+        const bool regionShown = w->cvFlag->isVisible();
+        const QString region = w->cvFlag->toolTip();
+        const bool sidewaysBar = sideways->isVisible();
+        const bool chosen = row != kNoRow;
+        // With none chosen, the keys still start from the first row.
+        const int expected = !chosen ? 0 : row < 0 ? list->rowCount() + row : row;
 
         QVERIFY(typeKeys(w, QStringLiteral("Tab")));
         QTRY_VERIFY(list->hasFocus());
         for (const QString &key : keys)
             QVERIFY2(typeKeys(w, key), qPrintable(key));
-        QCOMPARE(list->selectedRowIndex(), expected);
+        QCOMPARE(list->selectedRowIndex(), chosen ? expected : -1);
         QCOMPARE(list->currentIndex().row(), expected);
+        QCOMPARE(list->currentIndex().column(), 0);
         QVERIFY(list->hasFocus());
-        // The chosen row is the chosen region.
-        QVERIFY(w->cvFlag->isVisible());
-        QCOMPARE(w->cvFlag->toolTip(), list->cellTextAt(expected, 1));
+        // The chosen row is the chosen region; with none chosen, the region stays as it was.
+        QCOMPARE(w->cvFlag->isVisible(), chosen || regionShown);
+        QCOMPARE(w->cvFlag->toolTip(), chosen ? list->cellTextAt(expected, 1) : region);
 
         // Up and down only.
-        QCOMPARE(list->horizontalScrollBar()->isVisible(), sidewaysBar);
-        QCOMPARE(list->horizontalScrollBar()->value(), 0);
-        QCOMPARE(list->columnViewportPosition(0), 0);
+        QCOMPARE(sideways->isVisible(), sidewaysBar);
+        QCOMPARE(sideways->value(), across);
+        QCOMPARE(list->columnViewportPosition(0), -across);
         const QRect shown = list->visualRect(list->model()->index(expected, 1));
         QVERIFY(list->viewport()->rect().contains(QRect(0, shown.top(), 1, shown.height())));
 
-        // As the screen shows it: the row orange to the list's right edge, its flag in the first column.
+        // As the screen shows it: the row orange to the list's right edge, its flag in the first column;
+        // with none chosen, no orange row.
         QString file = QString::fromLatin1(QTest::currentDataTag());
         file.replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"));
         const QImage image = shoot(w, QStringLiteral("mainwindow-keys-%1.png").arg(file));
         const QPoint inRow = list->viewport()->mapTo(w, QPoint(list->viewport()->width() - 3, shown.center().y()));
-        QCOMPARE(QColor(image.pixel((QPointF(inRow) * image.devicePixelRatio()).toPoint())), QColor(0xFF8000));
+        const QColor rowColour(image.pixel((QPointF(inRow) * image.devicePixelRatio()).toPoint()));
+        if (!chosen) {
+            QVERIFY2(rowColour != QColor(0xFF8000), "no row is orange");
+            return;
+        }
+        QCOMPARE(rowColour, QColor(0xFF8000));
         if (flag) {
             const int pixels = flagPixels(image, w, list, expected, QColor(0xFF8000));
             QVERIFY2(pixels > 200, qPrintable(QStringLiteral("%1 flag pixels").arg(pixels)));

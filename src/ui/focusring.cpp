@@ -6,16 +6,72 @@
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QEvent>
+#include <QImage>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace ui {
 
 namespace {
 
 constexpr double kRingContrast = 4.5;
+// Against what the ring covers and what lies beside it inside the control: a mark that reads.
+constexpr double kCoveredContrast = 3.0;
 constexpr qreal kRingWidth = 2.0;
+
+QColor mixed(const QColor &from, const QColor &to, double t)
+{
+    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
+                            from.greenF() + (to.greenF() - from.greenF()) * t,
+                            from.blueF() + (to.blueF() - from.blueF()) * t);
+}
+
+bool readsOn(const QColor &colour, const QList<QColor> &behind, double ratio)
+{
+    return std::all_of(behind.begin(), behind.end(),
+                       [&](const QColor &other) { return contrastRatio(colour, other) >= ratio; });
+}
+
+// What button shows without the focus under its ring and just inside it, across the middle of its
+// sides. A default button's frame is drawn in the highlight, the colour a ring starts from: drawn in
+// that colour, the focus would look like no focus at all.
+QList<QColor> unfocusedEdge(const QPushButton *button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.state &= ~(QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange);
+    option.state |= button->isDown() ? QStyle::State_Sunken : QStyle::State_Raised;
+    option.features = QStyleOptionButton::None;
+    if (button->isDefault())
+        option.features |= QStyleOptionButton::DefaultButton;
+    if (button->autoDefault())
+        option.features |= QStyleOptionButton::AutoDefaultButton;
+    if (button->isFlat())
+        option.features |= QStyleOptionButton::Flat;
+    const qreal dpr = button->devicePixelRatioF();
+    QImage image(button->size() * dpr, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    image.setDevicePixelRatio(dpr);
+    // A button fills nothing itself: the window shows around its frame.
+    image.fill(button->palette().color(QPalette::Window));
+    {
+        QPainter painter(&image);
+        button->style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, button);
+    }
+    QList<QColor> colours;
+    const int depth = qMin(qCeil(kRingWidth * dpr), qMin(image.width(), image.height()) / 2 - 1);
+    const int midX = image.width() / 2, midY = image.height() / 2;
+    for (int i = 0; i <= depth; ++i)
+        colours << image.pixelColor(i, midY) << image.pixelColor(image.width() - 1 - i, midY)
+                << image.pixelColor(midX, i) << image.pixelColor(midX, image.height() - 1 - i);
+    return colours;
+}
 
 // Paints the ring after the control has painted itself.
 class FocusRing : public QObject
@@ -31,8 +87,12 @@ protected:
         // The control's own painting first; QObject::event is public, the control's override runs.
         static_cast<QObject *>(control_)->event(event);
         guarded("focus ring", [&] {
+            QList<QColor> covered;
+            if (auto *button = qobject_cast<QPushButton *>(control_))
+                covered = unfocusedEdge(button);
+            const QColor colour = focusRingColor(control_->palette(), covered);
             QPainter painter(control_);
-            paintFocusRing(painter, control_->palette(), ringRect(), 3);
+            paintFocusRing(painter, colour, ringRect(), 3);
         });
         return true;
     }
@@ -114,30 +174,35 @@ private:
 QColor firstReadable(const QColor &from, const QColor &to, const QList<QColor> &behind, double ratio)
 {
     for (int step = 0; step <= 20; ++step) {
-        const double t = step / 20.0;
-        const QColor mixed = QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
-                                              from.greenF() + (to.greenF() - from.greenF()) * t,
-                                              from.blueF() + (to.blueF() - from.blueF()) * t);
-        bool reads = true;
-        for (const QColor &colour : behind)
-            reads = reads && contrastRatio(mixed, colour) >= ratio;
-        if (reads)
-            return mixed;
+        const QColor colour = mixed(from, to, step / 20.0);
+        if (readsOn(colour, behind, ratio))
+            return colour;
     }
     return to;
 }
 
-QColor focusRingColor(const QPalette &palette)
+QColor focusRingColor(const QPalette &palette, const QList<QColor> &covered)
 {
-    return firstReadable(palette.color(QPalette::Highlight), palette.color(QPalette::WindowText),
-                         {palette.color(QPalette::Window)}, kRingContrast);
+    const QColor from = palette.color(QPalette::Highlight), to = palette.color(QPalette::WindowText);
+    for (int step = 0; step <= 20; ++step) {
+        const QColor colour = mixed(from, to, step / 20.0);
+        if (readsOn(colour, {palette.color(QPalette::Window)}, kRingContrast)
+            && readsOn(colour, covered, kCoveredContrast))
+            return colour;
+    }
+    return to;
 }
 
 void paintFocusRing(QPainter &painter, const QPalette &palette, const QRectF &rect, qreal radius)
 {
+    paintFocusRing(painter, focusRingColor(palette), rect, radius);
+}
+
+void paintFocusRing(QPainter &painter, const QColor &color, const QRectF &rect, qreal radius)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(focusRingColor(palette), kRingWidth));
+    painter.setPen(QPen(color, kRingWidth));
     painter.setBrush(Qt::NoBrush);
     const qreal inset = kRingWidth / 2;
     painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius, radius);

@@ -142,6 +142,8 @@ QPushButton *makeButton(QWidget *window, const char *name, const QString &captio
     button->setGeometry(frame);
     button->setDefault(isDefault);
     button->setAutoDefault(false);
+    // The style marks the focus with the frame it gives the default button: the ring tells them apart.
+    ui::addFocusRing(button);
     return button;
 }
 
@@ -249,6 +251,8 @@ void VersionsCheckWindow::createControls()
     informationField_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     informationField_->setTabChangesFocus(true);
     informationField_->setFrameShape(QFrame::StyledPanel);
+    // The style shows nothing when the field takes the focus.
+    ui::addFocusRing(informationField_);
     // Its colours are the palette's text field colours: white and black in a light look, dark in a dark one.
     informationField_->setGeometry(20, 168, 586, 220);
     edges_->follow(informationField_, FollowLeft | FollowTop | FollowRight | FollowBottom);
