@@ -97,8 +97,11 @@ struct BackgroundRecentDocuments::Worker
             busy = true;
             lock.unlock();
             try {
-                if (update.clear ? !list->clearRecentDocuments() : !list->noteNewRecentDocuments(update.paths))
-                    qWarning("recent documents: the desktop's list was not updated");
+                // The list says why where it fails (once only, where that is for the whole program).
+                if (update.clear)
+                    list->clearRecentDocuments();
+                else
+                    list->noteNewRecentDocuments(update.paths);
             } catch (const std::exception &e) {
                 qWarning("recent documents: %s", e.what());
             } catch (...) {
@@ -187,7 +190,8 @@ bool load(Bookmarks &bookmarks, StoredFile &file)
     if (state == StoredFile::State::Missing)
         return true;
     if (state != StoredFile::State::Read) {
-        qWarning("recent documents: cannot read %s", qPrintable(file.path()));
+        if (!file.told())
+            qWarning("recent documents: cannot read %s", qPrintable(file.path()));
         return false;
     }
     const QByteArray content = file.takeContent();
@@ -238,8 +242,10 @@ bool XbelRecentDocuments::noteNewRecentDocuments(const QStringList &paths)
 {
     QList<QByteArray> uris;
     for (const QString &path : paths) {
-        if (path.isEmpty() || !QDir::isAbsolutePath(path) || path.contains(QChar(0)))
+        if (path.isEmpty() || !QDir::isAbsolutePath(path) || path.contains(QChar(0))) {
+            qWarning("recent documents: not noted, no absolute path: %s", qPrintable(path));
             return false;
+        }
         GError *error = nullptr;
         gchar *uri = g_filename_to_uri(QFile::encodeName(path).constData(), nullptr, &error);
         if (!uri) {

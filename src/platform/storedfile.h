@@ -64,6 +64,9 @@ public:
     // Reads the file afresh. Memory is taken by the file's own size, not by the bound.
     State read();
     State state() const { return state_; }
+    // Why the file was refused or not ours has been said on standard error once for the whole
+    // program: callers need not say it again.
+    bool told() const { return told_; }
     // The content read; empty once taken.
     QByteArray takeContent() { return std::exchange(content_, QByteArray()); }
     // The owner did not take all of what was last read or written at the path: it is kept aside before
