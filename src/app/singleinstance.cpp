@@ -180,8 +180,10 @@ QStringList SingleInstance::defaultLockPaths()
     return paths;
 }
 
-QString SingleInstance::socketPlace(int i, const QString &lockPath, bool make)
+QString SingleInstance::socketPlace(int i, const QString &lockPath, bool make, bool *notThereYet)
 {
+    if (notThereYet)
+        *notThereYet = false;
     // Short, and one of its own for each set of stored files.
     const QByteArray key =
         QCryptographicHash::hash(QFile::encodeName(lockPath), QCryptographicHash::Sha1).toHex().left(8);
@@ -203,9 +205,11 @@ QString SingleInstance::socketPlace(int i, const QString &lockPath, bool make)
     if (way.kind != platform::Way::Ours) {
         if (make || way.kind != platform::Way::Missing)
             std::fprintf(stderr, "single instance: %s\n", qPrintable(way.reason));
+        else if (notThereYet)
+            *notThereYet = true;
         return {};
     }
-    const QString folder = privateFolder(parent, make);
+    const QString folder = privateFolder(parent, make, notThereYet);
     const QString socket = folder + QStringLiteral("/") + QString::fromLatin1(key);
     return !folder.isEmpty() && fits(socket) ? socket : QString();
 }
@@ -220,8 +224,10 @@ QString SingleInstance::defaultName()
     return {};
 }
 
-QString SingleInstance::privateFolder(const QString &parent, bool make)
+QString SingleInstance::privateFolder(const QString &parent, bool make, bool *notThereYet)
 {
+    if (notThereYet)
+        *notThereYet = false;
     const QString folder = parent + QLatin1Char('/') + QString::fromLatin1(identity::kBundleIdentifier)
         + QStringLiteral("-%1").arg(::geteuid());
     const QByteArray native = QFile::encodeName(folder);
@@ -232,6 +238,8 @@ QString SingleInstance::privateFolder(const QString &parent, bool make)
     if (::lstat(native.constData(), &info) != 0) {
         if (make || errno != ENOENT)
             std::fprintf(stderr, "single instance: %s cannot be looked at\n", native.constData());
+        else if (notThereYet)
+            *notThereYet = true;
         return {};
     }
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
@@ -256,9 +264,14 @@ QString SingleInstance::socketAt(int i) const
     if (!fixedSocket_.isEmpty())
         return i == 0 ? fixedSocket_ : QString();
     std::optional<QString> &place = socketPlaces_[size_t(i)];
-    if (!place)
-        place = socketPlace(i, lockPath_);
-    return *place;
+    if (place)
+        return *place;
+    // A folder not there yet may come with a program that is still starting: looked for again.
+    bool notThereYet = false;
+    const QString found = socketPlace(i, lockPath_, false, &notThereYet);
+    if (!notThereYet)
+        place = found;
+    return found;
 }
 
 bool SingleInstance::reach(LockPlace &place) const

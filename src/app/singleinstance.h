@@ -57,15 +57,17 @@ public:
     // private folder under the temporary folder, one under the cache folder. Named after the lock's
     // folder, so that programs of different stored files never meet at one socket. Empty where that
     // place cannot be had. make: the folders on the way are made (the program is to listen there);
-    // else nothing is made, and a place whose folder is not there yet is empty.
-    static QString socketPlace(int i, const QString &lockPath, bool make = false);
+    // else nothing is made, and a place whose folder is not there yet is empty (notThereYet, when
+    // given, tells so).
+    static QString socketPlace(int i, const QString &lockPath, bool make = false, bool *notThereYet = nullptr);
     // The locks of the program's own stored files, in the order they are taken: beside the recent list,
     // beside the preferences.
     static QStringList defaultLockPaths();
     // parent/<bundle id>-<user id>, made with access for this user only (and set so when it was more
     // open); empty when it is a link, not a folder, or another user's. Without make, only a folder
-    // that is already there and for this user only, and nothing is made or changed.
-    static QString privateFolder(const QString &parent, bool make = true);
+    // that is already there and for this user only, and nothing is made or changed (notThereYet, when
+    // given, tells whether the folder is simply not there).
+    static QString privateFolder(const QString &parent, bool make = true, bool *notThereYet = nullptr);
 
     enum class HandOff {
         Taken,       // a running program confirmed receiving every path
@@ -142,8 +144,8 @@ private:
         QByteArray addressName() const;
     };
     mutable std::vector<LockPlace> lockPlaces_;
-    // The socket places, each looked for once when first asked for: a start asks at every step of its
-    // wait.
+    // The socket places, each looked for once when first asked for (again while its folder is not
+    // there): a start asks at every step of its wait.
     mutable std::array<std::optional<QString>, 3> socketPlaces_;
     QString lockPath_;
     int heldAt_ = -1; // the place whose lock another program holds

@@ -2,7 +2,6 @@
 
 #include "identity.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <atomic>
@@ -15,10 +14,11 @@ namespace platform {
 
 namespace {
 
+// A path from the root; not QDir::isAbsolutePath, which also takes Qt's ":/" resource names.
 QString absoluteOrNothing(const char *variable)
 {
     const QString value = QFile::decodeName(qgetenv(variable));
-    return QDir::isAbsolutePath(value) ? value : QString();
+    return value.startsWith(QLatin1Char('/')) ? value : QString();
 }
 
 // Asked from the desktop list's own thread too.
@@ -74,7 +74,7 @@ QString runtimeDir()
         return runtime;
     static std::atomic<bool> said{false};
     sayOnce(said, "XDG_RUNTIME_DIR (" + QFile::encodeName(runtime)
-                      + ") is not a folder that only this user can write into; the program listens elsewhere");
+                      + ") is no folder of this user's that only this user can write into; the program listens elsewhere");
     return {};
 }
 
