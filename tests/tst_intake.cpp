@@ -399,7 +399,7 @@ private slots:
         QVERIFY(name.size() <= 100);
 
         // Without a runtime folder: a private folder under the temporary one, never a bare name there.
-        // Qt's own runtime fallback is taken first: another user's folder in its place makes it give up.
+        // Qt's own runtime fallback (runtime-<user> there) plays no part, whoever's folder stands at it.
         QTemporaryDir shared;
         const QString qtRuntime = shared.filePath(QStringLiteral("runtime-") + qEnvironmentVariable("USER", "root"));
         QVERIFY(QDir().mkpath(qtRuntime));
@@ -419,8 +419,7 @@ private slots:
             qunsetenv("TMPDIR");
         else
             qputenv("TMPDIR", tmpdir);
-        if (!fallback.startsWith(shared.path() + QLatin1Char('/')))
-            QSKIP("the runtime folder of Qt's own fallback was taken");
+        QVERIFY2(fallback.startsWith(shared.path() + QLatin1Char('/')), qPrintable(fallback));
         QCOMPARE(QFileInfo(fallback).absolutePath(), taken);
         QCOMPARE(QFileInfo(QFileInfo(fallback).absolutePath()).permissions() & 0x0077, QFileDevice::Permissions());
         QVERIFY(gaveAway);

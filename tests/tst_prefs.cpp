@@ -125,6 +125,57 @@ private slots:
         QVERIFY(path.endsWith(QLatin1String("/preferences.json")));
     }
 
+    // A configuration folder that is no absolute path counts as unset: the preferences go under the
+    // home's default whatever the current folder. Without an absolute HOME there is none: what is set
+    // holds for the run, and nothing is written anywhere.
+    void preferencesNeedAnAbsoluteFolder_data()
+    {
+        QTest::addColumn<bool>("relativeHome");
+        QTest::addColumn<QByteArray>("config"); // XDG_CONFIG_HOME; null: unset
+        QTest::newRow("relative XDG_CONFIG_HOME") << false << QByteArray("conf");
+        QTest::newRow("relative HOME") << true << QByteArray();
+        QTest::newRow("relative HOME and XDG_CONFIG_HOME") << true << QByteArray("conf");
+    }
+    void preferencesNeedAnAbsoluteFolder()
+    {
+        QFETCH(bool, relativeHome);
+        QFETCH(QByteArray, config);
+        QTemporaryDir home, here;
+        QVERIFY(home.isValid() && here.isValid());
+        const QByteArray homeBefore = qgetenv("HOME"), configBefore = qgetenv("XDG_CONFIG_HOME");
+        const QString folderBefore = QDir::currentPath();
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", homeBefore);
+            qputenv("XDG_CONFIG_HOME", configBefore);
+            QDir::setCurrent(folderBefore);
+        });
+        qputenv("HOME", relativeHome ? QByteArray("home") : QFile::encodeName(home.path()));
+        if (config.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", config);
+        QVERIFY(QDir::setCurrent(here.path()));
+
+        Module1::MaximumRecentSearchItems = 33;
+        {
+            JsonPreferenceStore store(JsonPreferenceStore::defaultFilePath());
+            platform::ScopedFake<platform::PreferenceStore> fake(store);
+            Module1::PrefsWrite();
+            Module1::MaximumRecentSearchItems = 20;
+            Module1::PrefsRead();
+        }
+        QCOMPARE(Module1::MaximumRecentSearchItems, 33);
+        QCOMPARE(testsupport::treeOf(here.path()), QStringList());
+        const QString stored = home.filePath(QStringLiteral(".config/example.kelvado.UbrelParlomat/preferences.json"));
+        if (relativeHome) {
+            QCOMPARE(testsupport::treeOf(home.path()), QStringList());
+        } else {
+            QFile file(stored);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("MaximumRecentSearchItems")).toInt(), 33);
+        }
+    }
+
     void valuesSurviveARestartWithTheirTypes()
     {
         Module1::RecentSearches = QStringLiteral("land,de,a,b");

@@ -138,18 +138,22 @@ int muteListener(const QString &name)
 }
 
 // How a child process of this test starts: as nobody when asked, under a umask of its own (-1: this
-// process's).
+// process's), in a current folder of its own (empty: this process's), its standard error kept for the
+// test or passed on.
 struct ChildSetup
 {
     bool asNobody = false;
     int umask = -1;
     int uid = -1; // as root: this user, in nobody's group
+    QString folder = {}; // its current folder (empty: this process's)
     bool keepErrors = false; // its standard error is kept for the test, not shown
 };
 
 void prepare(QProcess &process, ChildSetup setup)
 {
     process.setProcessChannelMode(setup.keepErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
+    if (!setup.folder.isEmpty())
+        process.setWorkingDirectory(setup.folder);
     if (!setup.asNobody && setup.umask < 0 && setup.uid < 0)
         return;
     process.setChildProcessModifier([setup] {
@@ -195,7 +199,7 @@ class Home
 public:
     Home() : dir_(QDir::tempPath() + QStringLiteral("/parlomat-home-XXXXXX"))
     {
-        for (const char *folder : {"config", "data", "cache", "run-a", "run-b", "apps"})
+        for (const char *folder : {"config", "data", "cache", "run-a", "run-b", "apps", "tmp"})
             QDir().mkpath(path(QLatin1String(folder)));
         for (const char *folder : {"run-a", "run-b"})
             ::chmod(QFile::encodeName(path(QLatin1String(folder))).constData(), 0700);
@@ -223,7 +227,22 @@ public:
             environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(runtime));
         return environment;
     }
-    QString ownFolder() const { return path(QStringLiteral("data/") + QLatin1String(identity::kBundleIdentifier)); }
+    // data: the data folder, a folder of this home.
+    // As a session that names no XDG folder starts the program: the defaults under this home, the
+    // temporary folder one of this home's.
+    QProcessEnvironment bareEnvironment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), path());
+        for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+            environment.remove(QLatin1String(variable));
+        environment.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
+        return environment;
+    }
+    QString ownFolder(const QString &data = QStringLiteral("data")) const
+    {
+        return path(data + QLatin1Char('/') + QLatin1String(identity::kBundleIdentifier));
+    }
     QString configFolder() const { return path(QStringLiteral("config/") + QLatin1String(identity::kBundleIdentifier)); }
     // The desktop's recent list: the running program notes each application it takes there.
     QByteArray desktopRecent() const
@@ -261,12 +280,12 @@ public:
         int size = 0;
         QStringList ours; // the paths this program registered
     };
-    DesktopList desktopList() const
+    DesktopList desktopList(const QString &data = QStringLiteral("data")) const
     {
         DesktopList list;
         GBookmarkFile *bookmarks = g_bookmark_file_new();
         list.read = g_bookmark_file_load_from_file(
-            bookmarks, QFile::encodeName(path(QStringLiteral("data/recently-used.xbel"))).constData(), nullptr);
+            bookmarks, QFile::encodeName(path(data + QStringLiteral("/recently-used.xbel"))).constData(), nullptr);
         gsize count = 0;
         gchar **uris = g_bookmark_file_get_uris(bookmarks, &count);
         list.size = int(count);
@@ -278,9 +297,9 @@ public:
         return list;
     }
     // The recent-applications list as stored, newest first.
-    QStringList recent() const
+    QStringList recent(const QString &data = QStringLiteral("data")) const
     {
-        const auto content = OW_Sandbox_Kit::JSONItemFromFile(ownFolder() + QStringLiteral("/OWRecentItems.json"));
+        const auto content = OW_Sandbox_Kit::JSONItemFromFile(ownFolder(data) + QStringLiteral("/OWRecentItems.json"));
         return content ? OWRecentItems::pathsFromJson(*content) : QStringList();
     }
     // A running program has said where it listens, beside the recent list or beside the preferences.
@@ -325,7 +344,7 @@ public:
         return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
     }
     QByteArray output() { return process_.readAllStandardOutput(); }
-    // What it said on standard error (with keepErrors).
+    // What it wrote on standard error, when kept (ChildSetup::keepErrors).
     QByteArray errors() { return process_.readAllStandardError(); }
     // Reads what it prints up to the line given; false when that did not come in time.
     bool waitForLine(const QByteArray &line, int timeoutMs = 30000)
@@ -344,6 +363,26 @@ public:
     {
         process_.write(command + '\n');
         process_.waitForBytesWritten(5000);
+    }
+    // For a program started with --told: whether its recent list comes to hold path, asked until it
+    // does (it takes commands only once it runs, and the documents of its command line before them).
+    bool comesToHold(const QString &path, int timeoutMs = 30000)
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!deadline.hasExpired()) {
+            tell("list");
+            const QDeadlineTimer answer(std::min<qint64>(500, deadline.remainingTime()));
+            for (;;) {
+                while (process_.canReadLine()) {
+                    const QByteArray line = process_.readLine().trimmed();
+                    if (line == "has " + QFile::encodeName(path))
+                        return true;
+                }
+                if (answer.hasExpired() || !process_.waitForReadyRead(int(std::max<qint64>(1, answer.remainingTime()))))
+                    break;
+            }
+        }
+        return false;
     }
     // Ends it as a kill does: nothing of its own runs after.
     void kill()
@@ -1301,6 +1340,155 @@ private slots:
         QCOMPARE(refused.output, QByteArray());
     }
 
+    // An XDG value that is no absolute path counts as unset: taken as it stands, it would lead elsewhere
+    // from each start's current folder. Programs started from two folders keep their lists under the
+    // home's defaults, meet there, find the lists again, and leave the folders they were started from
+    // as they were. Each of those holds folders of the user's at the relative names (Qt's own display
+    // probe makes the last step of a relative runtime folder where it is missing; that stays Qt's).
+    void relativeXdgFoldersCountAsUnset_data()
+    {
+        QTest::addColumn<QStringList>("settings"); // NAME=value, over a session that names no XDG folder
+        QTest::newRow("relative XDG_DATA_HOME") << QStringList{QStringLiteral("XDG_DATA_HOME=share")};
+        QTest::newRow("relative XDG_CONFIG_HOME") << QStringList{QStringLiteral("XDG_CONFIG_HOME=config")};
+        QTest::newRow("relative XDG_CACHE_HOME") << QStringList{QStringLiteral("XDG_CACHE_HOME=cache")};
+        QTest::newRow("relative XDG_RUNTIME_DIR") << QStringList{QStringLiteral("XDG_RUNTIME_DIR=run")};
+        QTest::newRow("all four relative")
+            << QStringList{QStringLiteral("XDG_DATA_HOME=./share"), QStringLiteral("XDG_CONFIG_HOME=config/"),
+                           QStringLiteral("XDG_CACHE_HOME=cache"), QStringLiteral("XDG_RUNTIME_DIR=run")};
+        // An empty value counts as unset too.
+        QTest::newRow("all four relative or empty")
+            << QStringList{QStringLiteral("XDG_DATA_HOME="), QStringLiteral("XDG_CONFIG_HOME=config"),
+                           QStringLiteral("XDG_CACHE_HOME="), QStringLiteral("XDG_RUNTIME_DIR=run")};
+    }
+    void relativeXdgFoldersCountAsUnset()
+    {
+        QFETCH(QStringList, settings);
+        Home home;
+        QVERIFY(home.isValid());
+        QProcessEnvironment environment = home.bareEnvironment();
+        for (const QString &setting : settings)
+            environment.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+        ChildSetup here, there;
+        here.folder = home.path(QStringLiteral("here"));
+        there.folder = home.path(QStringLiteral("there"));
+        for (const QString &folder : {here.folder, there.folder})
+            for (const char *inside : {"share", "config", "cache", "run"}) {
+                const QByteArray path = QFile::encodeName(folder) + '/' + inside;
+                QVERIFY(QDir().mkpath(QFile::decodeName(path)));
+                QCOMPARE(::chmod(path.constData(), 0700), 0);
+            }
+        const QStringList before = testsupport::treeOf(here.folder) + testsupport::treeOf(there.folder);
+        const QString data = QStringLiteral(".local/share");
+        const QString x = home.bundle(QStringLiteral("X")), y = home.bundle(QStringLiteral("Y")),
+                      z = home.bundle(QStringLiteral("Z"));
+
+        Program first(environment, {QStringLiteral("--told"), x}, here);
+        QTRY_COMPARE_WITH_TIMEOUT(home.recent(data), QStringList{x}, 30000);
+        Program second(environment, {y}, there);
+        QCOMPARE(second.finish(), 0);
+        QCOMPARE(second.output(), QByteArray());
+        QTRY_COMPARE_WITH_TIMEOUT(home.recent(data), (QStringList{y, x}), 30000);
+        first.tell("quit");
+        QCOMPARE(first.finish(), 0);
+        Program third(environment, {QStringLiteral("--told"), z}, there);
+        QTRY_COMPARE_WITH_TIMEOUT(home.recent(data), (QStringList{z, y, x}), 30000);
+        QVERIFY(QFileInfo::exists(home.path(QStringLiteral(".config/")) + QLatin1String(identity::kBundleIdentifier)
+                                  + QStringLiteral("/instance.lock")));
+        third.tell("quit");
+        QCOMPARE(third.finish(), 0);
+
+        QStringList desktop = home.desktopList(data).ours;
+        desktop.sort();
+        QCOMPARE(desktop, (QStringList{x, y, z}));
+        QCOMPARE(testsupport::treeOf(here.folder) + testsupport::treeOf(there.folder), before);
+    }
+
+    // A HOME that is no absolute path names no folder: nothing that belongs under it is stored, and
+    // standard error says why, once. An absolute XDG value still holds.
+    void aRelativeHomeStoresNothingUnderIt_data()
+    {
+        QTest::addColumn<QString>("data"); // XDG_DATA_HOME, a folder of the test's home; empty: unset
+        QTest::newRow("no XDG folder") << QString();
+        QTest::newRow("an absolute XDG_DATA_HOME") << QStringLiteral("data");
+    }
+    void aRelativeHomeStoresNothingUnderIt()
+    {
+        QFETCH(QString, data);
+        Home home;
+        QVERIFY(home.isValid());
+        QProcessEnvironment environment = home.bareEnvironment();
+        environment.insert(QStringLiteral("HOME"), QStringLiteral("home"));
+        if (!data.isEmpty())
+            environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path(data));
+        ChildSetup setup;
+        setup.folder = home.path(QStringLiteral("here"));
+        setup.keepErrors = true;
+        QVERIFY(QDir().mkpath(setup.folder));
+        const QString x = home.bundle(QStringLiteral("X"));
+
+        Program program(environment, {QStringLiteral("--told"), x}, setup);
+        QVERIFY(program.comesToHold(x));
+        program.tell("quit");
+        QCOMPARE(program.finish(), 0);
+
+        QCOMPARE(program.errors().count("HOME (\"home\") is no absolute path"), 1);
+        QCOMPARE(testsupport::treeOf(setup.folder), QStringList());
+        if (!data.isEmpty()) {
+            QCOMPARE(home.recent(data), QStringList{x});
+            QCOMPARE(home.desktopList(data).ours, QStringList{x});
+        }
+    }
+
+    // Looking for the running program makes nothing: a start that hands over leaves no folder in the
+    // temporary folder or the cache folder, wherever the program listens; only the program that
+    // listens makes its socket's folder.
+    void aStartThatHandsOverMakesNoFolder_data()
+    {
+        QTest::addColumn<QString>("runtime");  // XDG_RUNTIME_DIR: a folder of the home; "-": unset
+        QTest::addColumn<bool>("tmpTaken");    // a file stands at the private folder's name in the temporary folder
+        QTest::addColumn<QString>("listensIn"); // the folder of the home where the program's socket is
+        const QString own = QLatin1String(identity::kBundleIdentifier) + QStringLiteral("-%1").arg(::geteuid());
+        QTest::newRow("in the runtime folder") << "run-a" << false << "run-a";
+        QTest::newRow("no runtime folder: in the temporary folder") << "-" << false << QStringLiteral("tmp/") + own;
+        QTest::newRow("an empty XDG_RUNTIME_DIR") << "" << false << QStringLiteral("tmp/") + own;
+        QTest::newRow("in the cache folder") << "-" << true << QStringLiteral(".cache/") + own;
+    }
+    void aStartThatHandsOverMakesNoFolder()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(bool, tmpTaken);
+        QFETCH(QString, listensIn);
+        Home home;
+        QVERIFY(home.isValid());
+        QProcessEnvironment environment = home.bareEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path(QStringLiteral("data")));
+        if (runtime != QLatin1String("-"))
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.isEmpty() ? runtime : home.path(runtime));
+        const QString tmp = home.path(QStringLiteral("tmp")), cache = home.path(QStringLiteral(".cache"));
+        if (tmpTaken)
+            QVERIFY(QFile(tmp + QLatin1Char('/') + QLatin1String(identity::kBundleIdentifier)
+                          + QStringLiteral("-%1").arg(::geteuid()))
+                        .open(QIODevice::WriteOnly));
+        const QString x = home.bundle(QStringLiteral("X")), y = home.bundle(QStringLiteral("Y"));
+
+        Program running(environment, {x});
+        QTRY_VERIFY_WITH_TIMEOUT(home.listening() && home.recent() == QStringList{x}, 30000);
+        QFile address(home.ownFolder() + QStringLiteral("/instance.address"));
+        QVERIFY(address.open(QIODevice::ReadOnly));
+        QVERIFY2(address.readAll().startsWith(QFile::encodeName(home.path(listensIn) + QLatin1Char('/'))),
+                 qPrintable(home.path(listensIn)));
+        const QStringList before = testsupport::treeOf(tmp) + testsupport::treeOf(cache);
+        const bool cacheBefore = QFileInfo::exists(cache);
+
+        Program later(environment, {y});
+        QCOMPARE(later.finish(), 0);
+        QCOMPARE(later.output(), QByteArray());
+        QTRY_COMPARE_WITH_TIMEOUT(home.recent(), (QStringList{y, x}), 30000);
+        QCOMPARE(testsupport::treeOf(tmp) + testsupport::treeOf(cache), before);
+        QCOMPARE(QFileInfo::exists(cache), cacheBefore);
+    }
+
     // One message is taken once: sent again (its first connection dropped after it was read) it is
     // answered but not taken again; the same path in a message of a later start is taken again.
     void aMessageSentAgainIsTakenOnce()
@@ -1413,8 +1601,8 @@ int runAppStart(int argc, char **argv)
 
 // What the test tells the program, a line at a time on standard input, done on its event loop as the
 // user does it: "quit" chooses File > Quit (the program prints "quitting" once its event loop is over
-// and it takes no hand-over any more), "clear" the recent submenu's "Clear Menu"; "ready" prints
-// "ready" once the program runs its event loop.
+// and it takes no hand-over any more), "clear" the recent submenu's "Clear Menu"; "list" prints the
+// recent list it holds, "has <path>" a line; "ready" prints "ready" once the program runs its event loop.
 void takeCommands()
 {
     std::thread([] {
@@ -1440,6 +1628,11 @@ void takeCommands()
                         for (QAction *item : OWRecentItems::myMenu()->actions())
                             if (OWRecentItems::isClearItem(item))
                                 item->trigger();
+                    if (command == "list") {
+                        for (const QString &path : RecentList::instance().paths())
+                            std::printf("has %s\n", QFile::encodeName(path).constData());
+                        std::fflush(stdout);
+                    }
                 }, Qt::QueuedConnection);
         }
     }).detach();

@@ -3,6 +3,7 @@
 #include "identity.h"
 #include "platform/preferencestore.h"
 #include "platform/storedfile.h"
+#include "platform/userfolders.h"
 #include "prefs/ow_sandbox_kit.h"
 
 #include <QCryptographicHash>
@@ -16,7 +17,6 @@
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
@@ -140,6 +140,9 @@ SingleInstance::SingleInstance(QObject *parent) : QObject(parent)
     }
     if (!lockPlaces_.empty())
         lockPath_ = lockPlaces_.front().path;
+    // Nothing is stored anywhere (no folder of the user's to keep it in): nothing for one program
+    // alone to guard, and no lock's folder to name a socket after.
+    alone_ = lockPlaces_.empty();
 }
 
 SingleInstance::SingleInstance(const QString &name, QObject *parent)
@@ -177,15 +180,17 @@ QStringList SingleInstance::defaultLockPaths()
     return paths;
 }
 
-QString SingleInstance::socketPlace(int i, const QString &lockPath)
+QString SingleInstance::socketPlace(int i, const QString &lockPath, bool make, bool *notThereYet)
 {
+    if (notThereYet)
+        *notThereYet = false;
     // Short, and one of its own for each set of stored files.
     const QByteArray key =
         QCryptographicHash::hash(QFile::encodeName(lockPath), QCryptographicHash::Sha1).toHex().left(8);
     const QString file = QString::fromLatin1(identity::kBundleIdentifier) + QLatin1Char('-') + QString::fromLatin1(key)
         + QStringLiteral(".instance");
     if (i == 0) {
-        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        const QString runtime = platform::runtimeDir();
         // Judged as the way to any of our files is: root makes no socket in a user's runtime folder.
         if (runtime.isEmpty() || !fits(runtime + QLatin1Char('/') + file)
             || platform::followWay(runtime).kind != platform::Way::Ours)
@@ -195,16 +200,21 @@ QString SingleInstance::socketPlace(int i, const QString &lockPath)
     // The shared temporary folder: any user could take a name there first, so the socket lives in a
     // folder of our own that only we can enter. When another user took that name first, the user's own
     // cache folder, which nobody else can write.
-    const QString parent =
-        i == 1 ? QDir::tempPath() : i == 2 ? QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) : QString();
+    const QString parent = i == 1 ? QDir::tempPath() : i == 2 ? platform::cacheHome() : QString();
     if (parent.isEmpty())
         return {};
-    if (const platform::Way way = platform::makeWay(parent); way.kind != platform::Way::Ours) {
-        if (!way.told)
-            std::fprintf(stderr, "single instance: %s\n", qPrintable(way.reason));
+    // A start that only looks for the program makes nothing: where no folder is, no program listens.
+    const platform::Way way = make ? platform::makeWay(parent) : platform::followWay(parent);
+    if (way.kind != platform::Way::Ours) {
+        if (make || way.kind != platform::Way::Missing) {
+            if (!way.told)
+                std::fprintf(stderr, "single instance: %s\n", qPrintable(way.reason));
+        } else if (notThereYet) {
+            *notThereYet = true;
+        }
         return {};
     }
-    const QString folder = privateFolder(parent);
+    const QString folder = privateFolder(parent, make, notThereYet);
     const QString socket = folder + QStringLiteral("/") + QString::fromLatin1(key);
     return !folder.isEmpty() && fits(socket) ? socket : QString();
 }
@@ -214,25 +224,35 @@ QString SingleInstance::defaultName()
     const QStringList locks = defaultLockPaths();
     const QString lock = locks.isEmpty() ? QString() : locks.constFirst();
     for (int i = 0; i < 3; ++i)
-        if (const QString socket = socketPlace(i, lock); !socket.isEmpty())
+        if (const QString socket = socketPlace(i, lock, true); !socket.isEmpty())
             return socket;
     return {};
 }
 
-QString SingleInstance::privateFolder(const QString &parent)
+QString SingleInstance::privateFolder(const QString &parent, bool make, bool *notThereYet)
 {
+    if (notThereYet)
+        *notThereYet = false;
     const QString folder = parent + QLatin1Char('/') + QString::fromLatin1(identity::kBundleIdentifier)
         + QStringLiteral("-%1").arg(::geteuid());
     const QByteArray native = QFile::encodeName(folder);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+    if (make && ::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return {};
     struct stat info {};
     // lstat: a link in its place could lead anywhere.
-    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+    if (::lstat(native.constData(), &info) != 0) {
+        if (make || errno != ENOENT)
+            std::fprintf(stderr, "single instance: %s cannot be looked at\n", native.constData());
+        else if (notThereYet)
+            *notThereYet = true;
+        return {};
+    }
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
         std::fprintf(stderr, "single instance: %s is not a folder of this user's own\n", native.constData());
         return {};
     }
-    if ((info.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
+    // Only the program that listens sets it right; what others could enter holds no socket of its.
+    if ((info.st_mode & 077) != 0 && (!make || ::chmod(native.constData(), 0700) != 0))
         return {};
     return folder;
 }
@@ -249,9 +269,14 @@ QString SingleInstance::socketAt(int i) const
     if (!fixedSocket_.isEmpty())
         return i == 0 ? fixedSocket_ : QString();
     std::optional<QString> &place = socketPlaces_[size_t(i)];
-    if (!place)
-        place = socketPlace(i, lockPath_);
-    return *place;
+    if (place)
+        return *place;
+    // A folder not there yet may come with a program that is still starting: looked for again.
+    bool notThereYet = false;
+    const QString found = socketPlace(i, lockPath_, false, &notThereYet);
+    if (!notThereYet)
+        place = found;
+    return found;
 }
 
 bool SingleInstance::reach(LockPlace &place) const
@@ -496,7 +521,8 @@ bool SingleInstance::listen(std::function<void(const QStringList &)> receiver)
     // out, and a start killed meanwhile leaves that folder behind. The umask below gives the same rights.
     // The first place where a socket can be made: a runtime folder may be read-only or full.
     for (int i = 0; i < 3 && !server->isListening(); ++i) {
-        const QString place = socketAt(i);
+        // Only here is a socket's folder made.
+        const QString place = fixedSocket_.isEmpty() ? socketPlace(i, lockPath_, true) : socketAt(i);
         if (place.isEmpty())
             continue;
         // What stands there was left by a program that ended, or belongs to none that holds the lock.

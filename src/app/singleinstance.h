@@ -42,26 +42,32 @@ public:
     // The program's own places: the lock and the address file in the program's own data folder (beside
     // the recent-applications file), else in its configuration folder (beside the preferences); the
     // socket in the runtime folder, else in a private folder under the temporary folder, else in one
-    // under the cache folder: the first where one can be made.
+    // under the cache folder: the first where one can be made. Neither folder (no absolute HOME, nor
+    // XDG values that stand in for it): nothing is stored, and the program runs alone.
     explicit SingleInstance(QObject *parent = nullptr);
     // Fixed places: the socket at name (a full path), the lock at name + ".lock", the address file at
     // name + ".address". An empty name: the program runs alone (no hand-over, no socket).
     explicit SingleInstance(const QString &name, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // The first place of the program's own socket (see socketPlace); empty when none can be had.
+    // The first place of the program's own socket (see socketPlace), its folder made; empty when none
+    // can be had.
     static QString defaultName();
     // The program's own socket places in order of preference, i = 0, 1, 2: the runtime folder, a
     // private folder under the temporary folder, one under the cache folder. Named after the lock's
     // folder, so that programs of different stored files never meet at one socket. Empty where that
-    // place cannot be had; the private folders are made when asked for.
-    static QString socketPlace(int i, const QString &lockPath);
+    // place cannot be had. make: the folders on the way are made (the program is to listen there);
+    // else nothing is made, and a place whose folder is not there yet is empty (notThereYet, when
+    // given, tells so).
+    static QString socketPlace(int i, const QString &lockPath, bool make = false, bool *notThereYet = nullptr);
     // The locks of the program's own stored files, in the order they are taken: beside the recent list,
     // beside the preferences.
     static QStringList defaultLockPaths();
     // parent/<bundle id>-<user id>, made with access for this user only (and set so when it was more
-    // open); empty when it is a link, not a folder, or another user's.
-    static QString privateFolder(const QString &parent);
+    // open); empty when it is a link, not a folder, or another user's. Without make, only a folder
+    // that is already there and for this user only, and nothing is made or changed (notThereYet, when
+    // given, tells whether the folder is simply not there).
+    static QString privateFolder(const QString &parent, bool make = true, bool *notThereYet = nullptr);
 
     enum class HandOff {
         Taken,       // a running program confirmed receiving every path
@@ -138,8 +144,8 @@ private:
         QByteArray addressName() const;
     };
     mutable std::vector<LockPlace> lockPlaces_;
-    // The socket places, each looked for once when first asked for: a start asks at every step of its
-    // wait.
+    // The socket places, each looked for once when first asked for (again while its folder is not
+    // there): a start asks at every step of its wait.
     mutable std::array<std::optional<QString>, 3> socketPlaces_;
     QString lockPath_;
     int heldAt_ = -1; // the place whose lock another program holds

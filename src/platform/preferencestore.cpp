@@ -2,9 +2,9 @@
 
 #include "identity.h"
 #include "platform/errors.h"
+#include "platform/userfolders.h"
 
 #include <QJsonDocument>
-#include <QStandardPaths>
 #include <cmath>
 #include <string>
 #include <limits>
@@ -22,8 +22,10 @@ JsonPreferenceStore::JsonPreferenceStore(QString filePath) : file_(std::move(fil
 
 QString JsonPreferenceStore::defaultFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
-        + QLatin1String(identity::kBundleIdentifier) + QLatin1String("/preferences.json");
+    const QString config = configHome();
+    if (config.isEmpty())
+        return {};
+    return config + QLatin1Char('/') + QLatin1String(identity::kBundleIdentifier) + QLatin1String("/preferences.json");
 }
 
 void JsonPreferenceStore::load()
@@ -66,6 +68,9 @@ void JsonPreferenceStore::set(const QString &key, const QJsonValue &value)
             values_.insert(key, before);
         throw Error("preferences would grow past " + std::to_string(kMaxFileSize) + " bytes; not saved");
     }
+    // No configuration folder: the values hold for this run only (the user was told once why).
+    if (file_.path().isEmpty())
+        return;
     QString error;
     // The value stays for this run; a refusal already said on standard error is not said at every change.
     if (!file_.write(text, &error) && !error.isEmpty())

@@ -41,7 +41,8 @@ public:
     void setInteger(const QString &key, qint64 value) override;
 
     QString filePath() const { return file_.path(); }
-    // The program's own file under the user's configuration folder.
+    // The program's own file under the user's configuration folder; empty when there is none (the
+    // store then keeps what is set for the run only).
     static QString defaultFilePath();
 
 private:

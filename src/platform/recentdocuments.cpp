@@ -2,6 +2,7 @@
 
 #include "identity.h"
 #include "platform/storedfile.h"
+#include "platform/userfolders.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -235,11 +236,14 @@ XbelRecentDocuments::XbelRecentDocuments(QString xbelPath, QString appName, QStr
 
 QString XbelRecentDocuments::defaultFilePath()
 {
-    return QFile::decodeName(g_get_user_data_dir()) + QStringLiteral("/recently-used.xbel");
+    const QString data = dataHome();
+    return data.isEmpty() ? QString() : data + QStringLiteral("/recently-used.xbel");
 }
 
 bool XbelRecentDocuments::noteNewRecentDocuments(const QStringList &paths)
 {
+    if (path_.isEmpty())
+        return true;
     QList<QByteArray> uris;
     for (const QString &path : paths) {
         if (path.isEmpty() || !QDir::isAbsolutePath(path) || path.contains(QChar(0))) {
@@ -281,6 +285,8 @@ bool XbelRecentDocuments::noteNewRecentDocuments(const QStringList &paths)
 
 bool XbelRecentDocuments::clearRecentDocuments()
 {
+    if (path_.isEmpty())
+        return true;
     Bookmarks bookmarks;
     StoredFile file = listFile(path_);
     if (!load(bookmarks, file))

@@ -30,13 +30,15 @@ class XbelRecentDocuments : public RecentDocuments
 {
 public:
     // xbelPath: the list's file; appName: the name under which this program registers its items;
-    // appExec: the command line recorded with them ("%u" stands for the item's address).
+    // appExec: the command line recorded with them ("%u" stands for the item's address). An empty
+    // xbelPath: there is no list to take part in (no data folder); calls change nothing and succeed.
     XbelRecentDocuments(QString xbelPath, QString appName, QString appExec);
     bool noteNewRecentDocuments(const QStringList &paths) override;
     bool clearRecentDocuments() override;
 
     QString filePath() const { return path_; }
-    // $XDG_DATA_HOME/recently-used.xbel, the file the desktop's own recent lists read.
+    // recently-used.xbel in the user's data folder (platform::dataHome), the file the desktop's own
+    // recent lists read; empty when there is no data folder.
     static QString defaultFilePath();
 
 private:

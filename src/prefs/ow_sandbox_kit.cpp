@@ -2,11 +2,11 @@
 
 #include "identity.h"
 #include "platform/storedfile.h"
+#include "platform/userfolders.h"
 #include "texts/textlookup.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -14,7 +14,7 @@ namespace OW_Sandbox_Kit {
 
 QString appSupport()
 {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString data = platform::dataHome();
     if (data.isEmpty())
         return {};
     return data + QLatin1Char('/') + QLatin1String(identity::kBundleIdentifier);

@@ -1,0 +1,81 @@
+#include "platform/userfolders.h"
+
+#include "identity.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <cstdio>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// A path from the root; not QDir::isAbsolutePath, which also takes Qt's ":/" resource names.
+QString absoluteOrNothing(const char *variable)
+{
+    const QString value = QFile::decodeName(qgetenv(variable));
+    return value.startsWith(QLatin1Char('/')) ? value : QString();
+}
+
+// Asked from the desktop list's own thread too.
+void sayOnce(std::atomic<bool> &said, const QByteArray &text)
+{
+    if (!said.exchange(true))
+        std::fprintf(stderr, "%s: %s\n", identity::kApplicationName, text.constData());
+}
+
+// stored: the program keeps files there, and the user hears when it cannot (the cache only holds a
+// socket's folder, which has other places).
+QString underHome(const char *variable, const char *inside, bool stored)
+{
+    if (const QString value = absoluteOrNothing(variable); !value.isEmpty())
+        return value;
+    const QString home = absoluteOrNothing("HOME");
+    if (home.isEmpty()) {
+        static std::atomic<bool> said{false};
+        if (stored)
+            sayOnce(said, "HOME (\"" + qgetenv("HOME")
+                              + "\") is no absolute path: the settings and recent lists that belong under it are not stored");
+        return {};
+    }
+    return home + QLatin1Char('/') + QLatin1String(inside);
+}
+
+} // namespace
+
+QString configHome()
+{
+    return underHome("XDG_CONFIG_HOME", ".config", true);
+}
+
+QString dataHome()
+{
+    return underHome("XDG_DATA_HOME", ".local/share", true);
+}
+
+QString cacheHome()
+{
+    return underHome("XDG_CACHE_HOME", ".cache", false);
+}
+
+QString runtimeDir()
+{
+    const QString runtime = absoluteOrNothing("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty())
+        return {};
+    // Anyone who can write into it could put a socket of theirs where the program's is looked for.
+    struct stat info {};
+    if (::stat(QFile::encodeName(runtime).constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+        && (info.st_mode & 022) == 0)
+        return runtime;
+    static std::atomic<bool> said{false};
+    sayOnce(said, "XDG_RUNTIME_DIR (" + QFile::encodeName(runtime)
+                      + ") is no folder of this user's that only this user can write into; the program listens elsewhere");
+    return {};
+}
+
+} // namespace platform

@@ -1,0 +1,25 @@
+#pragma once
+// The user's own folders, as the XDG base-directory rules name them. Every place that keeps or looks
+// for a file of the program's asks here, never the environment or QStandardPaths itself.
+//
+// A value that is no absolute path counts as unset, an empty one too: taken as it stands it would lead
+// somewhere else from each start's current folder (and, for a start from "/", to the root). The
+// defaults lie under HOME; a HOME that is no absolute path gives none, and what would go there is not
+// stored (standard error says so once).
+
+#include <QString>
+
+namespace platform {
+
+// $XDG_CONFIG_HOME, else $HOME/.config; empty when neither is absolute.
+QString configHome();
+// $XDG_DATA_HOME, else $HOME/.local/share; empty when neither is absolute.
+QString dataHome();
+// $XDG_CACHE_HOME, else $HOME/.cache; empty when neither is absolute.
+QString cacheHome();
+// $XDG_RUNTIME_DIR when it is absolute and a folder of this user's that no one else can write into;
+// else empty: the rules name no default, and the caller falls back on a place of its own. Nothing is
+// made.
+QString runtimeDir();
+
+} // namespace platform
