@@ -226,7 +226,6 @@ public:
             environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(runtime));
         return environment;
     }
-    // data: the data folder, a folder of this home.
     // As a session that names no XDG folder starts the program: the defaults under this home, the
     // temporary folder one of this home's.
     QProcessEnvironment bareEnvironment() const
@@ -238,6 +237,7 @@ public:
         environment.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
         return environment;
     }
+    // data: the data folder, a folder of this home.
     QString ownFolder(const QString &data = QStringLiteral("data")) const
     {
         return path(data + QLatin1Char('/') + QLatin1String(identity::kBundleIdentifier));
