@@ -227,7 +227,6 @@ public:
             environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(runtime));
         return environment;
     }
-    // data: the data folder, a folder of this home.
     // As a session that names no XDG folder starts the program: the defaults under this home, the
     // temporary folder one of this home's.
     QProcessEnvironment bareEnvironment() const
@@ -239,6 +238,7 @@ public:
         environment.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
         return environment;
     }
+    // data: the data folder, a folder of this home.
     QString ownFolder(const QString &data = QStringLiteral("data")) const
     {
         return path(data + QLatin1Char('/') + QLatin1String(identity::kBundleIdentifier));
