@@ -1343,8 +1343,8 @@ private slots:
     // An XDG value that is no absolute path counts as unset: taken as it stands, it would lead elsewhere
     // from each start's current folder. Programs started from two folders keep their lists under the
     // home's defaults, meet there, find the lists again, and leave the folders they were started from
-    // as they were. Each of those holds folders of the user's at the relative names (Qt's own display
-    // probe makes the last step of a relative runtime folder where it is missing; that stays Qt's).
+    // as they were. Each of those holds folders of the user's at the relative names, but for the
+    // runtime folder: none is made there either.
     void relativeXdgFoldersCountAsUnset_data()
     {
         QTest::addColumn<QStringList>("settings"); // NAME=value, over a session that names no XDG folder
@@ -1372,7 +1372,7 @@ private slots:
         here.folder = home.path(QStringLiteral("here"));
         there.folder = home.path(QStringLiteral("there"));
         for (const QString &folder : {here.folder, there.folder})
-            for (const char *inside : {"share", "config", "cache", "run"}) {
+            for (const char *inside : {"share", "config", "cache"}) {
                 const QByteArray path = QFile::encodeName(folder) + '/' + inside;
                 QVERIFY(QDir().mkpath(QFile::decodeName(path)));
                 QCOMPARE(::chmod(path.constData(), 0700), 0);

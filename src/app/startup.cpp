@@ -51,6 +51,12 @@ void openMainWindow()
 
 bool settleHome()
 {
+    // A relative XDG folder names nothing, as the rules say: out of the environment before Qt (whose
+    // display setup makes a missing runtime folder, under the current folder when relative), GLib or an
+    // application started from here reads it.
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+        if (qEnvironmentVariableIsSet(name) && !qgetenv(name).startsWith('/'))
+            qunsetenv(name);
     if (!qEnvironmentVariableIsEmpty("HOME"))
         return true;
     const passwd *account = ::getpwuid(::geteuid());
