@@ -135,9 +135,9 @@ int run(int argc, char **argv)
     if (!settleHome())
         return 2;
     std::unique_ptr<App> app = createApplication(argc, argv);
-    // A signal ends the program as Quit does: the windows close and the event loop ends, and with it
-    // every loop running inside it (a modal dialog, the launch's wait), which quit() alone leaves
-    // running; quit() does nothing at all outside the event loop.
+    // A signal ends the program as Quit does: the windows close and the event loop ends. exit() ends
+    // every other loop that runs too, a modal dialog's and the launch's wait once the event loop is
+    // over, where quit() does nothing.
     platform::EndSignals endSignals;
     QObject::connect(&endSignals, &platform::EndSignals::endRequested, app.get(), [] {
         QCoreApplication::quit();

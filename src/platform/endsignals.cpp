@@ -26,8 +26,10 @@ int readEnd = -1;
 std::atomic<int> writeEnd{-1};
 struct sigaction previous[kCount];
 bool installed[kCount] = {};
-// The signal that asked the program to end.
+// The signal that asked the program to end, while the handlers are there; the one that ended it, for
+// endAsSignalled().
 std::atomic<int> taken{0};
+std::atomic<int> endedBy{0};
 bool stopped = false;
 
 extern "C" void onEndSignal(int number)
@@ -108,6 +110,7 @@ void boundTheEnd(int number)
 EndSignals::EndSignals(QObject *parent) : QObject(parent)
 {
     taken = 0;
+    endedBy = 0;
     stopped = false;
     int ends[2];
     // Closed on exec: nothing the program starts can write into it.
@@ -138,6 +141,7 @@ EndSignals::~EndSignals()
 {
     if (const int number = readSignals(); number != 0 && taken == 0)
         taken = number;
+    endedBy = taken.exchange(0);
     for (size_t i = 0; i < kCount; ++i)
         if (installed[i]) {
             ::sigaction(kEndSignals[i], &previous[i], nullptr);
@@ -193,7 +197,7 @@ bool endRequested()
 
 void endAsSignalled()
 {
-    if (const int number = taken; number != 0)
+    if (const int number = endedBy; number != 0)
         endNow(number);
 }
 

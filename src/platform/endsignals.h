@@ -46,11 +46,12 @@ private:
 };
 
 // A signal has asked the program to end, whether the event loop has come to it yet or not: a wait gives
-// up and no modal dialog is shown.
+// up and no modal dialog is shown. False once the EndSignals object is gone.
 bool endRequested();
 
-// When a signal asked the program to end: ends the process as that signal's default action does, so
-// that its caller (a shell, the session) learns how it ended. Returns when none did.
+// After the EndSignals object, when a signal asked the program to end: ends the process as that
+// signal's default action does, so that its caller (a shell, the session) learns how it ended. Returns
+// when none did.
 void endAsSignalled();
 
 } // namespace platform
