@@ -1497,9 +1497,9 @@ void takeCommands()
     }).detach();
 }
 
-// The program prints "quitting" once its event loop is over and it takes no hand-over any more: from
-// the event loop's first turn on (the program has set up its own end by then), before anything that
-// is done as it ends.
+// The program prints "quitting" once its event loop is over and it takes no hand-over any more, however
+// it ends: the printer is connected at the event loop's first turn, after what the program's start
+// connects to its end and before what is connected later (a launch's wait).
 void announceQuitting()
 {
     qAddPreRoutine([] {

@@ -180,11 +180,6 @@ void EndSignals::stop()
     takeDefaults();
 }
 
-int EndSignals::signal() const
-{
-    return taken;
-}
-
 bool endRequested()
 {
     if (taken != 0)

@@ -24,24 +24,23 @@ public:
 
     explicit EndSignals(QObject *parent = nullptr);
     // The signals get back what they had before; a signal that came meanwhile is noted for
-    // endAsSignalled().
+    // endAsSignalled(). The time limit of an end under way stays: it bounds what the program still does.
     ~EndSignals() override;
     EndSignals(const EndSignals &) = delete;
     EndSignals &operator=(const EndSignals &) = delete;
 
-    // Reads what the handler wrote, as the event loop does; for code that runs outside it. Signals that
-    // came together before they were read ask for one end.
-    void take();
     // The event loop is over and the program writes what it holds: a signal that came meanwhile is
     // taken, and from now on a signal ends the program at once.
     void stop();
-    // The signal that asked the program to end; 0 while none did.
-    int signal() const;
 
 signals:
+    // Once, for the first signal (signals that came together before the event loop read them ask for
+    // one end).
     void endRequested(int signal);
 
 private:
+    void take();
+
     QSocketNotifier *notifier_ = nullptr;
 };
 
