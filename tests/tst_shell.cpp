@@ -1,9 +1,14 @@
 // The real shell runner against the real /bin/sh: what each way of ending becomes in its result.
+#include "platform/endsignals.h"
 #include "platform/shell.h"
 
 #include <QtTest>
 
+#include <csignal>
 #include <optional>
+#include <thread>
+
+#include <unistd.h>
 
 namespace {
 // Whether a process still runs: there, and not a zombie left for its parent to reap.
@@ -99,6 +104,32 @@ private slots:
         QVERIFY2(!result.output.isEmpty(), "the command printed no process id");
         for (const QByteArray &pid : pids)
             QTRY_VERIFY2_WITH_TIMEOUT(!running(pid.toLongLong()), pid.constData(), 3000);
+    }
+
+    // A program that a signal has asked to end waits for no command: the command run is stopped with
+    // the tools it started, as at the time limit, and what it printed so far is kept.
+    void aSignalToEndStopsTheCommandRun()
+    {
+        QTemporaryDir dir;
+        const QString mark = dir.filePath(QStringLiteral("running"));
+        platform::Shell::Result result;
+        {
+            platform::EndSignals ending;
+            // Once the command runs, the signal comes to this program as it comes to the program.
+            std::thread signaller([&] {
+                for (int i = 0; i < 400 && !QFileInfo::exists(mark); ++i)
+                    QThread::msleep(50);
+                ::kill(::getpid(), SIGTERM);
+            });
+            result = platform::SystemShell().run(QStringLiteral("sleep 20 & printf '%s ' $!; : > ") + platform::shellQuote(mark)
+                                                 + QStringLiteral("; wait"));
+            signaller.join();
+        }
+        QVERIFY(result.timedOut);
+        QCOMPARE(result.exitStatus, 124);
+        const qint64 pid = result.output.trimmed().toLongLong();
+        QVERIFY2(pid > 0, result.output.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(!running(pid), 3000);
     }
 
     // A started command whose receiver is gone runs on to its end; nothing is reported to anyone.

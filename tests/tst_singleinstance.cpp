@@ -2,9 +2,13 @@
 #include "app/app.h"
 #include "app/singleinstance.h"
 #include "app/startup.h"
+#include "mainwindow/arlistbox.h"
+#include "mainwindow/launchcommand.h"
 #include "mainwindow/mainmenubar.h"
 #include "mainwindow/window1.h"
+#include "mainwindow/window1_launch.h"
 #include "platform/bundles.h"
+#include "platform/endsignals.h"
 #include "platform/shell.h"
 #include "prefs/ow_sandbox_kit.h"
 #include "prefs/owrecentitems.h"
@@ -147,6 +151,7 @@ struct ChildSetup
     int uid = -1; // as root: this user, in nobody's group
     QString folder = {}; // its current folder (empty: this process's)
     bool keepErrors = false; // its standard error is kept for the test, not shown
+    bool hangUpIgnored = false; // as nohup starts it
 };
 
 void prepare(QProcess &process, ChildSetup setup)
@@ -154,9 +159,11 @@ void prepare(QProcess &process, ChildSetup setup)
     process.setProcessChannelMode(setup.keepErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
     if (!setup.folder.isEmpty())
         process.setWorkingDirectory(setup.folder);
-    if (!setup.asNobody && setup.umask < 0 && setup.uid < 0)
+    if (!setup.asNobody && setup.umask < 0 && setup.uid < 0 && !setup.hangUpIgnored)
         return;
     process.setChildProcessModifier([setup] {
+        if (setup.hangUpIgnored)
+            ::signal(SIGHUP, SIG_IGN);
         if (setup.umask >= 0)
             ::umask(mode_t(setup.umask));
         if (setup.asNobody && !testsupport::becomeOrdinaryUser())
@@ -358,7 +365,8 @@ public:
                 return false;
         }
     }
-    // What the user does, for a program started with --told (see takeCommands): "quit", "clear".
+    // What the user does, for a program started with --told (see takeCommands): "quit", "clear",
+    // "run", "open", "message".
     void tell(const QByteArray &command)
     {
         process_.write(command + '\n');
@@ -389,6 +397,23 @@ public:
     {
         process_.kill();
         process_.waitForFinished();
+    }
+    void signal(int number)
+    {
+        if (process_.processId() > 0)
+            ::kill(pid_t(process_.processId()), number);
+    }
+    // Whether it ended within the time given, however it ended.
+    bool ended(int timeoutMs)
+    {
+        return process_.state() == QProcess::NotRunning || process_.waitForFinished(timeoutMs);
+    }
+    // The signal that ended it; 0 when it ended by itself (or runs).
+    int endingSignal() const
+    {
+        return process_.state() == QProcess::NotRunning && process_.exitStatus() == QProcess::CrashExit
+            ? process_.exitCode()
+            : 0;
     }
 
 private:
@@ -450,6 +475,20 @@ QStringList handOverMany(const Home &home)
         many << home.bundle(QStringLiteral("Many %1").arg(i));
     Program big(home.environment(QStringLiteral("run-a")), many);
     return big.finish() == 0 ? many : QStringList();
+}
+
+// A stand-in for the tool that opens applications, for a told program's --open: it makes the file
+// "started" in the home, then waits until the test makes "go" there (a minute at most), and succeeds.
+QString slowOpenTool(const Home &home)
+{
+    const QString script = home.path(QStringLiteral("slow-open"));
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    const QByteArray started = platform::shellQuote(home.path(QStringLiteral("started"))).toUtf8();
+    const QByteArray go = platform::shellQuote(home.path(QStringLiteral("go"))).toUtf8();
+    file.write(": > " + started + "\ni=0\nwhile [ ! -e " + go + " ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n");
+    return QStringLiteral("/bin/sh ") + platform::shellQuote(script);
 }
 
 } // namespace
@@ -931,6 +970,30 @@ private slots:
                      QStringList());
     }
 
+    // The whole program, Quit chosen while a launch runs: its end waits for the launch, and a start
+    // that comes meanwhile is not told its application was taken; it waits, and becomes the program
+    // once the launch has ended and the program with it.
+    void aStartDuringTheLaunchsWaitAfterQuitTakesThePlace()
+    {
+        Home home;
+        QVERIFY(home.isValid());
+        const QString x = home.bundle(QStringLiteral("X")), y = home.bundle(QStringLiteral("Y"));
+        Program running(home.environment(QStringLiteral("run-a")),
+                        {QStringLiteral("--told"), QStringLiteral("--open"), slowOpenTool(home), x});
+        QTRY_VERIFY_WITH_TIMEOUT(home.listening() && home.recent() == QStringList{x}, 30000);
+        running.tell("run");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.path(QStringLiteral("started"))), 30000);
+        running.tell("quit");
+        QVERIFY(running.waitForLine("quitting"));
+        Program later(home.environment(QStringLiteral("run-b")), {QStringLiteral("--told"), y});
+        QVERIFY2(!later.ended(2000), later.output().constData());
+        QVERIFY(QFile(home.path(QStringLiteral("go"))).open(QIODevice::WriteOnly));
+        QCOMPARE(running.finish(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(home.recent(), (QStringList{y, x}), 30000);
+        later.tell("quit");
+        QCOMPARE(later.finish(), 0);
+    }
+
     // A program that has begun to end takes no more hand-overs: what it took now would be dropped with
     // the rest of its queue. The start is not told "taken"; it waits, and takes the place once the
     // program is gone.
@@ -1229,6 +1292,103 @@ private slots:
         ours.sort();
         held.sort();
         QCOMPARE(ours, held);
+    }
+
+    // SIGTERM, SIGINT and SIGHUP end the program as Quit does, right after a start handed it
+    // applications: every one of them is in the recent list and the desktop's, and the program leaves
+    // neither its address nor a lock behind. So too while a modal dialog is up and while the end waits
+    // for a launch: their loops end with the program. A hang-up ignored when the program started (as
+    // nohup starts it) stays ignored. The program then ends as the signal ends a program.
+    void aSignalEndsTheProgramAsQuitDoes_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QByteArray>("during"); // what the program is told before the signal
+        QTest::addColumn<bool>("underNohup");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << QByteArray() << false;
+        QTest::newRow("SIGINT") << int(SIGINT) << QByteArray() << false;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << QByteArray() << false;
+        QTest::newRow("SIGTERM, the open dialog up") << int(SIGTERM) << QByteArray("open") << false;
+        QTest::newRow("SIGHUP, a message box up") << int(SIGHUP) << QByteArray("message") << false;
+        QTest::newRow("SIGINT, Quit waiting for a launch") << int(SIGINT) << QByteArray("launch") << false;
+        QTest::newRow("SIGTERM under nohup, after a SIGHUP") << int(SIGTERM) << QByteArray() << true;
+    }
+
+    void aSignalEndsTheProgramAsQuitDoes()
+    {
+        QFETCH(int, number);
+        QFETCH(QByteArray, during);
+        QFETCH(bool, underNohup);
+        Home home;
+        QVERIFY(home.isValid());
+        ChildSetup setup;
+        setup.hangUpIgnored = underNohup;
+        Program running(home.environment(QStringLiteral("run-a")),
+                        {QStringLiteral("--told"), QStringLiteral("--open"), slowOpenTool(home)}, setup);
+        QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
+        if (underNohup)
+            running.signal(SIGHUP);
+        QStringList many;
+        for (int i = 0; i < 300; ++i)
+            many << home.bundle(QStringLiteral("Many %1").arg(i));
+        Program handing(home.environment(QStringLiteral("run-b")), many);
+        QCOMPARE(handing.finish(), 0);
+        if (during == "launch") {
+            // The last of them is the application the run button starts.
+            QTRY_COMPARE_WITH_TIMEOUT(home.recent().size(), many.size(), 30000);
+            running.tell("run");
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.path(QStringLiteral("started"))), 30000);
+            running.tell("quit");
+            QVERIFY(running.waitForLine("quitting"));
+        } else if (!during.isEmpty()) {
+            running.tell(during);
+            QVERIFY(running.waitForLine("modal"));
+        }
+        running.signal(number);
+        // The launch waits for a minute: the end does not.
+        QVERIFY(running.ended(30000));
+        QCOMPARE(running.endingSignal(), number);
+        many.sort();
+        QStringList recent = home.recent();
+        recent.sort();
+        QCOMPARE(recent, many);
+        const Home::DesktopList desktop = home.desktopList();
+        QVERIFY(desktop.read);
+        QStringList ours = desktop.ours;
+        ours.sort();
+        QCOMPARE(ours, many);
+        QVERIFY(!home.listening());
+        for (const QString &folder : {home.ownFolder(), home.configFolder()})
+            QVERIFY2(!QFileInfo::exists(folder + QStringLiteral("/instance.lock")), qPrintable(folder));
+    }
+
+    // A second signal while the program ends ends it at once, as the signal ends any program (here its
+    // end waits for the desktop's list, which at this size takes a second or more to be written). Each
+    // file is whole: as it was, or as it was to become.
+    void aSecondSignalEndsTheProgramAtOnce()
+    {
+        Home home;
+        QVERIFY(home.isValid());
+        constexpr int kOthers = 40000;
+        home.writeDesktopList(kOthers);
+        Program running(home.environment(QStringLiteral("run-a")), {QStringLiteral("--told")});
+        QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
+        const QString last = home.bundle(QStringLiteral("Last"));
+        Program handing(home.environment(QStringLiteral("run-b")), {last});
+        QCOMPARE(handing.finish(), 0);
+        // Written as the desktop's list is asked to take it.
+        QTRY_COMPARE_WITH_TIMEOUT(home.recent(), QStringList{last}, 30000);
+        running.signal(SIGTERM);
+        QVERIFY(running.waitForLine("quitting"));
+        running.signal(SIGTERM);
+        QVERIFY(running.ended(30000));
+        QCOMPARE(running.endingSignal(), SIGTERM);
+        // It did not come to the end of its end.
+        const QByteArray rest = running.output();
+        QVERIFY2(!rest.contains("listed "), rest.constData());
+        QCOMPARE(home.recent(), QStringList{last});
+        const Home::DesktopList desktop = home.desktopList();
+        QVERIFY(desktop.read);
+        QVERIFY2(desktop.size == kOthers || desktop.size == kOthers + 1, qPrintable(QString::number(desktop.size)));
     }
 
     // The program gives up its files only once everything it asked for is written: a start that takes
@@ -1599,10 +1759,25 @@ int runAppStart(int argc, char **argv)
     return status;
 }
 
+// Says "modal" once a modal window is up, from the loop that window runs.
+void announceModal()
+{
+    auto *timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        if (!QApplication::activeModalWidget())
+            return;
+        std::printf("modal\n");
+        std::fflush(stdout);
+        timer->deleteLater();
+    });
+    timer->start(20);
+}
+
 // What the test tells the program, a line at a time on standard input, done on its event loop as the
-// user does it: "quit" chooses File > Quit (the program prints "quitting" once its event loop is over
-// and it takes no hand-over any more), "clear" the recent submenu's "Clear Menu"; "list" prints the
-// recent list it holds, "has <path>" a line; "ready" prints "ready" once the program runs its event loop.
+// user does it: "quit" chooses File > Quit, "clear" the recent submenu's "Clear Menu", "run" chooses
+// a region and presses the run button, "open" opens the open dialog and "message" shows a message box
+// (each the real one, which says "modal" once it is up); "list" prints the recent list it holds,
+// "has <path>" a line; "ready" prints "ready" once the program runs its event loop.
 void takeCommands()
 {
     std::thread([] {
@@ -1617,13 +1792,8 @@ void takeCommands()
                         std::printf("ready\n");
                         std::fflush(stdout);
                     }
-                    if (command == "quit") {
-                        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
-                            std::printf("quitting\n");
-                            std::fflush(stdout);
-                        });
+                    if (command == "quit")
                         App::instance()->MenuBar()->entry(QStringLiteral("FileQuit"))->trigger();
-                    }
                     if (command == "clear")
                         for (QAction *item : OWRecentItems::myMenu()->actions())
                             if (OWRecentItems::isClearItem(item))
@@ -1633,9 +1803,39 @@ void takeCommands()
                             std::printf("has %s\n", QFile::encodeName(path).constData());
                         std::fflush(stdout);
                     }
+                    if (command == "run") {
+                        // A region of the list, so that the launch runs the tool that opens applications.
+                        Window1 *window = Window1::instance();
+                        window->LBRegionen->setSelectedRowIndex(window->LBRegionen->rowCount() - 1);
+                        launcher::launchFromInterface(*window, nullptr);
+                    }
+                    if (command == "open" || command == "message") {
+                        platform::SystemDialogs real;
+                        platform::ScopedFake<platform::Dialogs> shown(real);
+                        announceModal();
+                        if (command == "open")
+                            Window1::instance()->ImportApp();
+                        else
+                            platform::message(QStringLiteral("Told to say something."));
+                    }
                 }, Qt::QueuedConnection);
         }
     }).detach();
+}
+
+// The program prints "quitting" once its event loop is over and it takes no hand-over any more, however
+// it ends: the printer is connected at the event loop's first turn, after what the program's start
+// connects to its end and before what is connected later (a launch's wait).
+void announceQuitting()
+{
+    qAddPreRoutine([] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+                std::printf("quitting\n");
+                std::fflush(stdout);
+            });
+        }, Qt::QueuedConnection);
+    });
 }
 
 // The whole program as main() runs it, its messages printed as they come; with --slow first, each
@@ -1668,15 +1868,24 @@ int runProgram(int argc, char **argv)
 }
 
 // The same, told what the user does (takeCommands); at its end it prints the recent list it holds in
-// memory, "listed <path>" a line. Started as --run --told, then runProgram's arguments.
+// memory, "listed <path>" a line. Started as --run --told, then --open and the command line that
+// stands for the tool that opens applications when given, then runProgram's arguments.
 int runToldProgram(int argc, char **argv)
 {
+    std::optional<launch::ScopedTools> tools;
+    if (argc > 4 && qstrcmp(argv[3], "--open") == 0) {
+        tools.emplace(launch::Tools{QString::fromLocal8Bit(argv[4]), launch::tools().defaults});
+        std::copy(argv + 5, argv + argc, argv + 3);
+        argc -= 2;
+    }
     std::copy(argv + 3, argv + argc, argv + 2);
     takeCommands();
+    announceQuitting();
     const int status = runProgram(argc - 1, argv);
     for (const QString &path : RecentList::instance().paths())
         std::printf("listed %s\n", QFile::encodeName(path).constData());
     std::fflush(stdout);
+    platform::endAsSignalled();
     return status;
 }
 
@@ -1727,8 +1936,11 @@ int main(int argc, char **argv)
 {
     if (argc > 2 && qstrcmp(argv[1], "--run") == 0 && qstrcmp(argv[2], "--told") == 0)
         return runToldProgram(argc, argv);
-    if (argc > 1 && qstrcmp(argv[1], "--run") == 0)
-        return runProgram(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--run") == 0) {
+        const int status = runProgram(argc, argv);
+        platform::endAsSignalled();
+        return status;
+    }
     if (argc > 2 && qstrcmp(argv[1], "--fds") == 0)
         return runDescriptors(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--home") == 0)

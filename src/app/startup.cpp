@@ -8,6 +8,7 @@
 #include "mainwindow/window1.h"
 #include "platform/appearance.h"
 #include "platform/dialogs.h"
+#include "platform/endsignals.h"
 #include "platform/fileaddress.h"
 #include "platform/recentdocuments.h"
 #include "texts/modulelanguage.h"
@@ -140,6 +141,14 @@ int run(int argc, char **argv)
     if (!settleHome())
         return 2;
     std::unique_ptr<App> app = createApplication(argc, argv);
+    // A signal ends the program as Quit does: the windows close and the event loop ends. exit() ends
+    // every other loop that runs too, a modal dialog's and the launch's wait once the event loop is
+    // over, where quit() does nothing.
+    platform::EndSignals endSignals;
+    QObject::connect(&endSignals, &platform::EndSignals::endRequested, app.get(), [] {
+        QCoreApplication::quit();
+        QCoreApplication::exit(0);
+    });
     // Paths on the command line are what Linux hands a program opened "with" files; Qt has taken its
     // own options out of argv by now.
     const CommandLine line = documentsOf(argc, argv);
@@ -151,7 +160,10 @@ int run(int argc, char **argv)
     int status = 0;
     if (!openApplication(*app, single, line.documents, &status))
         return line.unreadable.isEmpty() ? status : 1;
+    // A signal that came while the program started is taken as soon as the event loop runs.
     const int exitStatus = app->exec();
+    // Nothing runs the event loop any more: a signal from here on ends the program at once.
+    endSignals.stop();
     // Everything queued is written while this program still holds the locks (single gives them up as
     // it goes, right after).
     finishWriting();

@@ -44,7 +44,9 @@ struct CommandLine
 };
 CommandLine documentsOf(int argc, char **argv);
 
-// The whole run, from early start-up to the end of the event loop; returns the exit status.
+// The whole run, from early start-up to the end of the event loop; returns the exit status. SIGTERM,
+// SIGINT and SIGHUP end it as Quit does (see platform::EndSignals); platform::endAsSignalled() then
+// ends the process as the signal would have.
 int run(int argc, char **argv);
 
 } // namespace startup

@@ -9,6 +9,7 @@
 #include "platform/appearance.h"
 #include "platform/bundles.h"
 #include "platform/dialogs.h"
+#include "platform/endsignals.h"
 #include "platform/shell.h"
 #include "platform/sleep.h"
 #include "regions/region.h"
@@ -49,14 +50,17 @@ public:
     {
         current() = this;
         // Should the program end meanwhile, the launch still runs to its end first, so that a start
-        // is never left with the override written; it only shows nothing more.
+        // is never left with the override written; it only shows nothing more. Not so when a signal
+        // ends the program: that end is bounded, and one that comes during the wait ends the wait with
+        // every other loop.
         connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
             quitting_ = true;
-            if (ended_)
+            if (ended_ || platform::endRequested())
                 return;
             QEventLoop untilEnded;
             ending_ = &untilEnded;
             untilEnded.exec();
+            ending_ = nullptr;
         });
     }
 

@@ -1,6 +1,7 @@
 #include "platform/dialogs.h"
 
 #include "platform/bundles.h"
+#include "platform/endsignals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QScreen>
+
+#include <cstdio>
 
 namespace platform {
 
@@ -100,6 +103,12 @@ void breakTextAtBlanks(QMessageBox &box)
 QMessageBox::StandardButton SystemDialogs::messageBox(const QString &text, QMessageBox::StandardButtons buttons,
                                                       QMessageBox::StandardButton defaultButton)
 {
+    // The program ends: nobody is to wait for an answer. What it would have said goes where a program
+    // without windows says it.
+    if (endRequested()) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        return QMessageBox::NoButton;
+    }
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(QApplication::applicationDisplayName());
     box.setTextFormat(Qt::PlainText); // paths and commands are shown as they are, never as markup
@@ -114,6 +123,8 @@ QMessageBox::StandardButton SystemDialogs::messageBox(const QString &text, QMess
 
 std::optional<QString> SystemDialogs::openItem(const QString &title, const QString &folder)
 {
+    if (endRequested())
+        return std::nullopt;
     ItemDialog dialog(nullptr, title, folder);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);

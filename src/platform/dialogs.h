@@ -7,7 +7,8 @@
 
 namespace platform {
 
-// Modal dialogs: the message box and the open dialog. Both wait until the user is done.
+// Modal dialogs: the message box and the open dialog. Both wait until the user is done, or until the
+// program ends: once a signal has asked it to end (platform::endRequested), none is shown.
 class Dialogs
 {
 public:

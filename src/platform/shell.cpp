@@ -1,5 +1,7 @@
 #include "platform/shell.h"
 
+#include "platform/endsignals.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -7,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <signal.h>
@@ -27,6 +30,9 @@ namespace {
 constexpr int kTermGraceMs = 500;
 constexpr int kCouldNotStart = 127;
 constexpr int kRanTooLong = 124;
+// Steps of the wait for a command run to its end: between them the runner looks whether the program
+// is to end.
+constexpr int kStepMs = 50;
 
 void startShell(QProcess &process, const QString &commandLine)
 {
@@ -145,9 +151,22 @@ Shell::Result SystemShell::run(const QString &commandLine, int timeoutMs)
         reportNotStarted(process);
         return {kCouldNotStart, {}, false};
     }
-    if (!process.waitForFinished(timeoutMs)) {
+    const QDeadlineTimer deadline(timeoutMs);
+    const auto step = [&deadline] {
+        const qint64 left = deadline.remainingTime();
+        return int(left < 0 ? kStepMs : std::min<qint64>(kStepMs, left));
+    };
+    while (!process.waitForFinished(step())) {
+        // A program that a signal asked to end does not wait for the command.
+        const bool ending = endRequested();
+        if (!ending && !deadline.hasExpired())
+            continue;
         endGroup(process);
         process.waitForFinished(1000);
+        if (ending) {
+            std::fprintf(stderr, "shell: command stopped: the program ends\n");
+            return {kRanTooLong, process.readAllStandardOutput(), true};
+        }
         return timedOutResult(process, timeoutMs);
     }
     return endedResult(process);

@@ -27,7 +27,8 @@ public:
     static constexpr int kDefaultTimeoutMs = 30000;
 
     virtual ~Shell() = default;
-    // Waits for the command's end.
+    // Waits for the command's end. Once a signal has asked the program to end (platform::endRequested)
+    // the real runner stops the command as at its time limit.
     virtual Result run(const QString &commandLine, int timeoutMs = kDefaultTimeoutMs) = 0;
     // Starts the command and returns at once: the event loop goes on while it runs. done gets what
     // run() would have returned, from the event loop, unless context is destroyed first; the command
