@@ -1279,7 +1279,6 @@ private slots:
         for (const QByteArray &line : running.output().split('\n'))
             if (line.startsWith("listed "))
                 held << QFile::decodeName(line.mid(7));
-        QVERIFY2(held.size() < many.size(), "the hand-over ended before the quit");
         if (clear)
             for (const QString &path : before)
                 QVERIFY2(!held.contains(path), qPrintable(path));
@@ -1304,13 +1303,16 @@ private slots:
         QTest::addColumn<int>("number");
         QTest::addColumn<QByteArray>("during"); // what the program is told before the signal
         QTest::addColumn<bool>("underNohup");
-        QTest::newRow("SIGTERM") << int(SIGTERM) << QByteArray() << false;
-        QTest::newRow("SIGINT") << int(SIGINT) << QByteArray() << false;
-        QTest::newRow("SIGHUP") << int(SIGHUP) << QByteArray() << false;
-        QTest::newRow("SIGTERM, the open dialog up") << int(SIGTERM) << QByteArray("open") << false;
-        QTest::newRow("SIGHUP, a message box up") << int(SIGHUP) << QByteArray("message") << false;
-        QTest::newRow("SIGINT, Quit waiting for a launch") << int(SIGINT) << QByteArray("launch") << false;
-        QTest::newRow("SIGTERM under nohup, after a SIGHUP") << int(SIGTERM) << QByteArray() << true;
+        QTest::addColumn<int>("count"); // applications handed over just before
+        QTest::newRow("SIGTERM") << int(SIGTERM) << QByteArray() << false << 300;
+        QTest::newRow("SIGINT") << int(SIGINT) << QByteArray() << false << 300;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << QByteArray() << false << 300;
+        QTest::newRow("SIGTERM, the open dialog up") << int(SIGTERM) << QByteArray("open") << false << 300;
+        QTest::newRow("SIGHUP, a message box up") << int(SIGHUP) << QByteArray("message") << false << 300;
+        QTest::newRow("SIGINT, Quit waiting for a launch") << int(SIGINT) << QByteArray("launch") << false << 300;
+        QTest::newRow("SIGTERM under nohup, after a SIGHUP") << int(SIGTERM) << QByteArray() << true << 300;
+        // Taken, not yet come to: the program's turns on them would take seconds.
+        QTest::newRow("SIGTERM right after a long hand-over") << int(SIGTERM) << QByteArray() << false << 10000;
     }
 
     void aSignalEndsTheProgramAsQuitDoes()
@@ -1318,6 +1320,7 @@ private slots:
         QFETCH(int, number);
         QFETCH(QByteArray, during);
         QFETCH(bool, underNohup);
+        QFETCH(int, count);
         Home home;
         QVERIFY(home.isValid());
         ChildSetup setup;
@@ -1328,7 +1331,7 @@ private slots:
         if (underNohup)
             running.signal(SIGHUP);
         QStringList many;
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < count; ++i)
             many << home.bundle(QStringLiteral("Many %1").arg(i));
         Program handing(home.environment(QStringLiteral("run-b")), many);
         QCOMPARE(handing.finish(), 0);

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <cstdio>
 #include <deque>
 #include <optional>
 
@@ -59,6 +60,8 @@ namespace {
 constexpr qint64 kTurnMs = 50;
 // How often a long hand-over writes what it took so far.
 constexpr qint64 kSaveEveryMs = 1000;
+// How long the end may spend on what was handed over and not yet come to: the end is bounded.
+constexpr qint64 kFinishMs = 2000;
 
 // The batches waiting, worked through as openDocuments would, a turn at a time: each application
 // enters the recent lists in its turn; a batch's last application is opened once its batch is done.
@@ -98,10 +101,36 @@ struct Turns
         });
     }
 
-    // A program that ends midway keeps what it took so far.
+    // A program that ends midway keeps everything it took: what it has not come to yet enters the
+    // recent lists at once (nothing more is shown), as far as the end's time allows.
     void finish()
     {
+        if (!waiting.empty() && !saves)
+            saves.emplace();
+        QStringList rest;
+        qsizetype dropped = 0;
+        QElapsedTimer clock;
+        clock.start();
+        for (Batch &batch : waiting) {
+            for (; batch.next < batch.paths.size(); ++batch.next) {
+                if (clock.hasExpired(kFinishMs)) {
+                    dropped += batch.paths.size() - batch.next;
+                    break;
+                }
+                if (const QString item = applicationAt(batch.paths.at(batch.next)); !item.isEmpty()) {
+                    if (!batch.last.isEmpty())
+                        rest << batch.last;
+                    batch.last = item;
+                }
+            }
+            if (!batch.last.isEmpty())
+                rest << batch.last;
+        }
         waiting.clear();
+        if (dropped > 0)
+            std::fprintf(stderr, "the program ended before it came to %lld handed-over items\n", static_cast<long long>(dropped));
+        if (!rest.isEmpty())
+            ui::guarded("documents opened", [&rest] { OWRecentItems::addToRecentMenu(rest); });
         if (saves)
             ui::guarded("documents opened", [this] { saves.reset(); });
     }

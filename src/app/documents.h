@@ -13,7 +13,7 @@ void openDocuments(const QStringList &paths);
 // The same on the event loop, a slice at a time, so that the program keeps answering while it works
 // through a long list; each call's paths are one batch, taken after those of earlier calls.
 void openDocumentsInTurns(const QStringList &paths);
-// The program ends: what openDocumentsInTurns has not come to yet is dropped, and what it took is
-// written (the recent lists' open batch ends).
+// The program ends: what openDocumentsInTurns has not come to yet enters the recent lists (not shown),
+// within a bound of time, and everything is written (the recent lists' open batch ends).
 void finishOpeningDocuments();
 } // namespace app

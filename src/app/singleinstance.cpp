@@ -582,6 +582,8 @@ void SingleInstance::stopListening()
 {
     if (server_)
         server_->close();
+    // What was taken is the program's to keep, whether or not its turn on the event loop came.
+    deliverTaken();
     // Those not answered yet are told nothing was taken: they try again and find the place free.
     for (const QPointer<QLocalSocket> &client : std::as_const(clients_))
         if (client) {
@@ -675,18 +677,27 @@ void SingleInstance::deliver(const QByteArray &body)
     // A start without paths only asks for the program's window.
     if (paths.isEmpty())
         QTimer::singleShot(0, this, &SingleInstance::reopened);
-    // All paths of one start arrive in one event, after the caller has its answer.
-    else
-        QTimer::singleShot(0, this, [this, paths] {
-            try {
-                if (receiver_)
-                    receiver_(paths);
-            } catch (const std::exception &error) {
-                std::fprintf(stderr, "opening handed-over documents failed: %s\n", error.what());
-            } catch (...) {
-                std::fprintf(stderr, "opening handed-over documents failed\n");
-            }
-        });
+    // All paths of one start arrive in one event, after the caller has its answer; a program that ends
+    // before that event hands them on as it stops listening.
+    else {
+        undelivered_.append(paths);
+        QTimer::singleShot(0, this, &SingleInstance::deliverTaken);
+    }
+}
+
+void SingleInstance::deliverTaken()
+{
+    while (!undelivered_.isEmpty()) {
+        const QStringList paths = undelivered_.takeFirst();
+        try {
+            if (receiver_)
+                receiver_(paths);
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "opening handed-over documents failed: %s\n", error.what());
+        } catch (...) {
+            std::fprintf(stderr, "opening handed-over documents failed\n");
+        }
+    }
 }
 
 } // namespace app

@@ -89,7 +89,8 @@ public:
     bool listen(std::function<void(const QStringList &)> receiver);
 
     // The program ends: it takes no more hand-overs (a later start waits for the locks and becomes the
-    // program itself), while it still holds the locks to finish writing.
+    // program itself), while it still holds the locks to finish writing. What it took and has not yet
+    // handed to the receiver goes to it now.
     void stopListening();
 
     // The first lock's place; it names the program's socket.
@@ -127,6 +128,8 @@ private:
     void acceptConnection(quintptr descriptor);
     void receive(QLocalSocket *socket, QByteArray &buffer);
     void deliver(const QByteArray &body);
+    // Hands the paths taken and not yet handed on to the receiver, in their order.
+    void deliverTaken();
     LockState lock();
     void sweepSocketLeftovers() const;
 
@@ -156,6 +159,7 @@ private:
     // The last messages taken, by their id: one sent again is acknowledged, not taken twice.
     QList<QString> taken_;
     QStringList untaken_;
+    QList<QStringList> undelivered_;
     std::function<void(const QStringList &)> receiver_;
 };
 
