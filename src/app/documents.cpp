@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <deque>
 #include <optional>
+#include <utility>
 
 namespace app {
 
@@ -75,6 +76,16 @@ struct Turns
         QStringList paths;
         qsizetype next = 0;
         QString last;
+
+        // Looks at the next path: the application before it enters the recent lists now (returned),
+        // the last one waits for its batch's end.
+        QString step()
+        {
+            const QString item = applicationAt(paths.at(next++));
+            if (item.isEmpty())
+                return {};
+            return std::exchange(last, item);
+        }
     };
     std::deque<Batch> waiting;
     bool scheduled = false;
@@ -112,16 +123,13 @@ struct Turns
         QElapsedTimer clock;
         clock.start();
         for (Batch &batch : waiting) {
-            for (; batch.next < batch.paths.size(); ++batch.next) {
+            while (batch.next < batch.paths.size()) {
                 if (clock.hasExpired(kFinishMs)) {
                     dropped += batch.paths.size() - batch.next;
                     break;
                 }
-                if (const QString item = applicationAt(batch.paths.at(batch.next)); !item.isEmpty()) {
-                    if (!batch.last.isEmpty())
-                        rest << batch.last;
-                    batch.last = item;
-                }
+                if (const QString done = batch.step(); !done.isEmpty())
+                    rest << done;
             }
             if (!batch.last.isEmpty())
                 rest << batch.last;
@@ -142,12 +150,8 @@ struct Turns
         while (!waiting.empty() && !clock.hasExpired(kTurnMs)) {
             Batch &batch = waiting.front();
             if (batch.next < batch.paths.size()) {
-                const QString item = applicationAt(batch.paths.at(batch.next++));
-                if (item.isEmpty())
-                    continue;
-                if (!batch.last.isEmpty())
-                    OWRecentItems::addToRecentMenu(batch.last);
-                batch.last = item;
+                if (const QString done = batch.step(); !done.isEmpty())
+                    OWRecentItems::addToRecentMenu(done);
                 continue;
             }
             const QString last = batch.last;

@@ -124,6 +124,21 @@ bool peerClosed(QLocalSocket *socket)
     return n == 0;
 }
 
+// Connects socket to the first of targets that answers within timeoutMs each; the one it reached, or
+// empty when none did.
+QString connectToFirst(QLocalSocket &socket, const QStringList &targets, int timeoutMs)
+{
+    for (const QString &target : targets) {
+        if (target.isEmpty())
+            continue;
+        socket.connectToServer(target);
+        if (socket.waitForConnected(timeoutMs))
+            return target;
+        socket.abort();
+    }
+    return {};
+}
+
 bool fits(const QString &socket)
 {
     return QFile::encodeName(socket).size() <= kMaxSocketPath;
@@ -432,16 +447,7 @@ SingleInstance::HandOff SingleInstance::handOffMessage(const QByteArray &message
             const int wait = locked ? kUnlockedAnswerMs : timeoutMs;
             const QStringList targets = locked ? QStringList{socketAt(0)} : runningAddresses();
             QLocalSocket probe;
-            bool connected = false;
-            for (const QString &target : targets) {
-                if (target.isEmpty())
-                    continue;
-                probe.connectToServer(target);
-                if ((connected = probe.waitForConnected(std::min(wait, 1000))))
-                    break;
-                probe.abort();
-            }
-            if (!connected)
+            if (connectToFirst(probe, targets, std::min(wait, 1000)).isEmpty())
                 return HandOff::NoneRunning;
             probe.write(message);
             const QDeadlineTimer answer(wait);
@@ -458,14 +464,7 @@ SingleInstance::HandOff SingleInstance::handOffMessage(const QByteArray &message
             // the program says it listens now (a program still starting has not said it yet).
             socket.abort();
             sent = false;
-            bool connected = false;
-            for (const QString &target : runningAddresses()) {
-                socket.connectToServer(target);
-                if ((connected = socket.waitForConnected(kStepMs)))
-                    break;
-                socket.abort();
-            }
-            if (!connected) {
+            if (connectToFirst(socket, runningAddresses(), kStepMs).isEmpty()) {
                 if (deadline.hasExpired())
                     return HandOff::Unanswered;
                 QThread::msleep(kStepMs);
@@ -506,14 +505,11 @@ bool SingleInstance::listen(std::function<void(const QStringList &)> receiver)
     // Without a lock: never take the place of a program that still answers there. (Listening with
     // access options would silently replace its socket.)
     if (state == LockState::Unavailable) {
-        for (const QString &other : runningAddresses()) {
-            QLocalSocket probe;
-            probe.connectToServer(other);
-            if (probe.waitForConnected(1000)) {
-                probe.disconnectFromServer();
-                std::fprintf(stderr, "single instance: another program already listens on %s\n", qPrintable(other));
-                return false;
-            }
+        QLocalSocket probe;
+        if (const QString other = connectToFirst(probe, runningAddresses(), 1000); !other.isEmpty()) {
+            probe.disconnectFromServer();
+            std::fprintf(stderr, "single instance: another program already listens on %s\n", qPrintable(other));
+            return false;
         }
     }
     auto *server = new Listener([this](quintptr descriptor) { acceptConnection(descriptor); }, this);

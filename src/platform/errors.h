@@ -1,8 +1,14 @@
 #pragma once
+#include <QString>
+
 #include <stdexcept>
 #include <string>
 
 namespace platform {
+// Says text on standard error the first time key is said in this process, from whichever thread: for
+// a refusal that would otherwise come again at every save.
+void sayOnce(const QString &key, const QString &text);
+
 // A platform service failed in a way its caller must hear of (a file that could not be written).
 class Error : public std::runtime_error
 {

@@ -1,11 +1,10 @@
 #include "platform/userfolders.h"
 
 #include "identity.h"
+#include "platform/errors.h"
 
 #include <QFile>
 
-#include <atomic>
-#include <cstdio>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,10 +21,9 @@ QString absoluteOrNothing(const char *variable)
 }
 
 // Asked from the desktop list's own thread too.
-void sayOnce(std::atomic<bool> &said, const QByteArray &text)
+void sayOnce(const QString &key, const QByteArray &text)
 {
-    if (!said.exchange(true))
-        std::fprintf(stderr, "%s: %s\n", identity::kApplicationName, text.constData());
+    platform::sayOnce(key, QLatin1String(identity::kApplicationName) + QStringLiteral(": ") + QFile::decodeName(text));
 }
 
 // stored: the program keeps files there, and the user hears when it cannot (the cache only holds a
@@ -36,9 +34,8 @@ QString underHome(const char *variable, const char *inside, bool stored)
         return value;
     const QString home = absoluteOrNothing("HOME");
     if (home.isEmpty()) {
-        static std::atomic<bool> said{false};
         if (stored)
-            sayOnce(said, "HOME (\"" + qgetenv("HOME")
+            sayOnce(QStringLiteral("HOME"), "HOME (\"" + qgetenv("HOME")
                               + "\") is no absolute path: the settings and recent lists that belong under it are not stored");
         return {};
     }
@@ -72,8 +69,7 @@ QString runtimeDir()
     if (::stat(QFile::encodeName(runtime).constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
         && (info.st_mode & 022) == 0)
         return runtime;
-    static std::atomic<bool> said{false};
-    sayOnce(said, "XDG_RUNTIME_DIR (" + QFile::encodeName(runtime)
+    sayOnce(QStringLiteral("XDG_RUNTIME_DIR"), "XDG_RUNTIME_DIR (" + QFile::encodeName(runtime)
                       + ") is no folder of this user's that only this user can write into; the program listens elsewhere");
     return {};
 }

@@ -1,13 +1,13 @@
 #include "platform/way.h"
 
+#include "platform/errors.h"
+#include "platform/shell.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
-#include <QSet>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
@@ -42,26 +42,6 @@ bool mayFollow(const struct stat &link)
 bool rootInOthersFolder(const struct stat &folder)
 {
     return ::geteuid() == 0 && folder.st_uid != 0;
-}
-
-// Once per key and process, whichever thread asks: the same refusal comes at every save.
-bool sayOnce(const QString &key, const QString &text)
-{
-    static QMutex mutex;
-    static QSet<QString> said;
-    const QMutexLocker locker(&mutex);
-    if (said.contains(key))
-        return true;
-    said.insert(key);
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-    return true;
-}
-
-QString quotedForShell(const QString &path)
-{
-    QString quoted = path;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 // What a link says, read from the link itself (opened with O_PATH | O_NOFOLLOW). Empty, with errno
@@ -112,6 +92,13 @@ Way stop(Way::Kind kind, const QString &step, const QString &reason)
     return way;
 }
 
+// The home folder, below which root's things are named to the user; empty when it is the root.
+QString homeBelowRoot()
+{
+    const QString home = QDir::cleanPath(QDir::homePath());
+    return home != QStringLiteral("/") ? home : QString();
+}
+
 struct Walk
 {
     bool make = false;
@@ -131,7 +118,7 @@ void nameRootsThing(Walk &walk, const struct stat &info, const QString &step)
     sayOnce(QStringLiteral("root:") + step,
             step + QStringLiteral(": belongs to root (left by a run as root); nothing of this program's is stored "
                                   "there. Give it back with: sudo chown -R \"$USER\": ")
-                + quotedForShell(step));
+                + shellQuote(step));
 }
 
 // The walk itself: from the open folder at, one step at a time, each opened without following a link
@@ -213,7 +200,8 @@ Way walk(Held at, QString shown, std::deque<Step> steps, Walk &walk, Entry *entr
                            QStringLiteral("another user's folder; run as root, the program stores nothing there "
                                           "(its lists are kept in memory until it ends)"));
             // One line for all the folders refused: they are all the same user's home, as a rule.
-            way.told = sayOnce(QStringLiteral("root in another user's folder"), way.reason);
+            sayOnce(QStringLiteral("root in another user's folder"), way.reason);
+            way.told = true;
             return way;
         }
         nameRootsThing(walk, info, step);
@@ -250,7 +238,7 @@ Way walkFromStart(const QString &folder, bool make)
     prepend(steps, QFile::encodeName(path.mid(start.size())), false);
     Walk state;
     state.make = make;
-    state.home = home != start ? home : QString();
+    state.home = homeBelowRoot();
     return walk(std::move(at), start, std::move(steps), state, nullptr);
 }
 
@@ -281,8 +269,7 @@ Entry findEntry(const Way &way, const QString &name)
         return entry;
     }
     Walk state;
-    const QString home = QDir::cleanPath(QDir::homePath());
-    state.home = home != QStringLiteral("/") ? home : QString();
+    state.home = homeBelowRoot();
     const Way there = walk(way.open, way.folder, {{entry.name, false}}, state, &entry);
     entry.folder = there.open;
     switch (there.kind) {
