@@ -87,6 +87,13 @@ public:
         return true;
     }
 
+    // The server has sent something that is not read yet.
+    bool hasByte() const
+    {
+        char c;
+        return ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
+    }
+
     // The server has closed its end.
     bool closedByPeer() const
     {
@@ -400,13 +407,29 @@ public:
     }
     void signal(int number)
     {
+        signalled_.start();
         if (process_.processId() > 0)
             ::kill(pid_t(process_.processId()), number);
     }
+    // Milliseconds from the last signal sent to its end (it must have ended).
+    qint64 msFromSignalToEnd() const { return endedAfter_; }
     // Whether it ended within the time given, however it ended.
     bool ended(int timeoutMs)
     {
-        return process_.state() == QProcess::NotRunning || process_.waitForFinished(timeoutMs);
+        const bool ended = process_.state() == QProcess::NotRunning || process_.waitForFinished(timeoutMs);
+        if (ended && endedAfter_ < 0 && signalled_.isValid())
+            endedAfter_ = signalled_.elapsed();
+        return ended;
+    }
+    // It came to the end of its end by itself, not cut short by the end's time limit.
+    bool endedInTime()
+    {
+        const QByteArray said = errors();
+        if (said.contains("ended at once")) {
+            qWarning("%s", said.constData());
+            return false;
+        }
+        return endedAfter_ >= 0 && endedAfter_ < platform::EndSignals::kEndMs;
     }
     // The signal that ended it; 0 when it ended by itself (or runs).
     int endingSignal() const
@@ -418,6 +441,8 @@ public:
 
 private:
     QProcess process_;
+    QElapsedTimer signalled_;
+    qint64 endedAfter_ = -1;
 };
 
 // A running program in a process of its own (see runInstance).
@@ -1297,34 +1322,46 @@ private slots:
     // applications: every one of them is in the recent list and the desktop's, and the program leaves
     // neither its address nor a lock behind. So too while a modal dialog is up and while the end waits
     // for a launch: their loops end with the program. A hang-up ignored when the program started (as
-    // nohup starts it) stays ignored. The program then ends as the signal ends a program.
+    // nohup starts it) stays ignored. Signals that come in pairs (a closed terminal, a logout) end it
+    // in the same order, the second one while it writes a long desktop list. The end comes to its own
+    // end well inside its time limit, and the program then ends as the signal ends a program.
     void aSignalEndsTheProgramAsQuitDoes_data()
     {
         QTest::addColumn<int>("number");
+        QTest::addColumn<int>("then"); // a second signal 20 ms later; 0: none
         QTest::addColumn<QByteArray>("during"); // what the program is told before the signal
         QTest::addColumn<bool>("underNohup");
         QTest::addColumn<int>("count"); // applications handed over just before
-        QTest::newRow("SIGTERM") << int(SIGTERM) << QByteArray() << false << 300;
-        QTest::newRow("SIGINT") << int(SIGINT) << QByteArray() << false << 300;
-        QTest::newRow("SIGHUP") << int(SIGHUP) << QByteArray() << false << 300;
-        QTest::newRow("SIGTERM, the open dialog up") << int(SIGTERM) << QByteArray("open") << false << 300;
-        QTest::newRow("SIGHUP, a message box up") << int(SIGHUP) << QByteArray("message") << false << 300;
-        QTest::newRow("SIGINT, Quit waiting for a launch") << int(SIGINT) << QByteArray("launch") << false << 300;
-        QTest::newRow("SIGTERM under nohup, after a SIGHUP") << int(SIGTERM) << QByteArray() << true << 300;
+        QTest::addColumn<int>("others"); // items of other programs in the desktop's list
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 0 << QByteArray() << false << 300 << 0;
+        QTest::newRow("SIGINT") << int(SIGINT) << 0 << QByteArray() << false << 300 << 0;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << 0 << QByteArray() << false << 300 << 0;
+        QTest::newRow("SIGHUP twice, a closed terminal") << int(SIGHUP) << int(SIGHUP) << QByteArray() << false << 300 << 40000;
+        QTest::newRow("SIGTERM then SIGHUP, a logout") << int(SIGTERM) << int(SIGHUP) << QByteArray() << false << 300 << 40000;
+        QTest::newRow("SIGTERM twice") << int(SIGTERM) << int(SIGTERM) << QByteArray() << false << 300 << 40000;
+        QTest::newRow("SIGTERM, the open dialog up") << int(SIGTERM) << 0 << QByteArray("open") << false << 300 << 0;
+        QTest::newRow("SIGHUP, a message box up") << int(SIGHUP) << 0 << QByteArray("message") << false << 300 << 0;
+        QTest::newRow("SIGINT, Quit waiting for a launch") << int(SIGINT) << 0 << QByteArray("launch") << false << 300 << 0;
+        QTest::newRow("SIGTERM under nohup, after a SIGHUP") << int(SIGTERM) << 0 << QByteArray() << true << 300 << 0;
         // Taken, not yet come to: the program's turns on them would take seconds.
-        QTest::newRow("SIGTERM right after a long hand-over") << int(SIGTERM) << QByteArray() << false << 10000;
+        QTest::newRow("SIGTERM right after a long hand-over") << int(SIGTERM) << 0 << QByteArray() << false << 10000 << 0;
     }
 
     void aSignalEndsTheProgramAsQuitDoes()
     {
         QFETCH(int, number);
+        QFETCH(int, then);
         QFETCH(QByteArray, during);
         QFETCH(bool, underNohup);
         QFETCH(int, count);
+        QFETCH(int, others);
         Home home;
         QVERIFY(home.isValid());
+        if (others > 0)
+            home.writeDesktopList(others);
         ChildSetup setup;
         setup.hangUpIgnored = underNohup;
+        setup.keepErrors = true;
         Program running(home.environment(QStringLiteral("run-a")),
                         {QStringLiteral("--told"), QStringLiteral("--open"), slowOpenTool(home)}, setup);
         QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
@@ -1347,9 +1384,14 @@ private slots:
             QVERIFY(running.waitForLine("modal"));
         }
         running.signal(number);
+        if (then != 0) {
+            QThread::msleep(20);
+            running.signal(then);
+        }
         // The launch waits for a minute: the end does not.
         QVERIFY(running.ended(30000));
         QCOMPARE(running.endingSignal(), number);
+        QVERIFY(running.endedInTime());
         many.sort();
         QStringList recent = home.recent();
         recent.sort();
@@ -1364,10 +1406,10 @@ private slots:
             QVERIFY2(!QFileInfo::exists(folder + QStringLiteral("/instance.lock")), qPrintable(folder));
     }
 
-    // A second signal while the program ends ends it at once, as the signal ends any program (here its
+    // Ctrl+C pressed again while the program ends ends it at once, as SIGINT ends any program (here its
     // end waits for the desktop's list, which at this size takes a second or more to be written). Each
     // file is whole: as it was, or as it was to become.
-    void aSecondSignalEndsTheProgramAtOnce()
+    void aSecondCtrlCEndsTheProgramAtOnce()
     {
         Home home;
         QVERIFY(home.isValid());
@@ -1380,11 +1422,11 @@ private slots:
         QCOMPARE(handing.finish(), 0);
         // Written as the desktop's list is asked to take it.
         QTRY_COMPARE_WITH_TIMEOUT(home.recent(), QStringList{last}, 30000);
-        running.signal(SIGTERM);
+        running.signal(SIGINT);
         QVERIFY(running.waitForLine("quitting"));
-        running.signal(SIGTERM);
+        running.signal(SIGINT);
         QVERIFY(running.ended(30000));
-        QCOMPARE(running.endingSignal(), SIGTERM);
+        QCOMPARE(running.endingSignal(), SIGINT);
         // It did not come to the end of its end.
         const QByteArray rest = running.output();
         QVERIFY2(!rest.contains("listed "), rest.constData());
@@ -1392,6 +1434,130 @@ private slots:
         const Home::DesktopList desktop = home.desktopList();
         QVERIFY(desktop.read);
         QVERIFY2(desktop.size == kOthers || desktop.size == kOthers + 1, qPrintable(QString::number(desktop.size)));
+    }
+
+    // A start that waits to hand its applications to a copy that does not answer (stopped here) gives
+    // up at a signal, at once rather than at the end of its wait, and tells nobody that the copy does
+    // not respond.
+    void aStartWaitingToHandOverEndsAtASignal_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    void aStartWaitingToHandOverEndsAtASignal()
+    {
+        QFETCH(int, number);
+        Home home;
+        QVERIFY(home.isValid());
+        Program running(home.environment(QStringLiteral("run-a")), QStringList{});
+        QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
+        running.signal(SIGSTOP);
+        ChildSetup setup;
+        setup.keepErrors = true;
+        Program waiting(home.environment(QStringLiteral("run-b")), {home.bundle(QStringLiteral("W"))}, setup);
+        // Well into its wait of ten seconds.
+        QThread::msleep(1500);
+        waiting.signal(number);
+        QVERIFY(waiting.ended(30000));
+        running.signal(SIGCONT);
+        QCOMPARE(waiting.endingSignal(), number);
+        QVERIFY2(waiting.msFromSignalToEnd() < 3000, qPrintable(QString::number(waiting.msFromSignalToEnd())));
+        const QByteArray said = waiting.output() + waiting.errors();
+        QVERIFY2(!said.contains("respond"), said.constData());
+    }
+
+    // A signal while the start shows a message box (a name that is no text), before the program runs
+    // its event loop: the start ends as the signal asks. It shows no further box, does not become the
+    // running program and leaves nothing behind.
+    void aSignalBeforeTheEventLoopEndsTheStart_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+
+    void aSignalBeforeTheEventLoopEndsTheStart()
+    {
+        QFETCH(int, number);
+        Home home;
+        QVERIFY(home.isValid());
+        const QString apps = home.path(QStringLiteral("apps/"));
+        QProcessEnvironment environment = home.environment(QStringLiteral("run-a"));
+        environment.insert(QStringLiteral("PARLOMAT_TEST_SHOWN_DIALOGS"), QStringLiteral("1"));
+        ChildSetup setup;
+        setup.keepErrors = true;
+        // printf makes the bytes that are no text.
+        Program start(environment,
+                      QStringLiteral("'%1' \"$(printf '%2\\377.app')\" \"$(printf '%2\\376.app')\"")
+                          .arg(home.bundle(QStringLiteral("W")), apps),
+                      setup);
+        QVERIFY(start.waitForLine("modal"));
+        start.signal(number);
+        QVERIFY(start.ended(30000));
+        QCOMPARE(start.endingSignal(), number);
+        QVERIFY(start.endedInTime());
+        QVERIFY(!start.output().contains("modal"));
+        QVERIFY(!home.listening());
+        for (const QString &folder : {home.ownFolder(), home.configFolder()})
+            QVERIFY2(!QFileInfo::exists(folder + QStringLiteral("/instance.lock")), qPrintable(folder));
+        QVERIFY(home.recent().isEmpty());
+    }
+
+    // Once a signal has asked the program to end, no message box comes up to wait for an answer: what
+    // it would say goes to standard error.
+    void noMessageBoxOnceAnEndIsAsked()
+    {
+        Home home;
+        QVERIFY(home.isValid());
+        ChildSetup setup;
+        setup.keepErrors = true;
+        Program running(home.environment(QStringLiteral("run-a")), {QStringLiteral("--told")}, setup);
+        QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
+        running.tell("signal, then a message");
+        QVERIFY(running.ended(30000));
+        QCOMPARE(running.endingSignal(), SIGTERM);
+        const QByteArray said = running.errors();
+        QVERIFY2(said.contains("Told to say something."), said.constData());
+        QVERIFY2(!said.contains("ended at once"), said.constData());
+        QVERIFY(!running.output().contains("modal"));
+        QVERIFY(!home.listening());
+    }
+
+    // What the program acknowledged to a start is its own, even when it stops listening before the
+    // event loop came to those paths: they reach the receiver then, once.
+    void whatIsTakenIsHandedOnWhenListeningStops()
+    {
+        const QString name = socketName(QStringLiteral("hand-on"));
+        app::SingleInstance single(name);
+        QCOMPARE(single.handOff({}, 0), app::SingleInstance::HandOff::NoneRunning);
+        QStringList got;
+        int calls = 0;
+        QVERIFY(single.listen([&](const QStringList &paths) {
+            got += paths;
+            ++calls;
+        }));
+        RawClient client;
+        QVERIFY(client.connectTo(name));
+        const QByteArray body = R"([{"id":"hand-on"},"/a/A.app","/b/B.app"])";
+        const QByteArray message = lengthOf(quint32(body.size())) + body;
+        qsizetype offset = 0;
+        QVERIFY(client.push(message, offset));
+        QCOMPARE(offset, message.size());
+        // One turn of the event loop at a time, up to the acknowledgement: the paths are taken, and
+        // their own turn has not come.
+        bool acknowledged = false;
+        for (QDeadlineTimer deadline(10000); !acknowledged && !deadline.hasExpired();) {
+            QCoreApplication::processEvents();
+            acknowledged = client.hasByte();
+        }
+        QVERIFY(acknowledged);
+        QCOMPARE(calls, 0);
+        single.stopListening();
+        QCOMPARE(got, (QStringList{QStringLiteral("/a/A.app"), QStringLiteral("/b/B.app")}));
+        QCoreApplication::processEvents();
+        QCOMPARE(calls, 1);
     }
 
     // The program gives up its files only once everything it asked for is written: a start that takes
@@ -1776,10 +1942,33 @@ void announceModal()
     timer->start(20);
 }
 
+// Says "modal" each time another modal window is up, also before the program runs its event loop
+// (from the loop of the window itself).
+void announceEachModal()
+{
+    qAddPreRoutine([] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
+            auto *timer = new QTimer(qApp);
+            auto *last = new QPointer<QWidget>;
+            QObject::connect(timer, &QObject::destroyed, [last] { delete last; });
+            QObject::connect(timer, &QTimer::timeout, [last] {
+                QWidget *modal = QApplication::activeModalWidget();
+                if (!modal || modal == *last)
+                    return;
+                *last = modal;
+                std::printf("modal\n");
+                std::fflush(stdout);
+            });
+            timer->start(20);
+        }, Qt::QueuedConnection);
+    });
+}
+
 // What the test tells the program, a line at a time on standard input, done on its event loop as the
 // user does it: "quit" chooses File > Quit, "clear" the recent submenu's "Clear Menu", "run" chooses
 // a region and presses the run button, "open" opens the open dialog and "message" shows a message box
-// (each the real one, which says "modal" once it is up); "list" prints the recent list it holds,
+// (each the real one, which says "modal" once it is up), "signal, then a message" sends the program a
+// SIGTERM and asks for the message at once; "list" prints the recent list it holds,
 // "has <path>" a line; "ready" prints "ready" once the program runs its event loop.
 void takeCommands()
 {
@@ -1812,10 +2001,13 @@ void takeCommands()
                         window->LBRegionen->setSelectedRowIndex(window->LBRegionen->rowCount() - 1);
                         launcher::launchFromInterface(*window, nullptr);
                     }
-                    if (command == "open" || command == "message") {
+                    if (command == "open" || command == "message" || command == "signal, then a message") {
                         platform::SystemDialogs real;
                         platform::ScopedFake<platform::Dialogs> shown(real);
                         announceModal();
+                        // On this thread: the signal is noted before the message comes.
+                        if (command == "signal, then a message")
+                            ::raise(SIGTERM);
                         if (command == "open")
                             Window1::instance()->ImportApp();
                         else
@@ -1850,7 +2042,11 @@ int runProgram(int argc, char **argv)
         std::printf("message: %s\n", text.toLocal8Bit().constData());
         std::fflush(stdout);
     };
-    platform::ScopedFake<platform::Dialogs> fakeDialogs(dialogs);
+    std::optional<platform::ScopedFake<platform::Dialogs>> fakeDialogs;
+    if (qEnvironmentVariableIsSet("PARLOMAT_TEST_SHOWN_DIALOGS"))
+        announceEachModal();
+    else
+        fakeDialogs.emplace(dialogs);
     class SlowBundles : public platform::DesktopBundles
     {
     public:

@@ -1,6 +1,7 @@
 #include "app/singleinstance.h"
 
 #include "identity.h"
+#include "platform/endsignals.h"
 #include "platform/preferencestore.h"
 #include "platform/storedfile.h"
 #include "platform/userfolders.h"
@@ -458,7 +459,10 @@ SingleInstance::HandOff SingleInstance::handOffMessage(const QByteArray &message
                 return HandOff::Taken;
             return locked ? HandOff::NoneRunning : HandOff::Unanswered;
         }
-        // A living program holds it: it is starting, busy or idle. Keep at the hand-over while it lives.
+        // A living program holds it: it is starting, busy or idle. Keep at the hand-over while it lives,
+        // and until a signal asks this start to end.
+        if (platform::endRequested())
+            return HandOff::Unanswered;
         if (socket.state() != QLocalSocket::ConnectedState) {
             // Dropped (too many callers at once) or never connected: the same message again, to where
             // the program says it listens now (a program still starting has not said it yet).

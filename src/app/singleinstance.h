@@ -77,8 +77,8 @@ public:
 
     // Sends the paths (made absolute against the current folder) to the running program, waiting up
     // to timeoutMs for one that is alive but busy or still starting. As many messages as the paths
-    // need, each confirmed before the next. An empty list only asks for its window. Needs a
-    // Q(Core)Application.
+    // need, each confirmed before the next. An empty list only asks for its window. A signal that asks
+    // this start to end (platform::endRequested) ends the wait: Unanswered. Needs a Q(Core)Application.
     HandOff handOff(const QStringList &paths, int timeoutMs = kAnswerWaitMs);
     // The paths of the last handOff that no running program took, absolute.
     QStringList untaken() const { return untaken_; }

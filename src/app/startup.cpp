@@ -70,11 +70,22 @@ bool settleHome()
     return true;
 }
 
+void hideWindows()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            window->hide();
+}
+
 bool openApplication(App &app, app::SingleInstance &single, const QStringList &documents, int *exitStatus)
 {
     if (exitStatus)
         *exitStatus = 0;
-    switch (single.handOff(documents)) {
+    const app::SingleInstance::HandOff handOff = single.handOff(documents);
+    // The wait gave up at a signal: the program ends as the signal asked, and tells nobody.
+    if (platform::endRequested())
+        return false;
+    switch (handOff) {
     case app::SingleInstance::HandOff::Taken:
         return false;
     case app::SingleInstance::HandOff::Unanswered:
@@ -141,14 +152,16 @@ int run(int argc, char **argv)
     if (!settleHome())
         return 2;
     std::unique_ptr<App> app = createApplication(argc, argv);
-    // A signal ends the program as Quit does: the windows close and the event loop ends. exit() ends
-    // every other loop that runs too, a modal dialog's and the launch's wait once the event loop is
-    // over, where quit() does nothing.
+    // A signal ends the program as Quit does: the windows go at once and the event loop ends. exit()
+    // ends every other loop that runs too, a modal dialog's and the launch's wait once the event loop
+    // is over, where quit() does nothing.
     platform::EndSignals endSignals;
-    QObject::connect(&endSignals, &platform::EndSignals::endRequested, app.get(), [] {
+    const auto endAsQuit = [] {
+        hideWindows();
         QCoreApplication::quit();
         QCoreApplication::exit(0);
-    });
+    };
+    QObject::connect(&endSignals, &platform::EndSignals::endRequested, app.get(), endAsQuit);
     // Paths on the command line are what Linux hands a program opened "with" files; Qt has taken its
     // own options out of argv by now.
     const CommandLine line = documentsOf(argc, argv);
@@ -156,13 +169,20 @@ int run(int argc, char **argv)
         ui::guarded("unreadable name", [&] {
             platform::message(ModuleLanguage::langNameNotText().replace(QStringLiteral("##"), name));
         });
+    // Asked to end before the program ran (while a message box was up, say): it does not become the
+    // program, and hands nothing over.
+    if (platform::endRequested())
+        return 1;
     app::SingleInstance single;
     int status = 0;
     if (!openApplication(*app, single, line.documents, &status))
         return line.unreadable.isEmpty() ? status : 1;
-    // A signal that came while the program started is taken as soon as the event loop runs.
+    // exec() forgets an end asked for before it runs (one a loop of the start took): asked again.
+    if (platform::endRequested())
+        QTimer::singleShot(0, app.get(), endAsQuit);
     const int exitStatus = app->exec();
-    // Nothing runs the event loop any more: a signal from here on ends the program at once.
+    hideWindows();
+    // Nothing runs the event loop any more: a signal from here on only bounds the end.
     endSignals.stop();
     // Everything queued is written while this program still holds the locks (single gives them up as
     // it goes, right after).

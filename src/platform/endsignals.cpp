@@ -26,73 +26,23 @@ int readEnd = -1;
 std::atomic<int> writeEnd{-1};
 struct sigaction previous[kCount];
 bool installed[kCount] = {};
-// The signal that asked the program to end, while the handlers are there; the one that ended it, for
-// endAsSignalled().
-std::atomic<int> taken{0};
+// The first signal, noted by the handler; whether the event loop has taken it; the one that ended the
+// program, for endAsSignalled().
+std::atomic<int> first{0};
+bool taken = false;
 std::atomic<int> endedBy{0};
-bool stopped = false;
+// The end's time limit, set going by the first signal.
+timer_t bound {};
+std::atomic<bool> haveBound{false};
 
-extern "C" void onEndSignal(int number)
-{
-    const int saved = errno;
-    const unsigned char byte = static_cast<unsigned char>(number);
-    // Nothing else is safe here. A socket too full to take the byte already holds enough to end on.
-    [[maybe_unused]] const ssize_t written = ::write(writeEnd.load(std::memory_order_relaxed), &byte, 1);
-    errno = saved;
-}
-
-// The signals that were not ignored at start get their default action: one now ends the program.
-void takeDefaults()
-{
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < kCount; ++i)
-        if (installed[i])
-            ::sigaction(kEndSignals[i], &action, nullptr);
-}
-
-// What the handler has written: the first signal, 0 when none came.
-int readSignals()
-{
-    if (readEnd < 0)
-        return 0;
-    int first = 0;
-    unsigned char bytes[64];
-    for (;;) {
-        const ssize_t n = ::read(readEnd, bytes, sizeof bytes);
-        if (n > 0) {
-            if (first == 0)
-                first = bytes[0];
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        return first;
-    }
-}
-
-// The same signal again kEndMs from now: with its default action back it ends the program, whatever the
-// end still waits for.
-void boundTheEnd(int number)
-{
-    sigevent event {};
-    event.sigev_notify = SIGEV_SIGNAL;
-    event.sigev_signo = number;
-    timer_t timer {};
-    if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) {
-        std::fprintf(stderr, "end signals: no time limit for the end: %s\n", std::strerror(errno));
-        return;
-    }
-    itimerspec when {};
-    when.it_value.tv_sec = EndSignals::kEndMs / 1000;
-    when.it_value.tv_nsec = long(EndSignals::kEndMs % 1000) * 1000000L;
-    ::timer_settime(timer, 0, &when, nullptr);
-}
+constexpr char kCutShort[] = "Ubrel Parlomat: the end took too long; ended at once\n";
 
 [[noreturn]] void endNow(int number)
 {
-    std::fflush(nullptr);
+    // Only the program's own output: another stream (standard input read by another thread) may be
+    // held for good.
+    std::fflush(stdout);
+    std::fflush(stderr);
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -105,13 +55,77 @@ void boundTheEnd(int number)
     ::_exit(128 + number);
 }
 
+// On a thread of its own once the time limit is over: whatever the program still does, it ends as the
+// first signal ends a program.
+void onBound(sigval)
+{
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kCutShort, sizeof kCutShort - 1);
+    const int number = first.load();
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(number, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, number);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::kill(::getpid(), number);
+    ::pause();
+    ::_exit(128 + number);
+}
+
+extern "C" void onEndSignal(int number)
+{
+    const int saved = errno;
+    int none = 0;
+    if (first.compare_exchange_strong(none, number) && haveBound.load()) {
+        itimerspec when {};
+        when.it_value.tv_sec = EndSignals::kEndMs / 1000;
+        when.it_value.tv_nsec = long(EndSignals::kEndMs % 1000) * 1000000L;
+        ::timer_settime(bound, 0, &when, nullptr);
+    }
+    // Ctrl+C pressed again ends the program at once; a second hang-up or SIGTERM (a closed terminal, a
+    // logout) is part of the same end.
+    if (number == SIGINT) {
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGINT, &action, nullptr);
+    }
+    const unsigned char byte = static_cast<unsigned char>(number);
+    // A socket too full to take the byte already holds enough to end on.
+    [[maybe_unused]] const ssize_t written = ::write(writeEnd.load(std::memory_order_relaxed), &byte, 1);
+    errno = saved;
+}
+
+// Empties the socket pair.
+void drain()
+{
+    if (readEnd < 0)
+        return;
+    unsigned char bytes[64];
+    for (;;) {
+        const ssize_t n = ::read(readEnd, bytes, sizeof bytes);
+        if (n > 0 || (n < 0 && errno == EINTR))
+            continue;
+        return;
+    }
+}
+
 } // namespace
 
 EndSignals::EndSignals(QObject *parent) : QObject(parent)
 {
-    taken = 0;
+    first = 0;
+    taken = false;
     endedBy = 0;
-    stopped = false;
+    sigevent event {};
+    event.sigev_notify = SIGEV_THREAD;
+    event.sigev_notify_function = onBound;
+    if (::timer_create(CLOCK_MONOTONIC, &event, &bound) == 0)
+        haveBound = true;
+    else
+        std::fprintf(stderr, "end signals: no time limit for the end: %s\n", std::strerror(errno));
     int ends[2];
     // Closed on exec: nothing the program starts can write into it.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) {
@@ -139,14 +153,15 @@ EndSignals::EndSignals(QObject *parent) : QObject(parent)
 
 EndSignals::~EndSignals()
 {
-    if (const int number = readSignals(); number != 0 && taken == 0)
-        taken = number;
-    endedBy = taken.exchange(0);
     for (size_t i = 0; i < kCount; ++i)
         if (installed[i]) {
             ::sigaction(kEndSignals[i], &previous[i], nullptr);
             installed[i] = false;
         }
+    // The handlers are gone: nothing sets the time limit going any more.
+    if (haveBound.exchange(false))
+        ::timer_delete(bound);
+    endedBy = first.exchange(0);
     delete notifier_;
     if (readEnd >= 0) {
         ::close(writeEnd.exchange(-1));
@@ -157,37 +172,24 @@ EndSignals::~EndSignals()
 
 void EndSignals::take()
 {
-    const int number = readSignals();
-    if (number == 0)
+    drain();
+    const int number = first.load();
+    if (number == 0 || taken)
         return;
-    // Written in the moment before the default actions came back: a second signal.
-    if (taken != 0)
-        endNow(number);
-    taken = number;
-    takeDefaults();
-    boundTheEnd(number);
+    taken = true;
     emit endRequested(number);
 }
 
 void EndSignals::stop()
 {
     take();
-    if (stopped)
-        return;
-    stopped = true;
     if (notifier_)
         notifier_->setEnabled(false);
-    takeDefaults();
 }
 
 bool endRequested()
 {
-    if (taken != 0)
-        return true;
-    if (readEnd < 0)
-        return false;
-    char byte;
-    return ::recv(readEnd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
+    return first.load() != 0;
 }
 
 void endAsSignalled()

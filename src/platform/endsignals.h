@@ -6,14 +6,15 @@ class QSocketNotifier;
 namespace platform {
 
 // SIGTERM, SIGINT and SIGHUP (logout, `kill`, Ctrl+C, a closed terminal) ask the program to end. The
-// handler only writes the signal's number to a socket pair; the event loop reads it and says so
-// (endRequested), so that the program ends as Quit ends it. A signal that was ignored when the program
-// started (nohup ignores SIGHUP, a shell's background job SIGINT) stays ignored.
+// handler only notes the first of them and writes its number to a socket pair; the event loop reads it
+// and says so (endRequested), so that the program ends as Quit ends it. A signal that was ignored when
+// the program started (nohup ignores SIGHUP, a shell's background job SIGINT) stays ignored.
 //
-// The end a signal asked for is bounded: from the moment the event loop takes the signal each of them
-// has its default action again, so a second one ends the program at once, and kEndMs later the program
-// ends as the signal ends it, whatever it is still doing. Every file is written whole under a new name
-// and then renamed, so an end cut short leaves each file as it was or as it was to become.
+// Signals come in pairs (a closed terminal sends two hang-ups, a logout SIGTERM and SIGHUP): a SIGTERM
+// or SIGHUP while an end is under way changes nothing. Only a second SIGINT (Ctrl+C pressed again)
+// ends the program at once. Every end a signal asked for is bounded: kEndMs after the first signal the
+// program ends as that signal ends it, whatever it is still doing. Every file is written whole under a
+// new name and then renamed, so an end cut short leaves each file as it was or as it was to become.
 //
 // One at a time; it needs the application object (for its socket notifier).
 class EndSignals : public QObject
@@ -24,18 +25,17 @@ public:
 
     explicit EndSignals(QObject *parent = nullptr);
     // The signals get back what they had before; a signal that came meanwhile is noted for
-    // endAsSignalled(). The time limit of an end under way stays: it bounds what the program still does.
+    // endAsSignalled(). The end's time limit goes with it.
     ~EndSignals() override;
     EndSignals(const EndSignals &) = delete;
     EndSignals &operator=(const EndSignals &) = delete;
 
     // The event loop is over and the program writes what it holds: a signal that came meanwhile is
-    // taken, and from now on a signal ends the program at once.
+    // taken here, and later ones only start the end's time limit.
     void stop();
 
 signals:
-    // Once, for the first signal (signals that came together before the event loop read them ask for
-    // one end).
+    // Once, for the first signal.
     void endRequested(int signal);
 
 private:
