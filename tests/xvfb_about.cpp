@@ -2,8 +2,9 @@
 // appearance (told from the palette): centred on the main window, the QR code and double clicks under
 // the pointer, every text readable and whole in each look, and an appearance change reaching the open
 // About window through the application; Escape typed on the X keyboard closes every window the main
-// window's menu opens. Screenshots about-<look>.png, about-panel-<look>.png, about-qr-large.png and
-// release-notes-<look>.png stay in the build folder for a look by eye.
+// window's menu opens; Tab in the release notes shows where the focus is at each stop. Screenshots
+// about-<look>.png, about-panel-<look>.png, about-qr-large.png, release-notes-<look>.png and
+// release-notes-focus-<look>-<control>.png stay in the build folder for a look by eye.
 #include "about/wnewinthisrelease.h"
 #include "app/app.h"
 #include "app/startup.h"
@@ -11,6 +12,7 @@
 #include "mainwindow/mainmenubar.h"
 #include "support/aboutfixture.h"
 #include "support/feedserver.h"
+#include "support/focusmark.h"
 #include "support/looks.h"
 #include "support/realkeys.h"
 #include "support/screenshot.h"
@@ -209,6 +211,25 @@ private slots:
         verifyWhole(image, w->Label1(), w, w->windowTitle());
         QVERIFY(QFontMetrics(w->PushButton1()->font()).horizontalAdvance(w->PushButton1()->text()) <
                 w->PushButton1()->width() - 8);
+    }
+
+    // Keys only: the window opens with the focus on Close, the default button; Tab goes to the notes and
+    // back to Close. At each stop the control shows a mark along its edge, 2 points wide, that reads 3:1
+    // against the window and the control; on Close also against what it showed without the focus.
+    void releaseNotesShowWhereTheFocusIs_data() { testsupport::addLookRows({Look::Light, Look::Dark}); }
+    void releaseNotesShowWhereTheFocusIs()
+    {
+        QFETCH(Look, look);
+        testsupport::applyLook(look);
+        wNewInThisRelease *w = ui::showSingle<wNewInThisRelease>();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTRY_VERIFY(w->PushButton1()->hasFocus());
+        QVERIFY(w->PushButton1()->isDefault());
+        const QStringList faults = testsupport::focusFaultsAlongTab(
+            w, {w->TextArea1(), w->PushButton1()},
+            QStringLiteral("release-notes-focus-%1").arg(testsupport::lookName(look)));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
     // Without a window manager there is no title bar to close a window by: Escape on the keyboard closes

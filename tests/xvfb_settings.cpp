@@ -1,12 +1,14 @@
 // The settings window on a real X server in every look of a real desktop: light, a dark palette, German
 // and a larger desktop font. Every text reads against what is behind it, and the buttons show their
-// whole captions. Opened from the main window, it belongs to that window and opens centred on it.
-// Leaves settings-<look>.png and settings-over-main.png in the build folder for a look by eye.
+// whole captions. Opened from the main window, it belongs to that window and opens centred on it. Tab
+// typed on the X keyboard shows where the focus is at each stop. Leaves settings-<look>.png,
+// settings-over-main.png and settings-focus-<look>-<control>.png in the build folder for a look by eye.
 #include "mainwindow/mainmenubar.h"
 #include "prefs/module1.h"
 #include "prefs/wsettings.h"
 #include "platform/appearance.h"
 #include "support/fakepreferences.h"
+#include "support/focusmark.h"
 #include "support/looks.h"
 #include "support/mainwindowfixture.h"
 #include "support/screenshot.h"
@@ -91,6 +93,27 @@ private slots:
         QCOMPARE(w->LabelVolume()->text(), QStringLiteral("35"));
         QString why;
         QVERIFY2(testsupport::showsWholeText(image, w->LabelVolume(), w, QStringLiteral("35"), &why), qPrintable(why));
+    }
+
+    // Keys only: the window opens with the focus on Close, the default button; Tab goes to "Default
+    // value", the slider and Close again. At each stop the control shows a mark along its edge, 2 points
+    // wide, that reads 3:1 against the window and the control; on a button also against what it showed
+    // without the focus, so that Close with the focus looks different from Close without it.
+    void tabShowsWhereTheFocusIs_data() { testsupport::addLookRows({Look::Light, Look::Dark}); }
+    void tabShowsWhereTheFocusIs()
+    {
+        QFETCH(Look, look);
+        testsupport::applyLook(look);
+        Module1::MaximumRecentSearchItems = 35;
+        wSettings *w = ui::showSingle<wSettings>();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTRY_VERIFY(w->PushButton1()->hasFocus());
+        QVERIFY(w->PushButton1()->isDefault());
+        const QStringList faults = testsupport::focusFaultsAlongTab(
+            w, {w->ButtonRecentSearches(), w->SliderRecentSearches(), w->PushButton1()},
+            QStringLiteral("settings-focus-%1").arg(testsupport::lookName(look)));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
     // Without a window manager nothing else places or stacks it: the program itself ties it to the main

@@ -4,9 +4,9 @@
 // update-<look>-<state>.png and update-focus-<look>-<control>.png in the build folder for a look by eye.
 #include "support/fakedialogs.h"
 #include "support/feedserver.h"
+#include "support/focusmark.h"
 #include "support/looks.h"
 #include "support/messagebox.h"
-#include "support/realkeys.h"
 #include "support/screenshot.h"
 #include "texts/textlookup.h"
 #include "update/moduleupdater.h"
@@ -19,8 +19,6 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QtTest>
-
-#include <algorithm>
 
 using testsupport::FakeDialogs;
 using testsupport::FeedServer;
@@ -39,80 +37,6 @@ const QByteArray kNewer = "pVersion=\"26.2.0\" pReleaseDateString=\"2026-11-02 1
                           "pReleaseNotesDE=\"• Schnellerer Start• Korrekturen für lange Namen\"";
 // No product data: the longest status text (code 4).
 const QByteArray kNoProductData = FeedServer::response(200, "<?xml version=\"1.0\"?><plist/>");
-
-// What the focus adds along a control's edge, measured on lines across the middle half of each side.
-struct FocusMark
-{
-    double width = 0;   // points, across the edge
-    double outside = 1; // its outer pixel against the pixel just outside it
-    double inside = 1;  // its inner pixel against the pixel just inside it
-    double change = 1;  // its pixels against the same pixels without the focus
-};
-
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
-// The mark on after (a screenshot of the window with the focus on control) against before (the same
-// without it): on each line across an edge, the run of pixels that changed clearly (1.5:1), starting
-// within 3 points of the edge. A line without such a run counts as a mark 0 wide that reads 1:1; the
-// medians over all lines are what the eye sees all round.
-FocusMark focusMark(const QImage &before, const QImage &after, const QWidget *control, const QWidget *window)
-{
-    const qreal dpr = after.devicePixelRatio();
-    const QRect logical = testsupport::rectIn(control, window);
-    const QRect r((QPointF(logical.topLeft()) * dpr).toPoint(), logical.size() * dpr);
-    const int reach = qRound(3 * dpr);
-    const auto changed = [&](QPoint p) {
-        return after.rect().contains(p)
-            && testsupport::contrastRatio(after.pixelColor(p), before.pixelColor(p)) >= 1.5;
-    };
-    QList<double> widths, outside, inside, change;
-    // Each side: the first pixel inside the edge on a line, the step inward, the step along the side.
-    struct Side
-    {
-        QPoint start;
-        QPoint in;
-        QPoint along;
-        int length;
-    };
-    const QList<Side> sides{{r.topLeft(), {1, 0}, {0, 1}, r.height()},
-                            {r.topRight(), {-1, 0}, {0, 1}, r.height()},
-                            {r.topLeft(), {0, 1}, {1, 0}, r.width()},
-                            {r.bottomLeft(), {0, -1}, {1, 0}, r.width()}};
-    for (const Side &side : sides)
-        for (int k = side.length / 4; k < side.length * 3 / 4; ++k) {
-            const QPoint edge = side.start + side.along * k;
-            int first = -reach;
-            while (first <= reach && !changed(edge + side.in * first))
-                ++first;
-            if (first > reach) {
-                widths << 0;
-                outside << 1;
-                inside << 1;
-                change << 1;
-                continue;
-            }
-            int last = first;
-            QList<double> lineChange;
-            while (changed(edge + side.in * (last + 1)))
-                ++last;
-            for (int i = first; i <= last; ++i) {
-                const QPoint p = edge + side.in * i;
-                lineChange << testsupport::contrastRatio(after.pixelColor(p), before.pixelColor(p));
-            }
-            const QPoint outer = edge + side.in * first, inner = edge + side.in * last;
-            widths << (last - first + 1) / dpr;
-            outside << testsupport::contrastRatio(after.pixelColor(outer), after.pixelColor(outer - side.in));
-            inside << testsupport::contrastRatio(after.pixelColor(inner), after.pixelColor(inner + side.in));
-            change << median(lineChange);
-        }
-    return {median(widths), median(outside), median(inside), median(change)};
-}
 
 } // namespace
 
@@ -252,8 +176,8 @@ private slots:
     // Keys only, with a newer release shown: Tab goes from the Download button to Check, the release
     // notes, Close and the Download button again. At each stop the control that has the focus shows a
     // mark along its edge, 2 points wide, that reads 3:1 against the window outside it and against the
-    // control's own face inside it. The Download button is the default one: its mark reads 3:1 against
-    // the default frame it is drawn over, so the focus looks different from that frame.
+    // control's own face inside it; on a button also 3:1 against what it showed without the focus. The
+    // Download button is the default one: its focus looks different from the default frame.
     void tabShowsWhereTheFocusIs_data() { testsupport::addLookRows({Look::Light, Look::Dark}); }
     void tabShowsWhereTheFocusIs()
     {
@@ -268,30 +192,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w));
         download->setFocus(Qt::OtherFocusReason);
         QTRY_VERIFY(download->hasFocus());
-        const QString name = testsupport::lookName(look);
-        QImage before = testsupport::screenshot(w, QStringLiteral("update-focus-%1-start.png").arg(name));
-
         const QList<QWidget *> stops{w->CheckButton(), w->InformationField(), w->PushButton1(), download};
-        QStringList faults;
-        for (QWidget *control : stops) {
-            const QString stop = control->objectName();
-            QVERIFY(testsupport::typeRealKey("Tab"));
-            QTRY_VERIFY2(control->hasFocus(), qPrintable(stop));
-            const QImage after =
-                testsupport::screenshot(w, QStringLiteral("update-focus-%1-%2.png").arg(name, stop));
-            const FocusMark mark = focusMark(before, after, control, w);
-            qInfo("%s: mark %.1f pt wide, %.2f:1 outside, %.2f:1 inside, %.2f:1 against no focus", qPrintable(stop),
-                  mark.width, mark.outside, mark.inside, mark.change);
-            if (mark.width < 2)
-                faults << QStringLiteral("%1: %2 pt wide").arg(stop).arg(mark.width);
-            if (mark.outside < 3)
-                faults << QStringLiteral("%1: %2:1 outside").arg(stop).arg(mark.outside, 0, 'f', 2);
-            if (mark.inside < 3)
-                faults << QStringLiteral("%1: %2:1 inside").arg(stop).arg(mark.inside, 0, 'f', 2);
-            if (control == download && mark.change < 3)
-                faults << QStringLiteral("%1: %2:1 against the default frame").arg(stop).arg(mark.change, 0, 'f', 2);
-            before = after;
-        }
+        const QStringList faults = testsupport::focusFaultsAlongTab(
+            w, stops, QStringLiteral("update-focus-%1").arg(testsupport::lookName(look)));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 

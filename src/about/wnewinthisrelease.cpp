@@ -2,6 +2,7 @@
 
 #include "platform/appearance.h"
 #include "texts/modulelanguage.h"
+#include "ui/focusring.h"
 #include "ui/guard.h"
 #include "update/updatelanguage.h"
 
@@ -87,6 +88,8 @@ void wNewInThisRelease::_CreateControls0()
     button->setFont(systemFont());
     button->setGeometry(241, 236, 119, 20);
     button->setDefault(true);
+    // The style marks the focus with the frame it gives the default button: the ring tells them apart.
+    ui::addFocusRing(button);
     connect(button, &QPushButton::clicked, this,
             [this] { ui::guarded("wNewInThisRelease.PushButton1", [this] { PushButton1_Pressed(); }); });
 
@@ -112,6 +115,8 @@ void wNewInThisRelease::_CreateControls0()
     notes->setFrameShape(QFrame::StyledPanel);
     notes->setTabChangesFocus(true);
     notes->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // The style shows nothing but the text cursor when the notes take the focus.
+    ui::addFocusRing(notes);
 
     setTabOrder(button, notes);
 }

@@ -95,6 +95,9 @@ void wSettings::createControls()
     pushButton1_->setFont(systemFont(0));
     placeButton(pushButton1_, QRect(121, 168, 121, 20));
     pushButton1_->setDefault(true);
+    // The style marks the focus with the frame it gives the default button, and in a dark palette
+    // with one that hardly shows: the ring tells where the focus is.
+    ui::addFocusRing(pushButton1_);
     connect(pushButton1_, &QPushButton::clicked, this,
             [this] { ui::guarded("wSettings.PushButton1", [this] { PushButton1_Pressed(); }); });
 
@@ -107,6 +110,7 @@ void wSettings::createControls()
     buttonRecentSearches_->setObjectName(QStringLiteral("ButtonRecentSearches"));
     buttonRecentSearches_->setFont(systemFont(0));
     placeButton(buttonRecentSearches_, inBox(QRect(40, 106, 126, 20), gbRecentSearches_));
+    ui::addFocusRing(buttonRecentSearches_);
     connect(buttonRecentSearches_, &QPushButton::clicked, this,
             [this] { ui::guarded("wSettings.ButtonRecentSearches", [this] { ButtonRecentSearches_Pressed(); }); });
 
@@ -130,6 +134,8 @@ void wSettings::createControls()
     sliderRecentSearches_->setPageStep(5);
     sliderRecentSearches_->setTickPosition(QSlider::NoTicks);
     sliderRecentSearches_->setTracking(true);
+    // The style shows nothing when the slider takes the focus.
+    ui::addFocusRing(sliderRecentSearches_);
     connect(sliderRecentSearches_, &QSlider::valueChanged, this,
             [this] { ui::guarded("wSettings.SliderRecentSearches", [this] { SliderRecentSearches_ValueChanged(); }); });
 
