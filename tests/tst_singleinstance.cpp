@@ -1525,6 +1525,23 @@ private slots:
         QVERIFY(!home.listening());
     }
 
+    // An end that hangs is ended by its time limit, as the signal ends a program, and says so.
+    void anEndThatHangsIsEndedByItsTimeLimit()
+    {
+        QProcess hanging;
+        hanging.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hanging-end")});
+        QVERIFY(hanging.waitForReadyRead(20000));
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(pid_t(hanging.processId()), SIGTERM);
+        QVERIFY(hanging.waitForFinished(30000));
+        QCOMPARE(hanging.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(hanging.exitCode(), SIGTERM);
+        QVERIFY(clock.elapsed() >= platform::EndSignals::kEndMs - 500);
+        const QByteArray said = hanging.readAllStandardError();
+        QVERIFY2(said.contains("ended at once"), said.constData());
+    }
+
     // What the program acknowledged to a start is its own, even when it stops listening before the
     // event loop came to those paths: they reach the receiver then, once.
     void whatIsTakenIsHandedOnWhenListeningStops()
@@ -2119,6 +2136,19 @@ int runDescriptors(int argc, char **argv)
     return 0;
 }
 
+// A program whose end hangs: asked to end, it sleeps for a minute.
+int runHangingEnd(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    platform::EndSignals endSignals;
+    QObject::connect(&endSignals, &platform::EndSignals::endRequested, [] { QThread::sleep(60); });
+    QTimer::singleShot(0, [] {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    });
+    return application.exec();
+}
+
 // Start-up's home without HOME: the folder Qt then takes as the home.
 int runHome(int, char **)
 {
@@ -2142,6 +2172,8 @@ int main(int argc, char **argv)
     }
     if (argc > 2 && qstrcmp(argv[1], "--fds") == 0)
         return runDescriptors(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--hanging-end") == 0)
+        return runHangingEnd(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--home") == 0)
         return runHome(argc, argv);
     if (argc > 3 && qstrcmp(argv[1], "--instance") == 0)
