@@ -94,8 +94,8 @@ private:
     void atEnd()
     {
         quitting_ = true;
-        // Emitted again from within (Qt emits it from exit() until it has returned once): this call
-        // goes on.
+        // Qt emits it again from an exit() called while it is being emitted (a signal during the wait
+        // below): the first call goes on.
         if (ended_ || atEnd_)
             return;
         atEnd_ = true;
