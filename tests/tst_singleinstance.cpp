@@ -1850,9 +1850,10 @@ void announceModal()
 
 // What the test tells the program, a line at a time on standard input, done on its event loop as the
 // user does it: "quit" chooses File > Quit, "clear" the recent submenu's "Clear Menu", "dark" checks
-// "No Dark Mode", "run" chooses a region and presses the run button, "open" opens the open dialog and "message" shows a message box
-// (each the real one, which says "modal" once it is up); "list" prints the recent list it holds,
-// "has <path>" a line; "ready" prints "ready" once the program runs its event loop.
+// "No Dark Mode", "run" chooses a region and presses the run button, "open" opens the open dialog and
+// "message" shows a message box (each the real one, which says "modal" once it is up); "list" prints
+// the recent list it holds, "has <path>" a line; "ready" prints "ready" once the program runs its event
+// loop.
 void takeCommands()
 {
     std::thread([] {
