@@ -8,6 +8,7 @@
 #include "mainwindow/window1.h"
 #include "mainwindow/window1_launch.h"
 #include "platform/shell.h"
+#include "platform/sleep.h"
 #include "regions/region.h"
 #include "support/intakefixture.h"
 #include "support/mainwindowfixture.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 
 #include <QDir>
@@ -25,6 +27,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <utility>
 
 using testsupport::IntakeFakes;
 using testsupport::MainWindowFixture;
@@ -217,37 +221,64 @@ private slots:
     void failedStart_data()
     {
         QTest::addColumn<bool>("override");
-        QTest::addColumn<bool>("direct"); // neither language nor region: the desktop opens the bundle
-        QTest::newRow("plain") << false << false;
-        QTest::newRow("override stays written") << true << false;
-        QTest::newRow("opened directly") << false << true;
-        QTest::newRow("opened directly, override stays written") << true << true;
+        QTest::addColumn<bool>("direct");      // neither language nor region: the desktop opens the bundle
+        QTest::addColumn<bool>("timedOut");    // the start ran past its time limit
+        QTest::addColumn<bool>("deleteFails"); // the override's removal fails too
+        QTest::newRow("plain") << false << false << false << false;
+        QTest::newRow("override removed") << true << false << false << false;
+        QTest::newRow("opened directly") << false << true << false << false;
+        QTest::newRow("opened directly, override removed") << true << true << false << false;
+        QTest::newRow("timed out, override removed") << true << false << true << false;
+        QTest::newRow("override removal fails too: told after the start") << true << false << false << true;
     }
 
     void failedStart()
     {
         QFETCH(bool, override);
         QFETCH(bool, direct);
+        QFETCH(bool, timedOut);
+        QFETCH(bool, deleteFails);
         Window1 *w = mw.open();
         const QString app = fx->bundle(QStringLiteral("fail.app"), {"de"});
         fx->bundles.unopenable = QStringList{app};
+        fx->shell.respond = [=](const QString &line) {
+            if (line.startsWith(QLatin1String("/usr/bin/open ")))
+                return timedOut ? platform::Shell::Result{124, {}, true} : platform::Shell::Result{1, {}, false};
+            return platform::Shell::Result{deleteFails && line.contains(QLatin1String(" delete ")) ? 1 : 0, {}, false};
+        };
         w->Canvas1_DropObject({app});
         w->PopupMenuLanguage->setCurrentIndex(direct ? -1 : 0);
         w->CheckBoxDarkMode->setChecked(override);
         bool labelShownDuringMessage = true;
-        fx->dialogs.onMessage = [&](const QString &) { labelShownDuringMessage = w->LabelRunApp->isVisible(); };
+        QStringList runBeforeMessage;
+        fx->dialogs.onMessage = [&](const QString &) {
+            labelShownDuringMessage = w->LabelRunApp->isVisible();
+            if (runBeforeMessage.isEmpty())
+                runBeforeMessage = fx->shell.commands;
+        };
 
         QVERIFY(press(w));
 
         // What was run, or what the desktop was asked to open.
         const QString line = direct ? app : QStringLiteral("/usr/bin/open '") + app + QStringLiteral("' --args -AppleLanguages '(de)'");
-        QCOMPARE(fx->dialogs.messages, QStringList{QStringLiteral("Error while starting: ") + line});
+        const QString remove = QStringLiteral("/usr/bin/defaults delete -app '") + app + QStringLiteral("' NSRequiresAquaSystemAppearance");
+        QStringList messages{QStringLiteral("Error while starting: ") + line};
+        if (deleteFails)
+            messages << QStringLiteral("Error while starting: ") + remove;
+        QCOMPARE(fx->dialogs.messages, messages);
         QVERIFY(!labelShownDuringMessage);
         QCOMPARE(fx->bundles.opened, direct ? QStringList{app} : QStringList{});
-        // No wait and no delete after a failed start.
-        QCOMPARE(fx->shell.commands.size(), int(override) + int(!direct));
+        // No wait after a failed start; the override written for it is removed at once, before the
+        // message waits for the user.
+        QStringList run;
+        if (override)
+            run << QStringLiteral("/usr/bin/defaults write -app '") + app + QStringLiteral("' NSRequiresAquaSystemAppearance -bool yes");
         if (!direct)
-            QCOMPARE(fx->shell.commands.last(), line);
+            run << line;
+        if (override)
+            run << remove;
+        QCOMPARE(fx->shell.commands, run);
+        QCOMPARE(runBeforeMessage, run);
         QVERIFY(fx->sleep.waits.isEmpty());
         QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Start Application fail"));
         QVERIFY(w->LabelRunApp->isVisible());
@@ -329,20 +360,67 @@ private slots:
     }
 
     // The program ending during a launch: the launch still runs to its end first, so the override
-    // written for the start is deleted; nothing more is shown.
+    // written for the start is removed, at once rather than after the pause; nothing more is shown.
+    void endingProgramFinishesTheLaunch_data()
+    {
+        QTest::addColumn<QString>("name"); // "fail" in it: the start fails
+        QTest::addColumn<bool>("inPause"); // Quit once the pause after the start has begun
+        QTest::addColumn<QStringList>("run");
+        const QString write = QStringLiteral("/usr/bin/defaults write -app <app> NSRequiresAquaSystemAppearance -bool yes");
+        const QString open = QStringLiteral("/usr/bin/open <app> --args -AppleLanguages '(de)'");
+        const QString remove = QStringLiteral("/usr/bin/defaults delete -app <app> NSRequiresAquaSystemAppearance");
+        QTest::newRow("Quit as the launch begins") << "Quit.app" << false << QStringList{write, open, remove};
+        QTest::newRow("Quit as the launch begins, the start fails") << "fail.app" << false << QStringList{write, open, remove};
+        QTest::newRow("Quit during the pause") << "Quit.app" << true << QStringList{write, open, "sleep 2000", remove};
+    }
+
     void endingProgramFinishesTheLaunch()
     {
+        QFETCH(QString, name);
+        QFETCH(bool, inPause);
+        QFETCH(QStringList, run);
+        // A pause that ends only when the test ends it.
+        struct HeldSleep : platform::Sleep
+        {
+            QStringList *log = nullptr;
+            QPointer<QObject> context;
+            std::function<void()> then;
+            void sleep(int milliseconds, QObject *c, std::function<void()> t) override
+            {
+                *log << QStringLiteral("sleep %1").arg(milliseconds);
+                context = c;
+                then = std::move(t);
+            }
+            void release()
+            {
+                *log << QStringLiteral("pause over");
+                if (context && then)
+                    std::exchange(then, nullptr)();
+            }
+        } held;
+        held.log = &fx->shell.commands;
+        platform::ScopedFake<platform::Sleep> holding(held);
+        fx->shell.respond = [](const QString &line) {
+            return platform::Shell::Result{line.startsWith(QLatin1String("/usr/bin/open")) && line.contains(kFail) ? 1 : 0, {}, false};
+        };
         Window1 *w = mw.open();
-        w->Canvas1_DropObject({fx->bundle(QStringLiteral("Quit.app"), {"de"})});
+        const QString app = fx->bundle(name, {"de"});
+        w->Canvas1_DropObject({app});
         w->PopupMenuLanguage->setCurrentIndex(0);
         w->CheckBoxDarkMode->setChecked(true);
         pressOnly(w);
         QVERIFY(launcher::launching());
+        if (inPause)
+            QTRY_VERIFY(fx->shell.commands.contains(QStringLiteral("sleep 2000")));
+        // Should the end wait for the pause, it waits for this.
+        QObject scope;
+        QTimer::singleShot(3000, &scope, [&] { held.release(); });
         QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit"));
         QVERIFY(!launcher::launching());
-        QCOMPARE(fx->shell.commands.size(), 4);
-        QVERIFY(fx->shell.commands.last().contains(QStringLiteral(" delete -app ")));
-        QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Quit"));
+        run.replaceInStrings(QStringLiteral("<app>"), platform::shellQuote(app));
+        QCOMPARE(fx->shell.commands, run);
+        QVERIFY(fx->dialogs.messages.isEmpty());
+        QCOMPARE(w->LabelRunApp->text(), name.chopped(4));
     }
 
     void nothingToStart()

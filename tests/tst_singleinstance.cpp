@@ -10,6 +10,7 @@
 #include "platform/bundles.h"
 #include "platform/endsignals.h"
 #include "platform/shell.h"
+#include "platform/sleep.h"
 #include "prefs/ow_sandbox_kit.h"
 #include "prefs/owrecentitems.h"
 #include "prefs/recentlist.h"
@@ -20,6 +21,7 @@
 #include "support/peakmemory.h"
 #include "ui/window.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QUrl>
 #include <QLocalSocket>
@@ -513,6 +515,18 @@ QString slowOpenTool(const Home &home)
     const QByteArray started = platform::shellQuote(home.path(QStringLiteral("started"))).toUtf8();
     const QByteArray go = platform::shellQuote(home.path(QStringLiteral("go"))).toUtf8();
     file.write(": > " + started + "\ni=0\nwhile [ ! -e " + go + " ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n");
+    return QStringLiteral("/bin/sh ") + platform::shellQuote(script);
+}
+
+// A stand-in for the preferences tool, for a told program's --defaults: it notes what it was asked to
+// do ("write", "delete") a line in the file "defaults" of the home.
+QString recordingDefaultsTool(const Home &home)
+{
+    const QString script = home.path(QStringLiteral("record-defaults"));
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("printf '%s\\n' \"$1\" >> " + platform::shellQuote(home.path(QStringLiteral("defaults"))).toUtf8() + "\n");
     return QStringLiteral("/bin/sh ") + platform::shellQuote(script);
 }
 
@@ -1406,6 +1420,60 @@ private slots:
             QVERIFY2(!QFileInfo::exists(folder + QStringLiteral("/instance.lock")), qPrintable(folder));
     }
 
+    // A signal during a launch ends the program by its own way, well inside the bound of a signal's end:
+    // the start is not waited for and the pause after it is cut short, but the override written for the
+    // start is removed first.
+    void aSignalDuringALaunchRemovesTheOverride_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QByteArray>("during");
+        QTest::newRow("SIGTERM during the pause after the start") << int(SIGTERM) << QByteArray("pause");
+        // The start would wait for a minute.
+        QTest::newRow("SIGINT during the start") << int(SIGINT) << QByteArray("start");
+        QTest::newRow("SIGHUP while Quit waits for the start") << int(SIGHUP) << QByteArray("quit");
+    }
+
+    void aSignalDuringALaunchRemovesTheOverride()
+    {
+        QFETCH(int, number);
+        QFETCH(QByteArray, during);
+        Home home;
+        QVERIFY(home.isValid());
+        // Made beforehand, it lets the stand-in start at once.
+        if (during == "pause")
+            QVERIFY(QFile(home.path(QStringLiteral("go"))).open(QIODevice::WriteOnly));
+        Program running(home.environment(QStringLiteral("run-a")),
+                        {QStringLiteral("--told"), QStringLiteral("--open"), slowOpenTool(home),
+                         QStringLiteral("--defaults"), recordingDefaultsTool(home)});
+        QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
+        const QString app = home.bundle(QStringLiteral("Light"));
+        Program handing(home.environment(QStringLiteral("run-b")), {app});
+        QCOMPARE(handing.finish(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(home.recent(), QStringList{app}, 30000);
+        running.tell("dark");
+        running.tell("run");
+        if (during == "pause") {
+            QVERIFY(running.waitForLine("pause"));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.path(QStringLiteral("started"))), 30000);
+            if (during == "quit") {
+                running.tell("quit");
+                QVERIFY(running.waitForLine("quitting"));
+            }
+        }
+        QFile record(home.path(QStringLiteral("defaults")));
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        QCOMPARE(record.readAll(), QByteArray("write\n"));
+
+        running.signal(number);
+        // Well before the bound would end it: it ends by its own way, and says what it held on the way.
+        QVERIFY(running.ended(4000));
+        QCOMPARE(running.endingSignal(), number);
+        QVERIFY(running.output().contains("listed " + QFile::encodeName(app) + '\n'));
+        record.seek(0);
+        QCOMPARE(record.readAll(), QByteArray("write\ndelete\n"));
+    }
+
     // Ctrl+C pressed again while the program ends ends it at once, as SIGINT ends any program (here its
     // end waits for the desktop's list, which at this size takes a second or more to be written). Each
     // file is whole: as it was, or as it was to become.
@@ -1982,11 +2050,11 @@ void announceEachModal()
 }
 
 // What the test tells the program, a line at a time on standard input, done on its event loop as the
-// user does it: "quit" chooses File > Quit, "clear" the recent submenu's "Clear Menu", "run" chooses
-// a region and presses the run button, "open" opens the open dialog and "message" shows a message box
-// (each the real one, which says "modal" once it is up), "signal, then a message" sends the program a
-// SIGTERM and asks for the message at once; "list" prints the recent list it holds,
-// "has <path>" a line; "ready" prints "ready" once the program runs its event loop.
+// user does it: "quit" chooses File > Quit, "clear" the recent submenu's "Clear Menu", "dark" checks
+// "No Dark Mode", "run" chooses a region and presses the run button, "open" opens the open dialog and
+// "message" shows a message box (each the real one, which says "modal" once it is up), "signal, then a
+// message" sends the program a SIGTERM and asks for the message at once; "list" prints the recent list
+// it holds, "has <path>" a line; "ready" prints "ready" once the program runs its event loop.
 void takeCommands()
 {
     std::thread([] {
@@ -2012,6 +2080,8 @@ void takeCommands()
                             std::printf("has %s\n", QFile::encodeName(path).constData());
                         std::fflush(stdout);
                     }
+                    if (command == "dark")
+                        Window1::instance()->CheckBoxDarkMode->setChecked(true);
                     if (command == "run") {
                         // A region of the list, so that the launch runs the tool that opens applications.
                         Window1 *window = Window1::instance();
@@ -2084,16 +2154,33 @@ int runProgram(int argc, char **argv)
 }
 
 // The same, told what the user does (takeCommands); at its end it prints the recent list it holds in
-// memory, "listed <path>" a line. Started as --run --told, then --open and the command line that
-// stands for the tool that opens applications when given, then runProgram's arguments.
+// memory, "listed <path>" a line, and a launch's pause prints "pause" as it begins. Started as --run
+// --told, then --open and --defaults with the command lines that stand for those tools when given, then
+// runProgram's arguments.
 int runToldProgram(int argc, char **argv)
 {
-    std::optional<launch::ScopedTools> tools;
-    if (argc > 4 && qstrcmp(argv[3], "--open") == 0) {
-        tools.emplace(launch::Tools{QString::fromLocal8Bit(argv[4]), launch::tools().defaults});
+    launch::Tools replaced = launch::tools();
+    bool replacing = false;
+    while (argc > 4 && (qstrcmp(argv[3], "--open") == 0 || qstrcmp(argv[3], "--defaults") == 0)) {
+        (qstrcmp(argv[3], "--open") == 0 ? replaced.open : replaced.defaults) = QString::fromLocal8Bit(argv[4]);
+        replacing = true;
         std::copy(argv + 5, argv + argc, argv + 3);
         argc -= 2;
     }
+    std::optional<launch::ScopedTools> tools;
+    if (replacing)
+        tools.emplace(replaced);
+    class SaidSleep : public platform::SystemSleep
+    {
+    public:
+        void sleep(int milliseconds, QObject *context, std::function<void()> then) override
+        {
+            std::printf("pause\n");
+            std::fflush(stdout);
+            SystemSleep::sleep(milliseconds, context, std::move(then));
+        }
+    } said;
+    platform::ScopedFake<platform::Sleep> saying(said);
     std::copy(argv + 3, argv + argc, argv + 2);
     takeCommands();
     announceQuitting();

@@ -29,13 +29,18 @@
 
 #include <any>
 #include <memory>
+#include <utility>
 
 using namespace ModuleLanguage;
 
 namespace {
 
-// The override is deleted this long after a successful start.
+// After a good start the override stays written this long, so that the application has read it. It is
+// removed after every start that wrote it: a good one, a failed one, one that ran too long.
 constexpr int kOverrideDelayMs = 2000;
+// The tool writes or deletes one preference in milliseconds. Its own short limit keeps what an end still
+// waits for (a write under way, then the removal) well inside the bound of an end a signal asked for.
+constexpr int kOverrideToolMs = 1000;
 const QString kErrorWhileStarting = QStringLiteral("Error while starting: ");
 
 // One launch from the override's write to its delete. Each command runs while the event loop goes
@@ -49,19 +54,7 @@ public:
           override_(override), whenDone_(std::move(whenDone))
     {
         current() = this;
-        // Should the program end meanwhile, the launch still runs to its end first, so that a start
-        // is never left with the override written; it only shows nothing more. Not so when a signal
-        // ends the program: that end is bounded, and one that comes during the wait ends the wait with
-        // every other loop.
-        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-            quitting_ = true;
-            if (ended_ || platform::endRequested())
-                return;
-            QEventLoop untilEnded;
-            ending_ = &untilEnded;
-            untilEnded.exec();
-            ending_ = nullptr;
-        });
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { atEnd(); });
     }
 
     static Launch *&current()
@@ -76,50 +69,129 @@ public:
             if (!override_)
                 return startApp();
             // Its outcome does not stop the start.
-            platform::shell().start(launch::defaultsWriteCommand(path_), this,
-                                    [this](const auto &) { step([this] { startApp(); }); });
+            stage_ = Stage::Writing;
+            platform::shell().start(
+                launch::defaultsWriteCommand(path_), this,
+                [this](const auto &) {
+                    step([this] {
+                        // The program ends at a signal: no application is started any more.
+                        if (cutShort_)
+                            return removeOverride();
+                        startApp();
+                    });
+                },
+                kOverrideToolMs);
         });
     }
 
 private:
+    enum class Stage { Writing, Starting, Pausing, Removing };
+
+    // The program ends. Quit lets the launch run to its end first, so that the start is never left with
+    // the override written; the pause after the start is cut short and nothing more is shown. The end a
+    // signal asked for is bounded: the start is not waited for, only the override's write under way and
+    // its removal.
+    void atEnd()
+    {
+        quitting_ = true;
+        // Qt emits it again from an exit() called while it is being emitted (a signal during the wait
+        // below): the first call goes on.
+        if (ended_ || atEnd_)
+            return;
+        atEnd_ = true;
+        const QPointer<Launch> alive(this);
+        if (stage_ == Stage::Pausing)
+            removeOverride();
+        if (!platform::endRequested()) {
+            // A signal meanwhile ends this wait with every other loop.
+            QEventLoop untilEnded;
+            ending_ = &untilEnded;
+            untilEnded.exec();
+            if (!alive)
+                return;
+            ending_ = nullptr;
+            if (ended_)
+                return;
+        }
+        cutShort_ = true;
+        if (stage_ == Stage::Starting) {
+            // The shell ends the start command with the program.
+            if (!override_)
+                return end();
+            removeOverride();
+        }
+        // Once exit() was called an event loop returns at once: the launch's own events are served here.
+        // Each command it waits for has a short limit of its own.
+        while (alive && !ended_)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
     void startApp()
     {
+        stage_ = Stage::Starting;
         if (command_.isEmpty()) {
             // Opened by the desktop: a failure is told as any failed start, with what was opened.
             if (platform::bundles().openApplication(path_))
                 return afterStart();
-            report(path_);
-            end();
-            return;
+            return startFailed(path_);
         }
         platform::shell().start(command_, this, [this](const platform::Shell::Result &result) {
             step([&] {
+                // Left behind at a signal's end: the override is being removed.
+                if (stage_ != Stage::Starting)
+                    return;
                 if (result.exitStatus <= 0)
                     return afterStart();
-                report(command_);
-                end();
+                startFailed(command_);
             });
         });
     }
 
     void afterStart()
     {
-        if (!override_) {
-            end();
-            return;
-        }
-        platform::sleepFor(kOverrideDelayMs, this, [this] {
-            step([this] {
-                const QString remove = launch::defaultsDeleteCommand(path_);
-                platform::shell().start(remove, this, [this, remove](const platform::Shell::Result &result) {
-                    step([&] {
-                        if (result.exitStatus > 0)
-                            report(remove);
-                        end();
-                    });
-                });
-            });
+        if (!override_)
+            return end();
+        if (quitting_)
+            return removeOverride();
+        stage_ = Stage::Pausing;
+        pause_ = new QObject(this);
+        platform::sleepFor(kOverrideDelayMs, pause_, [this] {
+            pause_ = nullptr;
+            step([this] { removeOverride(); });
         });
+    }
+
+    // The override was written for nothing: it goes at once, and then the user hears why nothing started
+    // (a message box waits for the user; the application's setting does not).
+    void startFailed(const QString &commandLine)
+    {
+        if (!override_) {
+            report(commandLine);
+            return end();
+        }
+        failedStart_ = commandLine;
+        removeOverride();
+    }
+
+    void removeOverride()
+    {
+        if (stage_ == Stage::Removing)
+            return;
+        stage_ = Stage::Removing;
+        delete std::exchange(pause_, nullptr);
+        const QString remove = launch::defaultsDeleteCommand(path_);
+        platform::shell().start(
+            remove, this,
+            [this, remove](const platform::Shell::Result &result) {
+                step([&] {
+                    if (!failedStart_.isEmpty())
+                        report(failedStart_);
+                    if (result.exitStatus > 0)
+                        report(remove);
+                    end();
+                });
+            },
+            kOverrideToolMs);
     }
 
     // Each step is an entry point from the event loop: an error is reported and ends the launch, so
@@ -158,7 +230,12 @@ private:
     const QString command_;
     const bool override_;
     std::function<void()> whenDone_;
+    Stage stage_ = Stage::Starting;
+    QObject *pause_ = nullptr; // the pause's context: deleting it cuts the pause short
+    QString failedStart_;      // the command line of a start that failed, told once the override is gone
     bool quitting_ = false;
+    bool atEnd_ = false;
+    bool cutShort_ = false;
     bool ended_ = false;
     QEventLoop *ending_ = nullptr;
 };
