@@ -15,12 +15,13 @@
 // - A write goes into ".<name>.parlomat-XXXXXX" beside the file, reaches the disk, is renamed over the
 //   file, and the folder reaches the disk too. The new file keeps the old one's rights and group, and
 //   its owner may always read and write it. Such files that cut-off saves left are removed after
-//   each successful write.
+//   each successful write, and at start (sweepSaveLeftovers).
 
 #include "platform/way.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -42,6 +43,11 @@ struct Rights
 // is renamed over name. False, with the reason, when name was left as it was; written: the new file.
 bool replaceBeside(int folder, const QByteArray &name, const QByteArray &content, const Rights &rights,
                    struct stat *written, QString *reason);
+
+// Removes what saves of the files cut off by a kill left beside them (".<name>.parlomat-XXXXXX"): only
+// such names, only regular files of the running user's, only where the way is ours. For a program that
+// holds the lock of those files, before it writes any of them.
+void sweepSaveLeftovers(const QStringList &files);
 
 class StoredFile
 {
@@ -85,7 +91,7 @@ public:
     qint64 maxSize() const { return maxSize_; }
 
     // Where kept copies of file go: "<file>.unreadable" for the first, "<file>.unreadable-<number>"
-    // for later ones.
+    // for later ones; a name too long for that is cut short, as a save's own file's is.
     static QString keptCopyPath(const QString &file, int number = 1);
 
 private:
