@@ -46,6 +46,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <unistd.h>
 
 namespace {
@@ -1610,6 +1611,11 @@ private slots:
         Home home;
         QVERIFY(home.isValid());
         const QByteArray latin1 = QFile::encodeName(home.path()) + "/caf\xe9";
+        // QTemporaryDir removes no name that is not text.
+        const auto removeLatin1 = qScopeGuard([&latin1] {
+            ::nftw(latin1.constData(), [](const char *path, const struct stat *, int, FTW *) { return ::remove(path); }, 16,
+                   FTW_DEPTH | FTW_PHYS);
+        });
         QList<std::pair<QByteArray, QByteArray>> set;
         for (const QByteArray &variable : variables)
             set.append({variable, variable == "HOME" ? latin1 : latin1 + '/' + variable.toLower()});

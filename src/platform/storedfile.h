@@ -4,7 +4,7 @@
 // there. Every rule about what may be read, replaced or moved lives here:
 // - Only a regular file of the running user is read, written over or moved. A link is followed only
 //   when it is the running user's (or root's) and leads to a file of the running user's; anything else
-//   is another user's and left alone (reported on standard error).
+//   is another user's and left alone (said once on standard error).
 // - The way to the file, and the file's own links, are walked and judged as platform/way.h says; behind
 //   a link or in a folder refused there nothing is read, written, created or moved.
 // - What is no regular file (a pipe, a device, a folder, also behind a link) is neither read nor written.

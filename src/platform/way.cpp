@@ -85,7 +85,7 @@ void prepend(std::deque<Step> &steps, const QByteArray &path, bool linked)
 }
 
 // Says a refusal once for the whole program: it would otherwise come again at every save.
-void tell(QString &reason, bool &told, const QString &key = {})
+void tell(const QString &reason, bool &told, const QString &key = {})
 {
     sayOnce(key.isEmpty() ? reason : key, reason);
     told = true;
