@@ -96,13 +96,13 @@ QString runtimeDir()
 QByteArray pathBytes(const QString &path)
 {
     // The folders above are the values' text with what follows appended: the longest value that begins
-    // the path gives its bytes back.
+    // the path gives its bytes back (a value that is text among them: a folder named with U+FFFD itself).
     QByteArray value;
     qsizetype length = 0;
     for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
         const QByteArray bytes = absoluteBytes(variable);
         const QString text = QFile::decodeName(bytes);
-        if (text.size() <= length || QFile::encodeName(text) == bytes)
+        if (text.size() <= length)
             continue;
         if (path == text || path.startsWith(text.endsWith(QLatin1Char('/')) ? text : text + QLatin1Char('/'))) {
             value = bytes;
