@@ -6,6 +6,7 @@
 #include "support/filekinds.h"
 #include "support/filetree.h"
 #include "support/ordinaryuser.h"
+#include "support/standarderror.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -422,18 +423,23 @@ private slots:
 
     void aWriteFailureReachesTheCaller()
     {
-        // A folder where the file should be: the store cannot be written.
-        QDir().mkpath(file());
-        JsonPreferenceStore store(file());
-        platform::ScopedFake<platform::PreferenceStore> fake(store);
-        bool thrown = false;
-        try {
-            Module1::PrefsWrite();
-        } catch (const platform::Error &) {
-            thrown = true;
-        }
-        QVERIFY(thrown);
-        QDir(file()).removeRecursively();
+        // A folder the user cannot write into: the store cannot be written.
+        QTemporaryDir place;
+        const QString folder = place.filePath(QStringLiteral("conf"));
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+        const auto run = [&] {
+            JsonPreferenceStore store(folder + QStringLiteral("/preferences.json"));
+            platform::ScopedFake<platform::PreferenceStore> fake(store);
+            try {
+                Module1::PrefsWrite();
+            } catch (const platform::Error &) {
+                return true;
+            }
+            return false;
+        };
+        QVERIFY(testsupport::asOrdinaryUser(place.path(), run));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
     }
 
     // What stands at the path before a write, and whether the write goes through.
@@ -492,8 +498,12 @@ private slots:
         }
 
         QString error;
-        QCOMPARE(save(path, "new", &error), written);
-        QCOMPARE(error.isEmpty(), written);
+        bool saved = false;
+        const QByteArray said = testsupport::standardErrorOf([&] { saved = save(path, "new", &error); });
+        QCOMPARE(saved, written);
+        // Why is said on standard error, once for the program; the save's own error adds nothing.
+        QCOMPARE(said.isEmpty(), written);
+        QCOMPARE(error, QString());
         if (kind.startsWith(QLatin1String("link")) || kind == QLatin1String("loop of links"))
             QVERIFY2(QFileInfo(path).isSymLink(), "the link stays a link");
         if (written) {
@@ -592,19 +602,24 @@ private slots:
 
     // A name as long as the file system takes (255 bytes), at the path or where a link of ours leads:
     // the save's file beside it fits the limit too, and what a cut-off save of such a name left is
-    // swept as any other.
+    // swept as any other. A damaged file of such a name is kept aside under the name cut short the
+    // same way, one copy for each, and the save goes through.
     void aNameOfTheLongestLengthIsSaved_data()
     {
         QTest::addColumn<bool>("linked");
         QTest::addColumn<int>("length");
-        QTest::newRow("255 bytes") << false << 255;
-        QTest::newRow("a link to 250 bytes") << true << 250;
-        QTest::newRow("255 bytes of two-byte letters") << false << 254;
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("255 bytes") << false << 255 << false;
+        QTest::newRow("a link to 250 bytes") << true << 250 << false;
+        QTest::newRow("255 bytes of two-byte letters") << false << 254 << false;
+        QTest::newRow("damaged, 251 bytes") << false << 251 << true;
+        QTest::newRow("damaged, 255 bytes of two-byte letters") << false << 254 << true;
     }
     void aNameOfTheLongestLengthIsSaved()
     {
         QFETCH(bool, linked);
         QFETCH(int, length);
+        QFETCH(bool, damaged);
         QTemporaryDir place;
         // "é" is two bytes: a name cut short may end inside a letter.
         const QString name = length % 2 == 0 && !linked ? QString(length / 2, QChar(0xe9)) : QString(length, QLatin1Char('n'));
@@ -623,6 +638,30 @@ private slots:
         QVERIFY2(save(path, R"({"RecentSearches":"x"})", &error), qPrintable(error));
         QCOMPARE(contentOf(real), QByteArray(R"({"RecentSearches":"x"})"));
         QCOMPARE(filesBeside(place.path()).size(), linked ? 2 : 1);
+        if (!damaged)
+            return;
+        // The kept copy's name may end inside a letter: it is read by its bytes.
+        const auto bytesAt = [&place](const QByteArray &name) {
+            QByteArray content(64, '\0');
+            const int fd = ::open((QFile::encodeName(place.path()) + '/' + name).constData(), O_RDONLY);
+            content.resize(fd < 0 ? 0 : std::max<ssize_t>(0, ::read(fd, content.data(), content.size())));
+            if (fd >= 0)
+                ::close(fd);
+            return content;
+        };
+        for (const QByteArray &typo : {QByteArray("{typo"), QByteArray("{typo2")}) {
+            QVERIFY(testsupport::plantInPlace(QStringLiteral("plain"), real, {}, typo));
+            JsonPreferenceStore store(path);
+            store.setText(QStringLiteral("RecentSearches"), QStringLiteral("kept aside"));
+        }
+        const QByteArray kept = QFile::encodeName(name).left(255 - 18) + ".unreadable";
+        QCOMPARE(bytesAt(kept), QByteArray("{typo"));
+        QCOMPARE(bytesAt(kept + "-2"), QByteArray("{typo2"));
+        QCOMPARE(QJsonDocument::fromJson(contentOf(real)).object().value(QLatin1String("RecentSearches")).toString(),
+                 QStringLiteral("kept aside"));
+        // QTemporaryDir removes no name that is not text.
+        for (const QByteArray &copy : {kept, kept + "-2"})
+            ::unlink((QFile::encodeName(place.path()) + '/' + copy).constData());
     }
 
     // A replaced file keeps its group (where the user may give it), as it keeps its rights.
@@ -650,6 +689,8 @@ private slots:
         QTest::addColumn<qint64>("size");
         QTest::addColumn<QStringList>("kept");
         QTest::newRow("within the bound") << qint64(1000) << QStringList{"preferences.json.unreadable"};
+        QTest::newRow("one byte past the bound")
+            << qint64(2049) << QStringList{"preferences.json.unreadable", "preferences.json.unreadable-2"};
         QTest::newRow("past the bound")
             << qint64(3000) << QStringList{"preferences.json.unreadable", "preferences.json.unreadable-2"};
     }
@@ -664,7 +705,7 @@ private slots:
         QVERIFY(testsupport::plantInPlace(QStringLiteral("plain"), keptCopy(path), {}, damaged));
         QVERIFY(testsupport::plantInPlace(QStringLiteral("plain"), path, {}, damaged));
         StoredFile file(path, kBound);
-        file.read();
+        QCOMPARE(file.read(), size <= kBound ? StoredFile::State::Read : StoredFile::State::Damaged);
         if (size <= kBound)
             file.markDamaged();
         QVERIFY(file.write("{}"));
@@ -690,15 +731,22 @@ private slots:
         QCOMPARE(StoredFile(status, 16).read(), StoredFile::State::Damaged);
     }
 
-    // Only a regular file is ever replaced: a pipe behind a link stays, and no store reaches it.
+    // Only a regular file is ever replaced: a pipe behind a link stays, and no store reaches it. Why is
+    // said once, not at every save.
     void whatIsNoRegularFileIsLeftAlone()
     {
         QDir().mkpath(dir.filePath(QStringLiteral("conf")));
         const QString target = dir.filePath(QStringLiteral("conf/target.json"));
         QVERIFY(testsupport::plantInPlace(QStringLiteral("link to a pipe"), file(), target, {}));
         JsonPreferenceStore store(file());
-        QVERIFY(!store.text(QStringLiteral("RecentSearches")));
-        QVERIFY_THROWS_EXCEPTION(platform::Error, store.setText(QStringLiteral("RecentSearches"), QStringLiteral("x")));
+        bool read = true;
+        const QByteArray said = testsupport::standardErrorOf([&] {
+            read = store.text(QStringLiteral("RecentSearches")).has_value();
+            for (const char *value : {"x", "y"})
+                store.setText(QStringLiteral("RecentSearches"), QLatin1String(value));
+        });
+        QVERIFY(!read);
+        QCOMPARE(said.count("not a regular file"), 1);
         QVERIFY(isPipe(target));
         QVERIFY(QFileInfo(file()).isSymLink());
         QVERIFY(!QFileInfo::exists(keptCopy(file())));
@@ -708,7 +756,7 @@ private slots:
     }
 
     // Another user's file, or a link that is another user's or leads to one, is neither read, nor
-    // written, nor moved aside; the store says so on standard error and the program goes on. The first
+    // written, nor moved aside; the store says so once on standard error and the program goes on. The first
     // row is root's run in a home that another user controls: that user's link to root's own file.
     void anotherUsersFileIsLeftAlone_data()
     {
@@ -743,12 +791,23 @@ private slots:
             QVERIFY(testsupport::giveToOrdinaryUser(real));
         const QStringList before = filesBeside(place.path());
 
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("another user's")));
         JsonPreferenceStore store(path);
         platform::ScopedFake<platform::PreferenceStore> fake(store);
-        Module1::PrefsRead();
+        int thrown = 0;
+        const QByteArray said = testsupport::standardErrorOf([&] {
+            Module1::PrefsRead();
+            for (int save = 0; save < 3; ++save) {
+                try {
+                    Module1::PrefsWrite();
+                } catch (const platform::Error &) {
+                    ++thrown;
+                }
+            }
+        });
         QCOMPARE(Module1::RecentSearches, QString());
-        QVERIFY_THROWS_EXCEPTION(platform::Error, Module1::PrefsWrite());
+        // Said once, not again at every save.
+        QCOMPARE(said.count("another user's"), 1);
+        QCOMPARE(thrown, 0);
 
         QCOMPARE(filesBeside(place.path()), before);
         QCOMPARE(contentOf(real), content);
@@ -819,12 +878,17 @@ private slots:
         qputenv("HOME", QFile::encodeName(home));
         const auto restoreHome = qScopeGuard([&] { qputenv("HOME", homeBefore); });
 
-        if (theirLink)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("another user's")));
         StoredFile storedFile(file, JsonPreferenceStore::kMaxFileSize);
-        const StoredFile::State state = storedFile.read();
-        QString error;
-        const bool written = storedFile.write(R"({"RecentSearches":"ours"})", &error);
+        StoredFile::State state = StoredFile::State::Unread;
+        QString error, laterError;
+        bool written = false, writtenLater = false;
+        const QByteArray said = testsupport::standardErrorOf([&] {
+            state = storedFile.read();
+            written = storedFile.write(R"({"RecentSearches":"ours"})", &error);
+            // Written later without a read first, as the recent list is: the same.
+            if (!followed)
+                writtenLater = StoredFile(file, JsonPreferenceStore::kMaxFileSize).write("{}", &laterError);
+        });
         if (followed) {
             QCOMPARE(state, StoredFile::State::Read);
             QCOMPARE(storedFile.takeContent(), before);
@@ -833,16 +897,12 @@ private slots:
             return;
         }
         QCOMPARE(state, StoredFile::State::NotOurs);
-        QVERIFY(!written);
-        // Root's refusal of another user's folder is said once on standard error, not with every save.
+        QVERIFY(!written && !writtenLater);
+        // The refusal is said once on standard error, not with every save: the saves add nothing.
+        QCOMPARE(error, QString());
+        QCOMPARE(laterError, QString());
         if (theirLink)
-            QVERIFY2(error.contains(QStringLiteral("another user's")), qPrintable(error));
-        else
-            QCOMPARE(error, QString());
-        // Written later without a read first, as the recent list is: the same.
-        QVERIFY(!StoredFile(file, JsonPreferenceStore::kMaxFileSize).write("{}", &error));
-        if (theirLink)
-            QVERIFY2(error.startsWith(home + link + QStringLiteral(": ")), qPrintable(error));
+            QCOMPARE(said.count(QFile::encodeName(home + link) + ": a link that is another user's"), 1);
         QCOMPARE(tree(), untouched);
     }
 
@@ -928,14 +988,14 @@ private slots:
         const QByteArray homeBefore = qgetenv("HOME");
         qputenv("HOME", native(at("home")));
         const auto restoreHome = qScopeGuard([&] { qputenv("HOME", homeBefore); });
-        // 0: stored; 1: not stored, and the error says why.
+        // True: stored, or not stored and standard error says why (the save's own error then adds nothing).
         const auto write = [&file, &said] {
             QString error;
-            const bool written = StoredFile(file, JsonPreferenceStore::kMaxFileSize).write("{}", &error);
-            return written || (!said.isEmpty() && error.contains(said));
+            bool written = false;
+            const QByteArray told = testsupport::standardErrorOf(
+                [&] { written = StoredFile(file, JsonPreferenceStore::kMaxFileSize).write("{}", &error); });
+            return written || (!said.isEmpty() && told.contains(said.toUtf8()) && error.isEmpty());
         };
-        if (!stored && said.isEmpty())
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("another user's")));
         bool written = false;
         if (asUser) {
             const pid_t child = ::fork();
@@ -946,11 +1006,11 @@ private slots:
             QCOMPARE(::waitpid(child, &status, 0), child);
             written = WIFEXITED(status) && WEXITSTATUS(status) == 0;
             if (!said.isEmpty()) {
-                QVERIFY2(written, "the error says why");
+                QVERIFY2(written, "standard error says why");
                 written = QFileInfo::exists(file);
             }
         } else if (!said.isEmpty()) {
-            QVERIFY2(write(), "the error says why");
+            QVERIFY2(write(), "standard error says why");
             written = QFileInfo::exists(file);
         } else {
             StoredFile storedFile(file, JsonPreferenceStore::kMaxFileSize);

@@ -8,6 +8,7 @@
 #include "support/fakerecentdocuments.h"
 #include "support/filekinds.h"
 #include "support/ordinaryuser.h"
+#include "support/standarderror.h"
 #include "texts/textlookup.h"
 
 #include <QDir>
@@ -1045,9 +1046,6 @@ private slots:
             if (foreign) {
                 f.close();
                 QVERIFY(testsupport::giveToOrdinaryUser(xbel()));
-                // Both the note and the clearing find it.
-                for (int i = 0; i < 2; ++i)
-                    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("another user's")));
             }
         } else {
             QVERIFY(testsupport::plantInPlace(kind, xbel(), folder + QStringLiteral("/pipe"), cut));
@@ -1056,7 +1054,13 @@ private slots:
             platform::XbelRecentDocuments list(xbel(), QStringLiteral("Ubrel Parlomat"), QStringLiteral("x %u"));
             return !list.noteNewRecentDocument(QStringLiteral("/Apps/A.app")) && !list.clearRecentDocuments();
         };
-        QVERIFY(unreadable ? testsupport::asOrdinaryUser(dir.path(), run) : run());
+        bool leftAlone = false;
+        const QByteArray said = testsupport::standardErrorOf(
+            [&] { leftAlone = unreadable ? testsupport::asOrdinaryUser(dir.path(), run) : run(); });
+        QVERIFY(leftAlone);
+        // Both the note and the clearing find it; it is said once.
+        if (foreign)
+            QCOMPARE(said.count("another user's"), 1);
         QVERIFY(!QFileInfo::exists(platform::StoredFile::keptCopyPath(xbel())));
         if (unreadable)
             QVERIFY(QFile::setPermissions(xbel(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));

@@ -15,6 +15,7 @@
 #include "prefs/owrecentitems.h"
 #include "prefs/recentlist.h"
 #include "support/fakedialogs.h"
+#include "support/filekinds.h"
 #include "support/filetree.h"
 #include "support/handoff.h"
 #include "support/ordinaryuser.h"
@@ -47,6 +48,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <unistd.h>
 
 namespace {
@@ -346,6 +348,24 @@ public:
         process_.setProcessEnvironment(environment);
         process_.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --run ") + shellWords,
                                                    QCoreApplication::applicationFilePath()});
+    }
+    // With variables given as bytes, which may be no text (a home named in Latin-1), over environment.
+    Program(const QProcessEnvironment &environment, const QList<std::pair<QByteArray, QByteArray>> &variables,
+            const QStringList &arguments, ChildSetup setup = {})
+    {
+        prepare(process_, setup);
+        process_.setProcessEnvironment(environment);
+        QString script;
+        for (const auto &[name, value] : variables) {
+            QString octal;
+            for (const char c : value)
+                octal += QStringLiteral("\\%1").arg(uint(uchar(c)), 3, 8, QLatin1Char('0'));
+            script += QString::fromLatin1(name) + QStringLiteral("=\"$(printf '") + octal + QStringLiteral("')\"; export ")
+                + QString::fromLatin1(name) + QStringLiteral("; ");
+        }
+        process_.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), script + QStringLiteral("exec \"$0\" --run \"$@\""),
+                                                              QCoreApplication::applicationFilePath()}
+                                                      + arguments);
     }
     ~Program()
     {
@@ -1093,12 +1113,15 @@ private slots:
     void rootLeavesAnotherUsersHomeAsItWas_data()
     {
         QTest::addColumn<bool>("userRuns");
-        QTest::newRow("never ran there") << false;
-        QTest::newRow("the user's program runs") << true;
+        QTest::addColumn<bool>("homeMissing"); // HOME is a folder not there in the user's home; no XDG folder named
+        QTest::newRow("never ran there") << false << false;
+        QTest::newRow("the user's program runs") << true << false;
+        QTest::newRow("a home not there, in the user's folder") << false << true;
     }
     void rootLeavesAnotherUsersHomeAsItWas()
     {
         QFETCH(bool, userRuns);
+        QFETCH(bool, homeMissing);
         if (::geteuid() != 0)
             QSKIP("only root can run with another user's home");
         Home home;
@@ -1107,7 +1130,12 @@ private slots:
         const QString z = home.bundle(QStringLiteral("Z"));
         const QString w = home.bundle(QStringLiteral("W"));
         QVERIFY(testsupport::handOverToOrdinaryUser(home.path()));
-        const QProcessEnvironment environment = home.environment(QStringLiteral("run-a"));
+        QProcessEnvironment environment = home.environment(QStringLiteral("run-a"));
+        if (homeMissing) {
+            environment.insert(QStringLiteral("HOME"), home.path(QStringLiteral("missing")));
+            for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+                environment.remove(QLatin1String(variable));
+        }
         ChildSetup user;
         user.asNobody = true;
         std::optional<Program> users;
@@ -1754,7 +1782,7 @@ private slots:
         QCOMPARE(refused.output, QByteArray());
     }
 
-    // An XDG value that is no absolute path counts as unset: taken as it stands, it would lead elsewhere
+    // An XDG value or TMPDIR that is no absolute path counts as unset: taken as it stands, it would lead elsewhere
     // from each start's current folder. Programs started from two folders keep their lists under the
     // home's defaults, meet there, find the lists again, and leave the folders they were started from
     // as they were. Each of those holds folders of the user's at the relative names, but for the
@@ -1773,6 +1801,8 @@ private slots:
         QTest::newRow("all four relative or empty")
             << QStringList{QStringLiteral("XDG_DATA_HOME="), QStringLiteral("XDG_CONFIG_HOME=config"),
                            QStringLiteral("XDG_CACHE_HOME="), QStringLiteral("XDG_RUNTIME_DIR=run")};
+        // The socket's folder would be made there, and Qt's runtime folder.
+        QTest::newRow("relative TMPDIR") << QStringList{QStringLiteral("TMPDIR=tmp")};
     }
     void relativeXdgFoldersCountAsUnset()
     {
@@ -1786,7 +1816,7 @@ private slots:
         here.folder = home.path(QStringLiteral("here"));
         there.folder = home.path(QStringLiteral("there"));
         for (const QString &folder : {here.folder, there.folder})
-            for (const char *inside : {"share", "config", "cache"}) {
+            for (const char *inside : {"share", "config", "cache", "tmp"}) {
                 const QByteArray path = QFile::encodeName(folder) + '/' + inside;
                 QVERIFY(QDir().mkpath(QFile::decodeName(path)));
                 QCOMPARE(::chmod(path.constData(), 0700), 0);
@@ -1815,6 +1845,102 @@ private slots:
         desktop.sort();
         QCOMPARE(desktop, (QStringList{x, y, z}));
         QCOMPARE(testsupport::treeOf(here.folder) + testsupport::treeOf(there.folder), before);
+    }
+
+    // A home or XDG folder whose name is no UTF-8 text ("café" in Latin-1): the lists are those in the
+    // folder the environment names, byte for byte, read and written there; nothing is made under the
+    // name with U+FFFD in its place.
+    void aFolderNamedInLatin1IsUsedAsItIs_data()
+    {
+        QTest::addColumn<QByteArrayList>("variables"); // each names a folder in the Latin-1 one
+        QTest::newRow("HOME") << QByteArrayList{"HOME"};
+        QTest::newRow("XDG_DATA_HOME and XDG_CONFIG_HOME") << QByteArrayList{"XDG_DATA_HOME", "XDG_CONFIG_HOME"};
+    }
+    void aFolderNamedInLatin1IsUsedAsItIs()
+    {
+        QFETCH(QByteArrayList, variables);
+        Home home;
+        QVERIFY(home.isValid());
+        const QByteArray latin1 = QFile::encodeName(home.path()) + "/caf\xe9";
+        // QTemporaryDir removes no name that is not text.
+        const auto removeLatin1 = qScopeGuard([&latin1] {
+            ::nftw(latin1.constData(), [](const char *path, const struct stat *, int, FTW *) { return ::remove(path); }, 16,
+                   FTW_DEPTH | FTW_PHYS);
+        });
+        QList<std::pair<QByteArray, QByteArray>> set;
+        for (const QByteArray &variable : variables)
+            set.append({variable, variable == "HOME" ? latin1 : latin1 + '/' + variable.toLower()});
+        const QByteArray data = variables.contains("HOME") ? latin1 + "/.local/share" : latin1 + "/xdg_data_home";
+        const QByteArray own = data + '/' + identity::kBundleIdentifier;
+        const auto makeFolders = [](const QByteArray &path) {
+            for (qsizetype slash = path.indexOf('/', 1); slash != -1; slash = path.indexOf('/', slash + 1))
+                ::mkdir(path.left(slash).constData(), 0700);
+            return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST;
+        };
+        const auto contentAt = [](const QByteArray &path) {
+            QFile file;
+            const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+                return QByteArray();
+            return file.readAll();
+        };
+        // The list an earlier run left there.
+        const QString x = home.bundle(QStringLiteral("X")), y = home.bundle(QStringLiteral("Y"));
+        QVERIFY(makeFolders(own));
+        {
+            QFile list;
+            const int fd = ::open((own + "/OWRecentItems.json").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            QVERIFY(fd >= 0 && list.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+            list.write(OW_Sandbox_Kit::listText({x}, OW_Sandbox_Kit::kMaxJsonFileSize));
+        }
+
+        Program program(home.bareEnvironment(), set, {QStringLiteral("--told"), y});
+        QVERIFY(program.comesToHold(x));
+        QVERIFY(program.comesToHold(y));
+        program.tell("quit");
+        QCOMPARE(program.finish(), 0);
+        const QByteArray list = contentAt(own + "/OWRecentItems.json");
+        QVERIFY2(list.indexOf(QFile::encodeName(y)) >= 0 && list.indexOf(QFile::encodeName(y)) < list.indexOf(QFile::encodeName(x)),
+                 list.constData());
+        QVERIFY(contentAt(data + "/recently-used.xbel").contains("/Y.app"));
+        struct stat info {};
+        QCOMPARE(::lstat((QFile::encodeName(home.path()) + "/caf\xef\xbf\xbd").constData(), &info), -1);
+    }
+
+    // A save cut off by a kill leaves its own file beside the stored file (".<name>.parlomat-XXXXXX"):
+    // the next start that holds the lock removes those of the preferences, the recent list and the
+    // desktop's list. Other names, however alike, stay; so does another user's file of that form.
+    void whatCutOffSavesLeftIsSweptAtStart()
+    {
+        Home home;
+        QVERIFY(home.isValid());
+        const QString own = home.ownFolder(), config = home.configFolder(), data = home.path(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(own) && QDir().mkpath(config));
+        const QStringList leftovers{own + QStringLiteral("/.OWRecentItems.json.parlomat-AbC123"),
+                                    config + QStringLiteral("/.preferences.json.parlomat-xYz789"),
+                                    data + QStringLiteral("/.recently-used.xbel.parlomat-Q1w2E3")};
+        QStringList others{own + QStringLiteral("/.OWRecentItems.json.parlomat-AbC12"),
+                           own + QStringLiteral("/OWRecentItems.json.parlomat-AbC123"),
+                           config + QStringLiteral("/.other.json.parlomat-AbC123"),
+                           data + QStringLiteral("/.recently-used.xbel.AbC123")};
+        for (const QString &path : leftovers + others)
+            QVERIFY(testsupport::plantInPlace(QStringLiteral("plain"), path, {}, "{\"cut"));
+        if (::geteuid() == 0) {
+            const QString foreign = config + QStringLiteral("/.preferences.json.parlomat-NoBody");
+            QVERIFY(testsupport::plantInPlace(QStringLiteral("plain"), foreign, {}, "{\"cut"));
+            QVERIFY(testsupport::giveToOrdinaryUser(foreign));
+            others << foreign;
+        }
+
+        Program program(home.environment(QStringLiteral("run-a")), {QStringLiteral("--told")});
+        program.tell("ready");
+        QVERIFY(program.waitForLine("ready"));
+        for (const QString &path : leftovers)
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+        for (const QString &path : std::as_const(others))
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        program.tell("quit");
+        QCOMPARE(program.finish(), 0);
     }
 
     // A HOME that is no absolute path names no folder: nothing that belongs under it is stored, and

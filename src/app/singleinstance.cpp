@@ -202,7 +202,7 @@ QString SingleInstance::socketPlace(int i, const QString &lockPath, bool make, b
         *notThereYet = false;
     // Short, and one of its own for each set of stored files.
     const QByteArray key =
-        QCryptographicHash::hash(QFile::encodeName(lockPath), QCryptographicHash::Sha1).toHex().left(8);
+        QCryptographicHash::hash(platform::pathBytes(lockPath), QCryptographicHash::Sha1).toHex().left(8);
     const QString file = QString::fromLatin1(identity::kBundleIdentifier) + QLatin1Char('-') + QString::fromLatin1(key)
         + QStringLiteral(".instance");
     if (i == 0) {
@@ -217,7 +217,8 @@ QString SingleInstance::socketPlace(int i, const QString &lockPath, bool make, b
     // folder of our own that only we can enter. When another user took that name first, the user's own
     // cache folder, which nobody else can write.
     const QString parent = i == 1 ? QDir::tempPath() : i == 2 ? platform::cacheHome() : QString();
-    if (parent.isEmpty())
+    // A socket's path is text: a folder whose name is not cannot hold it.
+    if (parent.isEmpty() || !platform::isExactText(parent))
         return {};
     // A start that only looks for the program makes nothing: where no folder is, no program listens.
     const platform::Way way = make ? platform::makeWay(parent) : platform::followWay(parent);
@@ -276,6 +277,12 @@ QString SingleInstance::privateFolder(const QString &parent, bool make, bool *no
 bool SingleInstance::isListening() const
 {
     return server_ && server_->isListening();
+}
+
+bool SingleInstance::holdsLock() const
+{
+    return std::any_of(lockPlaces_.cbegin(), lockPlaces_.cend(),
+                       [](const LockPlace &place) { return place.lock && place.lock->held(); });
 }
 
 QString SingleInstance::socketAt(int i) const

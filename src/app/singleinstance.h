@@ -96,6 +96,8 @@ public:
     // The first lock's place; it names the program's socket.
     QString lockPath() const { return lockPath_; }
     bool isListening() const;
+    // This program holds a lock of its stored files: no other program of the user's writes them.
+    bool holdsLock() const;
 
     // What one message may hold, and how many later starts may be heard at once: a start beyond that
     // is turned away (it tries again), and one that has not finished its message within

@@ -10,7 +10,11 @@
 #include "platform/dialogs.h"
 #include "platform/endsignals.h"
 #include "platform/fileaddress.h"
+#include "platform/preferencestore.h"
 #include "platform/recentdocuments.h"
+#include "platform/storedfile.h"
+#include "platform/userfolders.h"
+#include "prefs/owrecentitems.h"
 #include "texts/modulelanguage.h"
 #include "texts/qttranslations.h"
 #include "ui/guard.h"
@@ -52,12 +56,10 @@ void openMainWindow()
 
 bool settleHome()
 {
-    // A relative XDG folder names nothing, as the rules say: out of the environment before Qt (whose
-    // display setup makes a missing runtime folder, under the current folder when relative), GLib or an
-    // application started from here reads it.
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
-        if (qEnvironmentVariableIsSet(name) && !qgetenv(name).startsWith('/'))
-            qunsetenv(name);
+    // A relative XDG folder or TMPDIR names nothing, as the rules say: out of the environment before Qt
+    // (whose display setup makes a missing runtime folder, under the current folder when relative), GLib
+    // or an application started from here reads it.
+    platform::dropUnsetFolders();
     if (!qEnvironmentVariableIsEmpty("HOME"))
         return true;
     const passwd *account = ::getpwuid(::geteuid());
@@ -100,7 +102,12 @@ bool openApplication(App &app, app::SingleInstance &single, const QStringList &d
     case app::SingleInstance::HandOff::NoneRunning:
         break;
     }
+    // Saves that a kill cut off left their own files beside the stored files; only the program that
+    // holds the lock may take them, before it writes any.
     single.listen([](const QStringList &paths) { app::openDocumentsInTurns(paths); });
+    if (single.holdsLock())
+        platform::sweepSaveLeftovers({platform::JsonPreferenceStore::defaultFilePath(), OWRecentItems::recentItemsFile(),
+                                      platform::XbelRecentDocuments::defaultFilePath()});
     // First of all that runs as the program ends: a start that comes now is not taken and then dropped
     // with the rest of the queue, but waits and becomes the program.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &single, &app::SingleInstance::stopListening);

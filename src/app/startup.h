@@ -12,7 +12,7 @@ namespace startup {
 
 // Gives Qt the account's home folder when HOME is unset or empty (Qt would put the user's files under
 // "/"): the one the password database names. False when there is none; the program must not start.
-// Relative XDG folders are taken out of the environment first.
+// Relative XDG folders and TMPDIR are taken out of the environment first.
 bool settleHome();
 
 // Early start-up: high-resolution drawing, the accepted drop types, the application object with its

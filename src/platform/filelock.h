@@ -39,6 +39,7 @@ public:
     State take();
     // Gives it up; the file goes first, so that no taker locks a file on its way out.
     void release();
+    bool held() const { return fd_ >= 0; }
 
 private:
     void removeStale(const struct stat &found);

@@ -60,11 +60,32 @@ constexpr int kSaveSuffix = 6;
 // The longest name most file systems take, in bytes.
 constexpr qsizetype kNameMax = 255;
 
-// Cut where needed so that the whole name fits: a file may have a name of the longest length itself.
+// A file may have a name of the longest length itself: a name made from it is cut short where needed
+// so that the whole fits, added bytes besides.
+QByteArray cutToFit(const QByteArray &name, qsizetype added)
+{
+    return name.left(kNameMax - added);
+}
+
 QByteArray saveNamePrefix(const QByteArray &name)
 {
-    const qsizetype room = kNameMax - 1 - qsizetype(sizeof kSaveMark - 1) - kSaveSuffix;
-    return '.' + name.left(room) + kSaveMark;
+    return '.' + cutToFit(name, 1 + qsizetype(sizeof kSaveMark - 1) + kSaveSuffix) + kSaveMark;
+}
+
+// A kept copy is "<file>.unreadable", then "<file>.unreadable-<number>" up to six digits; the file's
+// name cut so that the longest of them fits, and alike for all of them.
+constexpr char kKeptMark[] = ".unreadable";
+constexpr int kKeptDigits = 6;
+
+QByteArray keptCopyBase(const QByteArray &name)
+{
+    return cutToFit(name, qsizetype(sizeof kKeptMark - 1) + 1 + kKeptDigits) + kKeptMark;
+}
+
+QByteArray keptCopyName(const QByteArray &name, int number)
+{
+    const QByteArray base = keptCopyBase(name);
+    return number <= 1 ? base : base + '-' + QByteArray::number(number);
 }
 
 bool isLetterOrDigit(char c)
@@ -185,19 +206,19 @@ bool sameBytes(int a, int b, qint64 bound)
 
 // The number of a kept copy of file by its name in the folder: 1 for "<file>.unreadable", n for
 // "<file>.unreadable-<n>"; 0 for any other name.
-int keptCopyNumber(const QString &entry, const QString &file)
+int keptCopyNumber(const QByteArray &entry, const QByteArray &file)
 {
-    const QString base = file + QStringLiteral(".unreadable");
+    const QByteArray base = keptCopyBase(file);
     if (entry == base)
         return 1;
-    if (!entry.startsWith(base + QLatin1Char('-')))
+    if (!entry.startsWith(base + '-'))
         return 0;
-    const QStringView digits = QStringView(entry).sliced(base.size() + 1);
-    if (digits.isEmpty() || digits.size() > 6 || digits.front() == QLatin1Char('0'))
+    const QByteArrayView digits = QByteArrayView(entry).sliced(base.size() + 1);
+    if (digits.isEmpty() || digits.size() > kKeptDigits || digits.front() == '0'
+        || !std::all_of(digits.cbegin(), digits.cend(), [](char c) { return c >= '0' && c <= '9'; }))
         return 0;
-    bool ok = false;
-    const int number = digits.toInt(&ok);
-    return ok && number >= 2 ? number : 0;
+    const int number = digits.toInt();
+    return number >= 2 ? number : 0;
 }
 
 void removeSaveLeftovers(int folder, const QByteArray &name)
@@ -283,8 +304,20 @@ StoredFile::StoredFile(QString path, qint64 maxSize, IfDamaged ifDamaged)
 
 QString StoredFile::keptCopyPath(const QString &file, int number)
 {
-    const QString base = file + QStringLiteral(".unreadable");
-    return number <= 1 ? base : base + QLatin1Char('-') + QString::number(number);
+    const qsizetype slash = file.lastIndexOf(QLatin1Char('/'));
+    return file.left(slash + 1) + QFile::decodeName(keptCopyName(local(file.mid(slash + 1)), number));
+}
+
+void sweepSaveLeftovers(const QStringList &files)
+{
+    for (const QString &file : files) {
+        if (file.isEmpty())
+            continue;
+        // Nothing is made on the way, and nothing is touched where the way is refused.
+        const Way way = followWay(folderOf(file));
+        if (way.kind == Way::Ours)
+            removeSaveLeftovers(way.open->fd(), local(nameOf(file)));
+    }
 }
 
 
@@ -382,12 +415,11 @@ bool StoredFile::keepAside(const Entry &entry, QString *error)
     if (!known_)
         return fail(error, changed);
     const int folder = entry.folder->fd();
-    const QString name = QFile::decodeName(entry.name);
     // A copy of the same bytes is there already: the file needs no second one.
     Descriptor damaged(openForReading(folder, entry.name));
     int highest = 0;
     for (const QByteArray &entryName : entriesOf(folder)) {
-        const int number = keptCopyNumber(QFile::decodeName(entryName), name);
+        const int number = keptCopyNumber(entryName, entry.name);
         if (number == 0)
             continue;
         highest = std::max(highest, number);
@@ -405,7 +437,7 @@ bool StoredFile::keepAside(const Entry &entry, QString *error)
 
     for (int number = highest + 1; number <= highest + 100; ++number) {
         const QString to = keptCopyPath(target, number);
-        const QByteArray toName = local(keptCopyPath(name, number));
+        const QByteArray toName = keptCopyName(entry.name, number);
         // A second name for the file: it stays in place until the new content replaces it, and an
         // earlier copy is never replaced. Where links are not had, it is moved without replacing.
         const bool linked = ::linkat(folder, entry.name.constData(), folder, toName.constData(), 0) == 0;
@@ -454,7 +486,8 @@ bool StoredFile::write(const QByteArray &content, QString *error)
     if (entry.kind == Entry::NotOurs)
         return refused(entry.reason.isEmpty() ? notOursText(path_) : entry.reason, entry.told);
     if (!entry.folder)
-        return fail(error, entry.reason.isEmpty() ? entry.shown + QStringLiteral(": the folder the link leads to is missing") : entry.reason);
+        return refused(entry.reason.isEmpty() ? entry.shown + QStringLiteral(": the folder the link leads to is missing") : entry.reason,
+                       entry.told);
     const QString finalPath = entry.shown;
     const int folder = entry.folder->fd();
 

@@ -4,7 +4,7 @@
 // there. Every rule about what may be read, replaced or moved lives here:
 // - Only a regular file of the running user is read, written over or moved. A link is followed only
 //   when it is the running user's (or root's) and leads to a file of the running user's; anything else
-//   is another user's and left alone (reported on standard error).
+//   is another user's and left alone (said once on standard error).
 // - The way to the file, and the file's own links, are walked and judged as platform/way.h says; behind
 //   a link or in a folder refused there nothing is read, written, created or moved.
 // - What is no regular file (a pipe, a device, a folder, also behind a link) is neither read nor written.
@@ -15,12 +15,13 @@
 // - A write goes into ".<name>.parlomat-XXXXXX" beside the file, reaches the disk, is renamed over the
 //   file, and the folder reaches the disk too. The new file keeps the old one's rights and group, and
 //   its owner may always read and write it. Such files that cut-off saves left are removed after
-//   each successful write.
+//   each successful write, and at start (sweepSaveLeftovers).
 
 #include "platform/way.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -42,6 +43,11 @@ struct Rights
 // is renamed over name. False, with the reason, when name was left as it was; written: the new file.
 bool replaceBeside(int folder, const QByteArray &name, const QByteArray &content, const Rights &rights,
                    struct stat *written, QString *reason);
+
+// Removes what saves of the files cut off by a kill left beside them (".<name>.parlomat-XXXXXX"): only
+// such names, only regular files of the running user's, only where the way is ours. For a program that
+// holds the lock of those files, before it writes any of them.
+void sweepSaveLeftovers(const QStringList &files);
 
 class StoredFile
 {
@@ -85,7 +91,7 @@ public:
     qint64 maxSize() const { return maxSize_; }
 
     // Where kept copies of file go: "<file>.unreadable" for the first, "<file>.unreadable-<number>"
-    // for later ones.
+    // for later ones; a name too long for that is cut short, as a save's own file's is.
     static QString keptCopyPath(const QString &file, int number = 1);
 
 private:

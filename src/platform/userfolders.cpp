@@ -5,7 +5,6 @@
 
 #include <QFile>
 
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,11 +12,25 @@ namespace platform {
 
 namespace {
 
-// A path from the root; not QDir::isAbsolutePath, which also takes Qt's ":/" resource names.
+constexpr const char *kFolderVariables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
+                                            "TMPDIR"};
+
+// The one rule for a variable that names a folder: a path from the root, or nothing. (Not
+// QDir::isAbsolutePath, which also takes Qt's ":/" resource names.)
+bool countsAsSet(const QByteArray &value)
+{
+    return value.startsWith('/');
+}
+
+QByteArray absoluteBytes(const char *variable)
+{
+    const QByteArray value = qgetenv(variable);
+    return countsAsSet(value) ? value : QByteArray();
+}
+
 QString absoluteOrNothing(const char *variable)
 {
-    const QString value = QFile::decodeName(qgetenv(variable));
-    return value.startsWith(QLatin1Char('/')) ? value : QString();
+    return QFile::decodeName(absoluteBytes(variable));
 }
 
 // Asked from the desktop list's own thread too.
@@ -64,6 +77,12 @@ QString runtimeDir()
     const QString runtime = absoluteOrNothing("XDG_RUNTIME_DIR");
     if (runtime.isEmpty())
         return {};
+    // A socket's path is text to Qt: a folder whose name is not cannot hold the program's.
+    if (!isExactText(runtime)) {
+        sayOnce(QStringLiteral("XDG_RUNTIME_DIR"), "XDG_RUNTIME_DIR (" + absoluteBytes("XDG_RUNTIME_DIR")
+                          + ") is no UTF-8 text; the program listens elsewhere");
+        return {};
+    }
     // Anyone who can write into it could put a socket of theirs where the program's is looked for.
     struct stat info {};
     if (::stat(QFile::encodeName(runtime).constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
@@ -72,6 +91,37 @@ QString runtimeDir()
     sayOnce(QStringLiteral("XDG_RUNTIME_DIR"), "XDG_RUNTIME_DIR (" + QFile::encodeName(runtime)
                       + ") is no folder of this user's that only this user can write into; the program listens elsewhere");
     return {};
+}
+
+QByteArray pathBytes(const QString &path)
+{
+    // The folders above are the values' text with what follows appended: the longest value that begins
+    // the path gives its bytes back (a value that is text among them: a folder named with U+FFFD itself).
+    QByteArray value;
+    qsizetype length = 0;
+    for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QByteArray bytes = absoluteBytes(variable);
+        const QString text = QFile::decodeName(bytes);
+        if (text.size() <= length)
+            continue;
+        if (path == text || path.startsWith(text.endsWith(QLatin1Char('/')) ? text : text + QLatin1Char('/'))) {
+            value = bytes;
+            length = text.size();
+        }
+    }
+    return value + QFile::encodeName(path.mid(length));
+}
+
+bool isExactText(const QString &path)
+{
+    return QFile::encodeName(path) == pathBytes(path);
+}
+
+void dropUnsetFolders()
+{
+    for (const char *variable : kFolderVariables)
+        if (qEnvironmentVariableIsSet(variable) && !countsAsSet(qgetenv(variable)))
+            qunsetenv(variable);
 }
 
 } // namespace platform

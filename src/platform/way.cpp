@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/shell.h"
+#include "platform/userfolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,12 +84,20 @@ void prepend(std::deque<Step> &steps, const QByteArray &path, bool linked)
             steps.push_front({*it, linked});
 }
 
+// Says a refusal once for the whole program: it would otherwise come again at every save.
+void tell(const QString &reason, bool &told, const QString &key = {})
+{
+    sayOnce(key.isEmpty() ? reason : key, reason);
+    told = true;
+}
+
 Way stop(Way::Kind kind, const QString &step, const QString &reason)
 {
     Way way;
     way.kind = kind;
-    way.step = step;
     way.reason = step + QStringLiteral(": ") + reason;
+    if (kind != Way::Missing)
+        tell(way.reason, way.told);
     return way;
 }
 
@@ -153,7 +162,9 @@ Way walk(Held at, QString shown, std::deque<Step> steps, Walk &walk, Entry *entr
             Way way = stop(Way::Missing, step,
                            next.linked ? QStringLiteral("the folder the link leads to is missing; nothing is stored there")
                                        : QStringLiteral("missing"));
-            way.linked = next.linked;
+            // Where a link leads, nothing is ever made: a refusal, as the others.
+            if (next.linked)
+                tell(way.reason, way.told);
             return way;
         }
         Held opened = hold(fd);
@@ -187,6 +198,12 @@ Way walk(Held at, QString shown, std::deque<Step> steps, Walk &walk, Entry *entr
             entry->name = next.name;
             entry->shown = step;
             entry->info = info;
+            if (entry->kind != Entry::Found) {
+                entry->reason = step
+                    + (entry->kind == Entry::Refused ? QStringLiteral(": not a regular file; left as it is")
+                                                     : QStringLiteral(": another user's file; left alone"));
+                tell(entry->reason, entry->told);
+            }
             nameRootsThing(walk, info, step);
             Way way;
             way.folder = shown;
@@ -196,12 +213,12 @@ Way walk(Held at, QString shown, std::deque<Step> steps, Walk &walk, Entry *entr
         if (!S_ISDIR(info.st_mode))
             return stop(Way::Refused, step, QStringLiteral("not a folder; nothing is stored there"));
         if (rootInOthersFolder(info)) {
-            Way way = stop(Way::NotOurs, step,
-                           QStringLiteral("another user's folder; run as root, the program stores nothing there "
-                                          "(its lists are kept in memory until it ends)"));
+            Way way;
+            way.kind = Way::NotOurs;
+            way.reason = step + QStringLiteral(": another user's folder; run as root, the program stores nothing there "
+                                               "(its lists are kept in memory until it ends)");
             // One line for all the folders refused: they are all the same user's home, as a rule.
-            sayOnce(QStringLiteral("root in another user's folder"), way.reason);
-            way.told = true;
+            tell(way.reason, way.told, QStringLiteral("root in another user's folder"));
             return way;
         }
         nameRootsThing(walk, info, step);
@@ -213,6 +230,7 @@ Way walk(Held at, QString shown, std::deque<Step> steps, Walk &walk, Entry *entr
         entry->kind = Entry::Refused;
         entry->shown = shown;
         entry->reason = shown + QStringLiteral(": not a regular file; left as it is");
+        tell(entry->reason, entry->told);
     }
     Way way;
     way.folder = shown;
@@ -220,26 +238,50 @@ Way walk(Held at, QString shown, std::deque<Step> steps, Walk &walk, Entry *entr
     return way;
 }
 
+QByteArray parentOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
+
+// The home as the environment names it, without "." steps or a slash at its end; empty for none.
+QByteArray homeBytes()
+{
+    const QByteArray home = qgetenv("HOME");
+    if (!home.startsWith('/'))
+        return {};
+    // Latin-1 keeps every byte as one letter: the cleaned path is the same bytes again.
+    return QDir::cleanPath(QString::fromLatin1(home)).toLatin1();
+}
+
 Way walkFromStart(const QString &folder, bool make)
 {
-    QString path = folder;
-    if (!QDir::isAbsolutePath(path))
-        path = QDir::currentPath() + QLatin1Char('/') + path;
-    const QString home = QDir::cleanPath(QDir::homePath());
+    QString absolute = folder;
+    if (!QDir::isAbsolutePath(absolute))
+        absolute = QDir::currentPath() + QLatin1Char('/') + absolute;
+    const QByteArray path = pathBytes(absolute);
+    const QByteArray home = homeBytes();
     // What lies above the home folder is the system's: the way is judged from the home folder itself
-    // on, or from the root for a folder elsewhere.
-    QString start = QStringLiteral("/");
-    if (home != start && (path == home || path.startsWith(home + QLatin1Char('/'))))
-        start = QFileInfo(home).absolutePath();
-    Held at = hold(::open(QFile::encodeName(start).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // on, or from the root for a folder elsewhere. A home that is not there (yet) is judged from the
+    // nearest folder above it that is: root makes nothing in a missing home inside a user's folder.
+    QByteArray start = "/";
+    if (!home.isEmpty() && home != start && (path == home || path.startsWith(home + '/'))) {
+        QByteArray judged = home;
+        struct stat info = {};
+        while (judged != "/" && ::lstat(judged.constData(), &info) != 0 && errno == ENOENT)
+            judged = parentOf(judged);
+        start = parentOf(judged);
+    }
+    const QString shown = QFile::decodeName(start);
+    Held at = hold(::open(start.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!at)
-        return stop(Way::Refused, start, systemError());
+        return stop(Way::Refused, shown, systemError());
     std::deque<Step> steps;
-    prepend(steps, QFile::encodeName(path.mid(start.size())), false);
+    prepend(steps, path.mid(start.size()), false);
     Walk state;
     state.make = make;
     state.home = homeBelowRoot();
-    return walk(std::move(at), start, std::move(steps), state, nullptr);
+    return walk(std::move(at), shown, std::move(steps), state, nullptr);
 }
 
 } // namespace

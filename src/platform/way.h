@@ -2,13 +2,18 @@
 // The way to the program's files, walked with open folders one step at a time, and the one rule about
 // which links and folders on it are taken:
 // - The way is judged from the home folder itself on (what lies above it is the system's), or from the
-//   root for a path elsewhere.
+//   root for a path elsewhere. A home that is not there is judged from the nearest folder above it
+//   that is.
+// - The path is walked as the bytes it stands for (platform::pathBytes): a home whose name is no UTF-8
+//   text is the folder the environment names.
 // - A link is followed only when it is the running user's or root's; every step of where it leads is
 //   judged in turn. Another user's link is never followed.
 // - Run as root, a folder that belongs to another user (a home reached through `sudo -E`, say) is not
 //   entered: root must leave nothing of its own in it. Said once on standard error.
 // - A user who finds a folder or file of root's under the home folder (left by an earlier run as root)
 //   is told once how to take it back.
+// - Every refusal (NotOurs, Refused, and a link that leads to a missing folder) is said on standard
+//   error once for the whole program, by the walk: told is then set, and callers say nothing more.
 // Everything is then done inside the folder reached (openat and friends): a folder on the way swapped
 // for a link after it was looked at changes nothing.
 
@@ -44,11 +49,9 @@ struct Way
         NotOurs, // a link that is another user's, or (for root) another user's folder
         Refused, // something that is no folder, a loop of links, a step that cannot be looked at
     } kind = Ours;
-    QString folder;      // Ours: the folder, every link on the way followed
-    QString step;        // otherwise: the step at fault (Missing: the first that is not there)
-    bool linked = false; // Missing: the step is where a link leads, not ours to make
-    QString reason;      // otherwise: why, for standard error
-    bool told = false;   // the reason was already said on standard error: not again
+    QString folder;    // Ours: the folder, every link on the way followed
+    QString reason;    // otherwise: why, for standard error
+    bool told = false; // the reason was already said on standard error: not again
     std::shared_ptr<const OpenFolder> open; // Ours: the folder itself; do everything relative to it
 };
 Way followWay(const QString &folder);
