@@ -37,12 +37,9 @@ std::atomic<bool> haveBound{false};
 
 constexpr char kCutShort[] = "Ubrel Parlomat: the end took too long; ended at once\n";
 
-[[noreturn]] void endNow(int number)
+// The signal's default action back, and nothing on this thread holds it off.
+void takeDefault(int number)
 {
-    // Only the program's own output: another stream (standard input read by another thread) may be
-    // held for good.
-    std::fflush(stdout);
-    std::fflush(stderr);
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -51,6 +48,15 @@ constexpr char kCutShort[] = "Ubrel Parlomat: the end took too long; ended at on
     sigemptyset(&only);
     sigaddset(&only, number);
     ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+[[noreturn]] void endNow(int number)
+{
+    // Only the program's own output: another stream (standard input read by another thread) may be
+    // held for good.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    takeDefault(number);
     ::raise(number);
     ::_exit(128 + number);
 }
@@ -60,15 +66,8 @@ constexpr char kCutShort[] = "Ubrel Parlomat: the end took too long; ended at on
 void onBound(sigval)
 {
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kCutShort, sizeof kCutShort - 1);
-    const int number = first.load();
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(number, &action, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, number);
-    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    const int number = first.load() != 0 ? first.load() : SIGTERM;
+    takeDefault(number);
     ::kill(::getpid(), number);
     ::pause();
     ::_exit(128 + number);
