@@ -59,19 +59,27 @@ QString cacheHome()
     return underHome("XDG_CACHE_HOME", ".cache", false);
 }
 
-QString runtimeDir()
+Way runtimeDir()
 {
+    Way way;
+    way.kind = Way::Missing;
     const QString runtime = absoluteOrNothing("XDG_RUNTIME_DIR");
     if (runtime.isEmpty())
-        return {};
-    // Anyone who can write into it could put a socket of theirs where the program's is looked for.
+        return way;
+    // Walked as the way to any of our files is (root enters no user's runtime folder), and judged on the
+    // folder reached: anyone who can write into it could put a socket of theirs where the program's is
+    // looked for.
+    way = followWay(runtime);
     struct stat info {};
-    if (::stat(QFile::encodeName(runtime).constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+    if (way.kind == Way::Ours && ::fstat(way.open->fd(), &info) == 0 && info.st_uid == ::geteuid()
         && (info.st_mode & 022) == 0)
-        return runtime;
-    sayOnce(QStringLiteral("XDG_RUNTIME_DIR"), "XDG_RUNTIME_DIR (" + QFile::encodeName(runtime)
-                      + ") is no folder of this user's that only this user can write into; the program listens elsewhere");
-    return {};
+        return way;
+    if (!way.told)
+        sayOnce(QStringLiteral("XDG_RUNTIME_DIR"), "XDG_RUNTIME_DIR (" + QFile::encodeName(runtime)
+                          + ") is no folder of this user's that only this user can write into; the program listens elsewhere");
+    way.kind = Way::Refused;
+    way.open.reset();
+    return way;
 }
 
 } // namespace platform

@@ -7,6 +7,8 @@
 // defaults lie under HOME; a HOME that is no absolute path gives none, and what would go there is not
 // stored (standard error says so once).
 
+#include "platform/way.h"
+
 #include <QString>
 
 namespace platform {
@@ -17,9 +19,10 @@ QString configHome();
 QString dataHome();
 // $XDG_CACHE_HOME, else $HOME/.cache; empty when neither is absolute.
 QString cacheHome();
-// $XDG_RUNTIME_DIR when it is absolute and a folder of this user's that no one else can write into;
-// else empty: the rules name no default, and the caller falls back on a place of its own. Nothing is
-// made.
-QString runtimeDir();
+// $XDG_RUNTIME_DIR when it is absolute, its way taken as every way to the program's files is (see
+// way.h), and a folder of this user's that no one else can write into: the folder reached, held open.
+// Else a way that is not Ours: the rules name no default, and the caller falls back on a place of its
+// own. Nothing is made.
+Way runtimeDir();
 
 } // namespace platform
