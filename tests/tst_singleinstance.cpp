@@ -1179,13 +1179,15 @@ private slots:
         QCOMPARE(errors.count("belongs to root"), 1);
     }
 
-    // The address file beside the lock found held is unusable (something else stands at its name, or it
-    // names a socket where nothing listens): a later start finds the program through the others.
+    // The address file beside the lock found held is unusable (something else stands at its name, it
+    // names a socket where nothing listens, or it still says that a program killed since listened
+    // nowhere): a later start finds the program through the others.
     void aStartTriesEveryPlaceTheProgramMayListen_data()
     {
         QTest::addColumn<QString>("unusable");
         QTest::newRow("a folder at its name") << "folder";
         QTest::newRow("a socket where nothing listens") << "stale";
+        QTest::newRow("a killed program listened nowhere") << "killed";
     }
     void aStartTriesEveryPlaceTheProgramMayListen()
     {
@@ -1203,6 +1205,16 @@ private slots:
             QFile file(address);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(QFile::encodeName(home.path(QStringLiteral("run-b/gone"))) + '\n');
+        }
+        if (unusable == QLatin1String("killed")) {
+            QProcess gone;
+            gone.start(QStringLiteral("/bin/true"));
+            QVERIFY(gone.waitForStarted());
+            const qint64 pid = gone.processId();
+            QVERIFY(gone.waitForFinished());
+            QFile file(address);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("nowhere " + QByteArray::number(pid) + '\n');
         }
         // From another session: its runtime folder holds no socket of the running program.
         Program later(home.environment(QStringLiteral("run-b")), {y});
