@@ -37,6 +37,7 @@
 #include <optional>
 #include <thread>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -155,22 +156,25 @@ struct ChildSetup
     QString folder = {}; // its current folder (empty: this process's)
     bool keepErrors = false; // its standard error is kept for the test, not shown
     bool hangUpIgnored = false; // as nohup starts it
-    bool noProc = false; // in a mount namespace of its own where /proc is an empty folder
+    bool noProc = false; // in a mount namespace of its own where /proc shows none of its open files
 };
 
-// Covers /proc in a mount namespace of this process's own (a child's): nothing of it reaches others.
+// Covers this process's /proc/<pid>/fd in a mount namespace of its own (a child's, before exec: the
+// process id stays), so nothing of it reaches others. The rest of /proc stays for the sanitizers.
 bool hideProc()
 {
+    char fds[64];
+    std::snprintf(fds, sizeof fds, "/proc/%d/fd", int(::getpid()));
     return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-        && ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
+        && ::mount("none", fds, "tmpfs", 0, nullptr) == 0;
 }
 
-// Whether a child can be started without /proc here (root, and mount namespaces allowed).
+// Whether a child can be started so here (root, and mount namespaces allowed).
 bool canHideProc()
 {
     const pid_t child = ::fork();
     if (child == 0)
-        ::_exit(hideProc() && ::access("/proc/self", F_OK) != 0 ? 0 : 1);
+        ::_exit(hideProc() && ::access("/proc/self/fd/0", F_OK) != 0 ? 0 : 1);
     int status = -1;
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -250,11 +254,12 @@ public:
     // the stored files are where environment() has them.
     QProcessEnvironment deepEnvironment() const
     {
+        const QString deep = this->deep();
         QProcessEnvironment environment = this->environment(QString());
         environment.remove(QStringLiteral("XDG_CACHE_HOME"));
-        environment.insert(QStringLiteral("HOME"), deep());
-        environment.insert(QStringLiteral("TMPDIR"), deep() + QStringLiteral("/tmp"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), deep() + QStringLiteral("/run-a"));
+        environment.insert(QStringLiteral("HOME"), deep);
+        environment.insert(QStringLiteral("TMPDIR"), deep + QStringLiteral("/tmp"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), deep + QStringLiteral("/run-a"));
         return environment;
     }
     QString bundle(const QString &name) const
@@ -1761,17 +1766,17 @@ private slots:
     // a later start tells its user at once that it does not respond, instead of waiting in vain.
     void aStartToAProgramThatListensNowhereIsToldAtOnce_data()
     {
-        QTest::addColumn<bool>("deep"); // HOME, TMPDIR and the runtime folder in Home::deep(), and no /proc
+        QTest::addColumn<bool>("deep"); // HOME, TMPDIR and the runtime folder in Home::deep(), and no /proc/<pid>/fd
         QTest::addColumn<QByteArray>("said");
         QTest::newRow("every place taken") << false << QByteArray("no place for the socket");
-        QTest::newRow("every path too long, no /proc") << true << QByteArray("no socket address fits (the paths are too long, and /proc cannot shorten them)");
+        QTest::newRow("every path too long, no /proc/<pid>/fd") << true << QByteArray("no socket address fits (the paths are too long, and /proc cannot shorten them)");
     }
     void aStartToAProgramThatListensNowhereIsToldAtOnce()
     {
         QFETCH(bool, deep);
         QFETCH(QByteArray, said);
         if (deep && !canHideProc())
-            QSKIP("needs root and mount namespaces to start a program without /proc");
+            QSKIP("needs root and mount namespaces to start a program without /proc/<pid>/fd");
         Home home;
         QVERIFY(home.isValid());
         QProcessEnvironment environment = deep ? home.deepEnvironment() : home.bareEnvironment();
