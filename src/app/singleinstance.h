@@ -58,9 +58,8 @@ public:
     // folder, so that programs of different stored files never meet at one socket. Empty where that
     // place cannot be had. A path too long for a socket address is still a place: the program listens
     // and is reached there through its folder held open. make: the folders on the way are made (the
-    // program is to listen there);
-    // else nothing is made, and a place whose folder is not there yet is empty (notThereYet, when
-    // given, tells so).
+    // program is to listen there); else nothing is made, and a place whose folder is not there yet is
+    // empty (notThereYet, when given, tells so).
     static QString socketPlace(int i, const QString &lockPath, bool make = false, bool *notThereYet = nullptr);
     // The locks of the program's own stored files, in the order they are taken: beside the recent list,
     // beside the preferences.
