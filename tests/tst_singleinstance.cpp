@@ -40,13 +40,17 @@
 #include <optional>
 #include <thread>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <unistd.h>
@@ -163,16 +167,39 @@ struct ChildSetup
     QString folder = {}; // its current folder (empty: this process's)
     bool keepErrors = false; // its standard error is kept for the test, not shown
     bool hangUpIgnored = false; // as nohup starts it
+    bool noProc = false; // in a mount namespace of its own where /proc shows none of its open files
 };
+
+// Covers this process's /proc/<pid>/fd in a mount namespace of its own (a child's, before exec: the
+// process id stays), so nothing of it reaches others. The rest of /proc stays for the sanitizers.
+bool hideProc()
+{
+    char fds[64];
+    std::snprintf(fds, sizeof fds, "/proc/%d/fd", int(::getpid()));
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+        && ::mount("none", fds, "tmpfs", 0, nullptr) == 0;
+}
+
+// Whether a child can be started so here (root, and mount namespaces allowed).
+bool canHideProc()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(hideProc() && ::access("/proc/self/fd/0", F_OK) != 0 ? 0 : 1);
+    int status = -1;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 void prepare(QProcess &process, ChildSetup setup)
 {
     process.setProcessChannelMode(setup.keepErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
     if (!setup.folder.isEmpty())
         process.setWorkingDirectory(setup.folder);
-    if (!setup.asNobody && setup.umask < 0 && setup.uid < 0 && !setup.hangUpIgnored)
+    if (!setup.asNobody && setup.umask < 0 && setup.uid < 0 && !setup.hangUpIgnored && !setup.noProc)
         return;
     process.setChildProcessModifier([setup] {
+        if (setup.noProc && !hideProc())
+            ::_exit(98);
         if (setup.hangUpIgnored)
             ::signal(SIGHUP, SIG_IGN);
         if (setup.umask >= 0)
@@ -224,6 +251,28 @@ public:
     }
     bool isValid() const { return dir_.isValid(); }
     QString path(const QString &inside = QString()) const { return inside.isEmpty() ? dir_.path() : dir_.filePath(inside); }
+    // A folder of this home whose path is too long for a socket address anywhere under it, holding a
+    // temporary folder and a runtime folder.
+    QString deep() const
+    {
+        const QString deep = path(QString(120, QLatin1Char('d')));
+        for (const char *folder : {"tmp", "run-a"})
+            QDir().mkpath(deep + QLatin1Char('/') + QLatin1String(folder));
+        ::chmod(QFile::encodeName(deep + QStringLiteral("/run-a")).constData(), 0700);
+        return deep;
+    }
+    // As a session starts the program whose home, temporary folder and runtime folder are all in deep();
+    // the stored files are where environment() has them.
+    QProcessEnvironment deepEnvironment() const
+    {
+        const QString deep = this->deep();
+        QProcessEnvironment environment = this->environment(QString());
+        environment.remove(QStringLiteral("XDG_CACHE_HOME"));
+        environment.insert(QStringLiteral("HOME"), deep);
+        environment.insert(QStringLiteral("TMPDIR"), deep + QStringLiteral("/tmp"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), deep + QStringLiteral("/run-a"));
+        return environment;
+    }
     QString bundle(const QString &name) const
     {
         const QString bundle = path(QStringLiteral("apps/") + name + QStringLiteral(".app"));
@@ -1202,13 +1251,15 @@ private slots:
         QCOMPARE(errors.count("belongs to root"), 1);
     }
 
-    // The address file beside the lock found held is unusable (something else stands at its name, or it
-    // names a socket where nothing listens): a later start finds the program through the others.
+    // The address file beside the lock found held is unusable (something else stands at its name, it
+    // names a socket where nothing listens, or it still says that a program killed since listened
+    // nowhere): a later start finds the program through the others.
     void aStartTriesEveryPlaceTheProgramMayListen_data()
     {
         QTest::addColumn<QString>("unusable");
         QTest::newRow("a folder at its name") << "folder";
         QTest::newRow("a socket where nothing listens") << "stale";
+        QTest::newRow("a killed program listened nowhere") << "killed";
     }
     void aStartTriesEveryPlaceTheProgramMayListen()
     {
@@ -1227,6 +1278,16 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(QFile::encodeName(home.path(QStringLiteral("run-b/gone"))) + '\n');
         }
+        if (unusable == QLatin1String("killed")) {
+            QProcess gone;
+            gone.start(QStringLiteral("/bin/true"));
+            QVERIFY(gone.waitForStarted());
+            const qint64 pid = gone.processId();
+            QVERIFY(gone.waitForFinished());
+            QFile file(address);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("nowhere " + QByteArray::number(pid) + '\n');
+        }
         // From another session: its runtime folder holds no socket of the running program.
         Program later(home.environment(QStringLiteral("run-b")), {y});
         QCOMPARE(later.finish(), 0);
@@ -1236,9 +1297,19 @@ private slots:
     // A start killed while it made its socket left an empty hidden folder beside it (as Qt names its
     // own); the next program that listens there removes such folders once they have stood untouched a
     // while, and only those: a fresh one may be a program's at work, and nothing of the user's goes.
+    // Also in a folder whose path is too long for a socket address, where the socket is named through
+    // the folder held open; a socket left there by a program that ended is replaced, and a start finds
+    // the program there without its address file.
+    void foldersLeftBesideTheSocketAreSwept_data()
+    {
+        QTest::addColumn<QString>("inside");
+        QTest::newRow("a short path") << "sweep";
+        QTest::newRow("a path too long for a socket") << QStringLiteral("sweep-") + QString(120, QLatin1Char('s'));
+    }
     void foldersLeftBesideTheSocketAreSwept()
     {
-        const QString folder = tmp_.filePath(QStringLiteral("sweep"));
+        QFETCH(QString, inside);
+        const QString folder = tmp_.filePath(inside);
         QVERIFY(QDir().mkpath(folder));
         // Made old last: what is put inside a folder refreshes its time.
         const auto make = [&](const QString &name, mode_t mode, bool old, bool filled = false) {
@@ -1260,9 +1331,20 @@ private slots:
         make(QStringLiteral("AbC123"), 0700, true);
         make(QStringLiteral(".\u0661\u0662\u0663abc"), 0700, true); // digits, but not as Qt names them
         QVERIFY(QFile::link(folder + QStringLiteral("/.fresh1"), folder + QStringLiteral("/.LnK123")));
+        {
+            // A socket where nothing listens any more.
+            const int held = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY);
+            QVERIFY(held >= 0);
+            const int stale = muteListener(QStringLiteral("/proc/self/fd/%1/name").arg(held));
+            ::close(held);
+            QVERIFY(stale >= 0);
+            ::close(stale);
+            QVERIFY(QFileInfo(folder + QStringLiteral("/name")).exists());
+        }
 
         app::SingleInstance running(folder + QStringLiteral("/name"));
-        QVERIFY(running.listen([](const QStringList &) {}));
+        QStringList received;
+        QVERIFY(running.listen([&](const QStringList &p) { received << p; }));
         QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         left.sort();
         // The program's own lock, address and socket; no folder of its own making.
@@ -1270,6 +1352,10 @@ private slots:
                          "name.lock", QStringLiteral(".\u0661\u0662\u0663abc")};
         kept.sort();
         QCOMPARE(left, kept);
+
+        QVERIFY(QFile::remove(folder + QStringLiteral("/name.address")));
+        QVERIFY(testsupport::handOffFromAnotherStart(folder + QStringLiteral("/name"), {QStringLiteral("/x/A.app")}));
+        QTRY_COMPARE(received, QStringList{QStringLiteral("/x/A.app")});
     }
 
     void aStartIsAnsweredDuringALongHandOver()
@@ -1981,31 +2067,48 @@ private slots:
 
     // Looking for the running program makes nothing: a start that hands over leaves no folder in the
     // temporary folder or the cache folder, wherever the program listens; only the program that
-    // listens makes its socket's folder.
+    // listens makes its socket's folder. A runtime folder that others can write into takes no socket.
+    // Where every path is too long for a socket address, the program still listens, and the start
+    // hands over at once, not after waiting for a program that listens nowhere.
     void aStartThatHandsOverMakesNoFolder_data()
     {
         QTest::addColumn<QString>("runtime");  // XDG_RUNTIME_DIR: a folder of the home; "-": unset
+        QTest::addColumn<int>("runtimeMode");
         QTest::addColumn<bool>("tmpTaken");    // a file stands at the private folder's name in the temporary folder
-        QTest::addColumn<QString>("listensIn"); // the folder of the home where the program's socket is
+        QTest::addColumn<bool>("deep");        // HOME, TMPDIR and the runtime folder in Home::deep()
+        QTest::addColumn<QString>("listensIn"); // the folder of the home (or of deep()) where the program's socket is
         const QString own = QLatin1String(identity::kBundleIdentifier) + QStringLiteral("-%1").arg(::geteuid());
-        QTest::newRow("in the runtime folder") << "run-a" << false << "run-a";
-        QTest::newRow("no runtime folder: in the temporary folder") << "-" << false << QStringLiteral("tmp/") + own;
-        QTest::newRow("an empty XDG_RUNTIME_DIR") << "" << false << QStringLiteral("tmp/") + own;
-        QTest::newRow("in the cache folder") << "-" << true << QStringLiteral(".cache/") + own;
+        QTest::newRow("in the runtime folder") << "run-a" << 0700 << false << false << "run-a";
+        QTest::newRow("no runtime folder: in the temporary folder") << "-" << 0700 << false << false << QStringLiteral("tmp/") + own;
+        QTest::newRow("an empty XDG_RUNTIME_DIR") << "" << 0700 << false << false << QStringLiteral("tmp/") + own;
+        QTest::newRow("in the cache folder") << "-" << 0700 << true << false << QStringLiteral(".cache/") + own;
+        QTest::newRow("a runtime folder its group can write: in the temporary folder")
+            << "run-a" << 0770 << false << false << QStringLiteral("tmp/") + own;
+        QTest::newRow("a runtime folder all can write: in the temporary folder")
+            << "run-a" << 0777 << false << false << QStringLiteral("tmp/") + own;
+        QTest::newRow("long paths: in the runtime folder") << "run-a" << 0700 << false << true << "run-a";
+        QTest::newRow("long paths: in the cache folder") << "-" << 0700 << true << true << QStringLiteral(".cache/") + own;
     }
     void aStartThatHandsOverMakesNoFolder()
     {
         QFETCH(QString, runtime);
+        QFETCH(int, runtimeMode);
         QFETCH(bool, tmpTaken);
+        QFETCH(bool, deep);
         QFETCH(QString, listensIn);
         Home home;
         QVERIFY(home.isValid());
+        const QString base = deep ? home.deep() : home.path();
         QProcessEnvironment environment = home.bareEnvironment();
+        environment.insert(QStringLiteral("HOME"), base);
+        environment.insert(QStringLiteral("TMPDIR"), base + QStringLiteral("/tmp"));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path(QStringLiteral("config")));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path(QStringLiteral("data")));
         if (runtime != QLatin1String("-"))
-            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.isEmpty() ? runtime : home.path(runtime));
-        const QString tmp = home.path(QStringLiteral("tmp")), cache = home.path(QStringLiteral(".cache"));
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.isEmpty() ? runtime : base + QLatin1Char('/') + runtime);
+        if (!runtime.isEmpty() && runtime != QLatin1String("-"))
+            QCOMPARE(::chmod(QFile::encodeName(base + QLatin1Char('/') + runtime).constData(), mode_t(runtimeMode)), 0);
+        const QString tmp = base + QStringLiteral("/tmp"), cache = base + QStringLiteral("/.cache");
         if (tmpTaken)
             QVERIFY(QFile(tmp + QLatin1Char('/') + QLatin1String(identity::kBundleIdentifier)
                           + QStringLiteral("-%1").arg(::geteuid()))
@@ -2016,17 +2119,72 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(home.listening() && home.recent() == QStringList{x}, 30000);
         QFile address(home.ownFolder() + QStringLiteral("/instance.address"));
         QVERIFY(address.open(QIODevice::ReadOnly));
-        QVERIFY2(address.readAll().startsWith(QFile::encodeName(home.path(listensIn) + QLatin1Char('/'))),
-                 qPrintable(home.path(listensIn)));
+        // Where the socket it names is, however it is named.
+        const QString socket = QFile::decodeName(address.readAll().trimmed());
+        QVERIFY2(QFileInfo(socket).canonicalPath() == QFileInfo(base + QLatin1Char('/') + listensIn).canonicalFilePath(),
+                 qPrintable(socket));
         const QStringList before = testsupport::treeOf(tmp) + testsupport::treeOf(cache);
         const bool cacheBefore = QFileInfo::exists(cache);
 
         Program later(environment, {y});
+        QElapsedTimer clock;
+        clock.start();
         QCOMPARE(later.finish(), 0);
+        // Well inside the wait for a living program that does not answer.
+        QVERIFY2(clock.elapsed() < app::SingleInstance::kAnswerWaitMs / 2, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(later.output(), QByteArray());
         QTRY_COMPARE_WITH_TIMEOUT(home.recent(), (QStringList{y, x}), 30000);
         QCOMPARE(testsupport::treeOf(tmp) + testsupport::treeOf(cache), before);
         QCOMPARE(QFileInfo::exists(cache), cacheBefore);
+    }
+
+    // The running program could make its socket nowhere (every place taken, or every path too long for
+    // a socket address with no /proc to name it short): it says so once, runs on as the only one, and
+    // a later start tells its user at once that it does not respond, instead of waiting in vain.
+    void aStartToAProgramThatListensNowhereIsToldAtOnce_data()
+    {
+        QTest::addColumn<bool>("deep"); // HOME, TMPDIR and the runtime folder in Home::deep(), and no /proc/<pid>/fd
+        QTest::addColumn<QByteArray>("said");
+        QTest::newRow("every place taken") << false << QByteArray("no place for the socket");
+        QTest::newRow("every path too long, no /proc/<pid>/fd") << true << QByteArray("no socket address fits (the paths are too long, and /proc cannot shorten them)");
+    }
+    void aStartToAProgramThatListensNowhereIsToldAtOnce()
+    {
+        QFETCH(bool, deep);
+        QFETCH(QByteArray, said);
+        if (deep && !canHideProc())
+            QSKIP("needs root and mount namespaces to start a program without /proc/<pid>/fd");
+        Home home;
+        QVERIFY(home.isValid());
+        QProcessEnvironment environment = deep ? home.deepEnvironment() : home.bareEnvironment();
+        if (!deep) {
+            environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path(QStringLiteral("config")));
+            environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path(QStringLiteral("data")));
+            const QString own = QLatin1String(identity::kBundleIdentifier) + QStringLiteral("-%1").arg(::geteuid());
+            QVERIFY(QDir().mkpath(home.path(QStringLiteral(".cache"))));
+            for (const QString &taken : {home.path(QStringLiteral("tmp/")) + own, home.path(QStringLiteral(".cache/")) + own})
+                QVERIFY(QFile(taken).open(QIODevice::WriteOnly));
+        }
+        const QString x = home.bundle(QStringLiteral("X")), y = home.bundle(QStringLiteral("Y"));
+        ChildSetup setup;
+        setup.keepErrors = true;
+        setup.noProc = deep;
+
+        Program running(environment, {QStringLiteral("--told"), x}, setup);
+        QTRY_VERIFY_WITH_TIMEOUT(home.listening() && home.recent() == QStringList{x}, 30000);
+        Program later(environment, {y});
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(later.finish(), 1);
+        QVERIFY2(clock.elapsed() < app::SingleInstance::kAnswerWaitMs / 2, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(later.output().startsWith("message: Ubrel Parlomat is already running but does not respond"));
+
+        running.tell("quit");
+        QCOMPARE(running.finish(), 0);
+        QCOMPARE(home.recent(), QStringList{x});
+        const QByteArray errors = running.errors();
+        QVERIFY2(errors.count(said + "; later starts cannot hand over to this program") == 1, errors.constData());
+        QVERIFY(!home.listening());
     }
 
     // One message is taken once: sent again (its first connection dropped after it was read) it is

@@ -31,6 +31,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +58,9 @@ constexpr qint64 kLeftoverAgeS = 60;
 // The address file holds one socket path.
 constexpr qint64 kMaxAddress = 4096;
 constexpr char kAddressName[] = "instance.address";
+// What the address file says when the program listens nowhere, followed by its process id. No path:
+// a start that knows no such mark waits for the program as for one still starting.
+constexpr char kNowhere[] = "nowhere ";
 
 QByteArray header(quint32 length)
 {
@@ -145,6 +149,32 @@ bool fits(const QString &socket)
     return QFile::encodeName(socket).size() <= kMaxSocketPath;
 }
 
+// /proc/<this process>/fd/<fd>, when it leads to the folder held open at fd: a path too long for a
+// socket address is named short through it, also by later starts that read it in the address file.
+// Only the same user (and root) may go that way.
+QByteArray procFolder(int fd)
+{
+    const QByteArray path = "/proc/" + QByteArray::number(::getpid()) + "/fd/" + QByteArray::number(fd);
+    struct stat there {}, held {};
+    if (::stat(path.constData(), &there) != 0 || ::fstat(fd, &held) != 0 || there.st_dev != held.st_dev
+        || there.st_ino != held.st_ino)
+        return {};
+    return path;
+}
+
+// The name by which this process reaches a socket: its path when that fits a socket address, else the
+// same through its folder held open; empty when neither can be had.
+QString reachable(const QString &path, const platform::OpenFolder *folder, const QByteArray &name)
+{
+    if (fits(path))
+        return path;
+    if (!folder || name.isEmpty())
+        return {};
+    const QString through = QFile::decodeName(procFolder(folder->fd()));
+    const QString shortened = through + QLatin1Char('/') + QFile::decodeName(name);
+    return !through.isEmpty() && fits(shortened) ? shortened : QString();
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(QObject *parent) : QObject(parent)
@@ -174,13 +204,12 @@ SingleInstance::SingleInstance(const QString &name, QObject *parent)
 
 SingleInstance::~SingleInstance()
 {
-    if (server_) {
+    if (server_)
         server_->close();
-        // Gone before the locks are given up: a start that finds a lock free never reads its file.
-        for (const LockPlace &place : lockPlaces_)
-            if (place.announced && place.folder && addressIn(place) == listening_)
-                ::unlinkat(place.folder->fd(), place.addressName().constData(), 0);
-    }
+    // Gone before the locks are given up: a start that finds a lock free never reads its file.
+    for (const LockPlace &place : lockPlaces_)
+        if (place.announced && place.folder && addressText(place) == announced_)
+            ::unlinkat(place.folder->fd(), place.addressName().constData(), 0);
 }
 
 QStringList SingleInstance::defaultLockPaths()
@@ -198,6 +227,11 @@ QStringList SingleInstance::defaultLockPaths()
 
 QString SingleInstance::socketPlace(int i, const QString &lockPath, bool make, bool *notThereYet)
 {
+    return findSocketPlace(i, lockPath, make, notThereYet).path;
+}
+
+SingleInstance::SocketPlace SingleInstance::findSocketPlace(int i, const QString &lockPath, bool make, bool *notThereYet)
+{
     if (notThereYet)
         *notThereYet = false;
     // Short, and one of its own for each set of stored files.
@@ -206,12 +240,10 @@ QString SingleInstance::socketPlace(int i, const QString &lockPath, bool make, b
     const QString file = QString::fromLatin1(identity::kBundleIdentifier) + QLatin1Char('-') + QString::fromLatin1(key)
         + QStringLiteral(".instance");
     if (i == 0) {
-        const QString runtime = platform::runtimeDir();
-        // Judged as the way to any of our files is: root makes no socket in a user's runtime folder.
-        if (runtime.isEmpty() || !fits(runtime + QLatin1Char('/') + file)
-            || platform::followWay(runtime).kind != platform::Way::Ours)
+        const platform::Way runtime = platform::runtimeDir();
+        if (runtime.kind != platform::Way::Ours)
             return {};
-        return runtime + QLatin1Char('/') + file;
+        return {runtime.folder + QLatin1Char('/') + file, runtime.open, QFile::encodeName(file)};
     }
     // The shared temporary folder: any user could take a name there first, so the socket lives in a
     // folder of our own that only we can enter. When another user took that name first, the user's own
@@ -232,8 +264,18 @@ QString SingleInstance::socketPlace(int i, const QString &lockPath, bool make, b
         return {};
     }
     const QString folder = privateFolder(parent, make, notThereYet);
-    const QString socket = folder + QStringLiteral("/") + QString::fromLatin1(key);
-    return !folder.isEmpty() && fits(socket) ? socket : QString();
+    if (folder.isEmpty())
+        return {};
+    // Held open as it was judged: the socket may have to be named through it.
+    const int fd = ::openat(way.open->fd(), QFile::encodeName(QFileInfo(folder).fileName()).constData(),
+                            O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    auto held = std::make_shared<const platform::OpenFolder>(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
+        return {};
+    return {folder + QLatin1Char('/') + QString::fromLatin1(key), std::move(held), key};
 }
 
 QString SingleInstance::defaultName()
@@ -289,17 +331,28 @@ QString SingleInstance::socketAt(int i) const
 {
     if (alone_ || i < 0 || i > 2)
         return {};
-    if (!fixedSocket_.isEmpty())
+    if (!fixedSocket_.isEmpty() && (i != 0 || fits(fixedSocket_)))
         return i == 0 ? fixedSocket_ : QString();
-    std::optional<QString> &place = socketPlaces_[size_t(i)];
-    if (place)
-        return *place;
-    // A folder not there yet may come with a program that is still starting: looked for again.
-    bool notThereYet = false;
-    const QString found = socketPlace(i, lockPath_, false, &notThereYet);
-    if (!notThereYet)
-        place = found;
-    return found;
+    std::optional<SocketPlace> &place = socketPlaces_[size_t(i)];
+    if (!place) {
+        // A folder not there yet may come with a program that is still starting: looked for again.
+        bool notThereYet = false;
+        SocketPlace found = fixedSocket_.isEmpty() ? findSocketPlace(i, lockPath_, false, &notThereYet) : fixedPlace();
+        if (notThereYet || (!found.path.isEmpty() && !found.folder))
+            return {};
+        place = std::move(found);
+    }
+    return reachable(place->path, place->folder.get(), place->name);
+}
+
+// A given name, in its folder as it stands.
+SingleInstance::SocketPlace SingleInstance::fixedPlace() const
+{
+    const QFileInfo socket(fixedSocket_);
+    const int fd = ::open(QFile::encodeName(socket.path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return {fixedSocket_, nullptr, {}};
+    return {fixedSocket_, std::make_shared<const platform::OpenFolder>(fd), QFile::encodeName(socket.fileName())};
 }
 
 bool SingleInstance::reach(LockPlace &place) const
@@ -346,7 +399,7 @@ QByteArray SingleInstance::LockPlace::addressName() const
     return QFile::encodeName(QFileInfo(address).fileName());
 }
 
-QString SingleInstance::addressIn(const LockPlace &place)
+QByteArray SingleInstance::addressText(const LockPlace &place)
 {
     const QByteArray name = place.addressName();
     if (!place.folder || name.isEmpty())
@@ -362,12 +415,30 @@ QString SingleInstance::addressIn(const LockPlace &place)
         bytes.resize(n < 0 ? 0 : n);
     }
     ::close(fd);
-    const QString socket = QFile::decodeName(bytes.trimmed());
+    return bytes.trimmed();
+}
+
+QString SingleInstance::addressIn(const LockPlace &place)
+{
+    const QString socket = QFile::decodeName(addressText(place));
     return socket.startsWith(QLatin1Char('/')) ? socket : QString();
 }
 
+qint64 SingleInstance::holderListensNowhere() const
+{
+    if (heldAt_ < 0 || !reach(lockPlaces_[size_t(heldAt_)]))
+        return 0;
+    const QByteArray text = addressText(lockPlaces_[size_t(heldAt_)]);
+    if (!text.startsWith(kNowhere))
+        return 0;
+    bool number = false;
+    const qint64 pid = text.mid(qsizetype(sizeof kNowhere) - 1).toLongLong(&number);
+    // Said by a program that was killed since: the one that holds the lock now is still starting.
+    return number && pid > 0 && ::kill(pid_t(pid), 0) == 0 ? pid : 0;
+}
+
 // Written whole, as the stored files are, inside the place's folder.
-bool SingleInstance::writeAddress(const LockPlace &place, const QString &socket)
+bool SingleInstance::writeAddress(const LockPlace &place, const QByteArray &text)
 {
     if (!place.folder)
         return false;
@@ -375,7 +446,7 @@ bool SingleInstance::writeAddress(const LockPlace &place, const QString &socket)
     const platform::Rights rights{0600, true, gid_t(-1)};
     struct stat written {};
     QString reason;
-    return platform::replaceBeside(place.folder->fd(), place.addressName(), QFile::encodeName(socket) + '\n', rights,
+    return platform::replaceBeside(place.folder->fd(), place.addressName(), text + '\n', rights,
                                    &written, &reason);
 }
 
@@ -475,6 +546,11 @@ SingleInstance::HandOff SingleInstance::handOffMessage(const QByteArray &message
             // the program says it listens now (a program still starting has not said it yet).
             socket.abort();
             sent = false;
+            if (const qint64 holder = holderListensNowhere()) {
+                std::fprintf(stderr, "single instance: the running program (process %lld) listens nowhere; nothing is handed over\n",
+                             static_cast<long long>(holder));
+                return HandOff::Unanswered;
+            }
             if (connectToFirst(socket, runningAddresses(), kStepMs).isEmpty()) {
                 if (deadline.hasExpired())
                     return HandOff::Unanswered;
@@ -527,41 +603,56 @@ bool SingleInstance::listen(std::function<void(const QStringList &)> receiver)
     // No access options: with them Qt makes the socket in a hidden folder beside its place and moves it
     // out, and a start killed meanwhile leaves that folder behind. The umask below gives the same rights.
     // The first place where a socket can be made: a runtime folder may be read-only or full.
+    bool tooLong = false;
     for (int i = 0; i < 3 && !server->isListening(); ++i) {
         // Only here is a socket's folder made.
-        const QString place = fixedSocket_.isEmpty() ? socketPlace(i, lockPath_, true) : socketAt(i);
-        if (place.isEmpty())
+        const SocketPlace place = !fixedSocket_.isEmpty() ? (i == 0 ? fixedPlace() : SocketPlace())
+                                                          : findSocketPlace(i, lockPath_, true, nullptr);
+        if (place.path.isEmpty())
             continue;
+        const QString name = reachable(place.path, place.folder.get(), place.name);
+        if (name.isEmpty()) {
+            tooLong = true;
+            continue;
+        }
         // What stands there was left by a program that ended, or belongs to none that holds the lock.
-        QLocalServer::removeServer(place);
+        QLocalServer::removeServer(name);
         // The socket is for this user only, whatever the umask: under one that takes the user's own
         // rights it could not be made, or not be connected to.
         const mode_t mask = ::umask(077);
-        const bool listening = server->listen(place);
+        const bool listening = server->listen(name);
         ::umask(mask);
-        if (listening)
-            listening_ = place;
-        else
-            std::fprintf(stderr, "single instance: cannot listen on %s: %s\n", qPrintable(place),
+        if (listening) {
+            listening_ = name;
+            listeningFolder_ = place.folder;
+            announced_ = QFile::encodeName(name);
+        } else {
+            std::fprintf(stderr, "single instance: cannot listen on %s: %s\n", qPrintable(place.path),
                          qPrintable(server->errorString()));
+        }
     }
-    if (!server->isListening()) {
+    if (server->isListening()) {
+        server_ = server;
+        sweepSocketLeftovers();
+    } else {
         delete server;
-        return false;
+        // Said to later starts too, which then tell their user at once instead of waiting.
+        std::fprintf(stderr, "single instance: %s; later starts cannot hand over to this program\n",
+                     tooLong ? "no socket address fits (the paths are too long, and /proc cannot shorten them)"
+                             : "no place for the socket");
+        announced_ = kNowhere + QByteArray::number(::getpid());
     }
-    server_ = server;
-    sweepSocketLeftovers();
     // Later starts of any session find the socket through the file beside each lock held (beside each
     // place, when none could be had); never where the way was refused.
     const bool locked = state == LockState::Ours;
     for (LockPlace &place : lockPlaces_) {
         if ((locked && place.unavailable) || !reach(place))
             continue;
-        place.announced = writeAddress(place, listening_);
+        place.announced = writeAddress(place, announced_);
         if (!place.announced)
             std::fprintf(stderr, "single instance: cannot write %s\n", qPrintable(place.address));
     }
-    return true;
+    return isListening();
 }
 
 // Folders that earlier starts left beside the socket (see listen): empty, this user's, for this user

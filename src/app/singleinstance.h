@@ -56,9 +56,10 @@ public:
     // The program's own socket places in order of preference, i = 0, 1, 2: the runtime folder, a
     // private folder under the temporary folder, one under the cache folder. Named after the lock's
     // folder, so that programs of different stored files never meet at one socket. Empty where that
-    // place cannot be had. make: the folders on the way are made (the program is to listen there);
-    // else nothing is made, and a place whose folder is not there yet is empty (notThereYet, when
-    // given, tells so).
+    // place cannot be had. A path too long for a socket address is still a place: the program listens
+    // and is reached there through its folder held open. make: the folders on the way are made (the
+    // program is to listen there); else nothing is made, and a place whose folder is not there yet is
+    // empty (notThereYet, when given, tells so).
     static QString socketPlace(int i, const QString &lockPath, bool make = false, bool *notThereYet = nullptr);
     // The locks of the program's own stored files, in the order they are taken: beside the recent list,
     // beside the preferences.
@@ -117,15 +118,29 @@ private:
     using LockState = platform::FileLock::State;
 
     HandOff handOffMessage(const QByteArray &message, int timeoutMs);
+    // A socket's place: its path, and its folder held open, through which a path too long for a socket
+    // address is named short (see reachable in the source).
+    struct SocketPlace
+    {
+        QString path; // empty: the place cannot be had
+        std::shared_ptr<const platform::OpenFolder> folder;
+        QByteArray name; // in the folder
+    };
+    static SocketPlace findSocketPlace(int i, const QString &lockPath, bool make, bool *notThereYet);
+    SocketPlace fixedPlace() const;
+    // The name by which this process reaches the socket at place i; empty when there is none.
     QString socketAt(int i) const;
+    // The living program that holds the lock found held and said it listens nowhere; 0 when none.
+    qint64 holderListensNowhere() const;
     struct LockPlace;
     // Every place where the running program may listen: what the address file beside the lock found
     // held says first, then the other address files, then the program's own socket places.
     QStringList runningAddresses() const;
     // The way to the place's folder, walked once; false when it was refused (nothing is done there).
     bool reach(LockPlace &place) const;
+    static QByteArray addressText(const LockPlace &place);
     static QString addressIn(const LockPlace &place);
-    static bool writeAddress(const LockPlace &place, const QString &socket);
+    static bool writeAddress(const LockPlace &place, const QByteArray &text);
     void releaseLocks();
     void acceptConnection(quintptr descriptor);
     void receive(QLocalSocket *socket, QByteArray &buffer);
@@ -151,12 +166,14 @@ private:
     mutable std::vector<LockPlace> lockPlaces_;
     // The socket places, each looked for once when first asked for (again while its folder is not
     // there): a start asks at every step of its wait.
-    mutable std::array<std::optional<QString>, 3> socketPlaces_;
+    mutable std::array<std::optional<SocketPlace>, 3> socketPlaces_;
     QString lockPath_;
     int heldAt_ = -1; // the place whose lock another program holds
     QString fixedSocket_; // empty: the program's own places
     QPointer<QLocalServer> server_;
-    QString listening_;
+    QString listening_; // the name the server was given
+    std::shared_ptr<const platform::OpenFolder> listeningFolder_; // open for as long as the socket is
+    QByteArray announced_; // what the address files say: where it listens, or that it listens nowhere
     QList<QPointer<QLocalSocket>> clients_;
     // The last messages taken, by their id: one sent again is acknowledged, not taken twice.
     QList<QString> taken_;

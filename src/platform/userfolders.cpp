@@ -72,25 +72,34 @@ QString cacheHome()
     return underHome("XDG_CACHE_HOME", ".cache", false);
 }
 
-QString runtimeDir()
+Way runtimeDir()
 {
+    Way way;
+    way.kind = Way::Missing;
     const QString runtime = absoluteOrNothing("XDG_RUNTIME_DIR");
     if (runtime.isEmpty())
-        return {};
+        return way;
     // A socket's path is text to Qt: a folder whose name is not cannot hold the program's.
     if (!isExactText(runtime)) {
         sayOnce(QStringLiteral("XDG_RUNTIME_DIR"), "XDG_RUNTIME_DIR (" + absoluteBytes("XDG_RUNTIME_DIR")
                           + ") is no UTF-8 text; the program listens elsewhere");
-        return {};
+        way.kind = Way::Refused;
+        return way;
     }
-    // Anyone who can write into it could put a socket of theirs where the program's is looked for.
+    // Walked as the way to any of our files is (root enters no user's runtime folder), and judged on the
+    // folder reached: anyone who can write into it could put a socket of theirs where the program's is
+    // looked for.
+    way = followWay(runtime);
     struct stat info {};
-    if (::stat(QFile::encodeName(runtime).constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+    if (way.kind == Way::Ours && ::fstat(way.open->fd(), &info) == 0 && info.st_uid == ::geteuid()
         && (info.st_mode & 022) == 0)
-        return runtime;
-    sayOnce(QStringLiteral("XDG_RUNTIME_DIR"), "XDG_RUNTIME_DIR (" + QFile::encodeName(runtime)
-                      + ") is no folder of this user's that only this user can write into; the program listens elsewhere");
-    return {};
+        return way;
+    if (!way.told)
+        sayOnce(QStringLiteral("XDG_RUNTIME_DIR"), "XDG_RUNTIME_DIR (" + QFile::encodeName(runtime)
+                          + ") is no folder of this user's that only this user can write into; the program listens elsewhere");
+    way.kind = Way::Refused;
+    way.open.reset();
+    return way;
 }
 
 QByteArray pathBytes(const QString &path)

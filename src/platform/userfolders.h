@@ -11,6 +11,8 @@
 // folders below come back as text with U+FFFD in its place, and pathBytes() gives the folder the
 // environment names, byte for byte. What cannot take those bytes (a socket's path) is not made there.
 
+#include "platform/way.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -22,10 +24,11 @@ QString configHome();
 QString dataHome();
 // $XDG_CACHE_HOME, else $HOME/.cache; empty when neither is absolute.
 QString cacheHome();
-// $XDG_RUNTIME_DIR when it is absolute, UTF-8 text, and a folder of this user's that no one else can
-// write into; else empty: the rules name no default, and the caller falls back on a place of its own.
-// Nothing is made.
-QString runtimeDir();
+// $XDG_RUNTIME_DIR when it is absolute and UTF-8 text, its way taken as every way to the program's files
+// is (see way.h), and a folder of this user's that no one else can write into: the folder reached, held
+// open. Else a way that is not Ours: the rules name no default, and the caller falls back on a place of
+// its own. Nothing is made.
+Way runtimeDir();
 
 // The bytes a path stands for: where it lies in a folder that HOME or an XDG variable names, that part
 // as the environment gives it, byte for byte; the rest as Qt encodes file names.
