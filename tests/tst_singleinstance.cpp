@@ -478,29 +478,37 @@ public:
     }
     void signal(int number)
     {
-        signalled_.start();
         if (process_.processId() > 0)
             ::kill(pid_t(process_.processId()), number);
     }
-    // Milliseconds from the last signal sent to its end (it must have ended).
-    qint64 msFromSignalToEnd() const { return endedAfter_; }
     // Whether it ended within the time given, however it ended.
     bool ended(int timeoutMs)
     {
-        const bool ended = process_.state() == QProcess::NotRunning || process_.waitForFinished(timeoutMs);
-        if (ended && endedAfter_ < 0 && signalled_.isValid())
-            endedAfter_ = signalled_.elapsed();
-        return ended;
+        return process_.state() == QProcess::NotRunning || process_.waitForFinished(timeoutMs);
     }
-    // It came to the end of its end by itself, not cut short by the end's time limit.
+    // It came to the end of its end by itself: the end's time limit did not cut it short (it says so
+    // when it does). Needs its standard error kept (ChildSetup::keepErrors).
     bool endedInTime()
     {
         const QByteArray said = errors();
-        if (said.contains("ended at once")) {
-            qWarning("%s", said.constData());
-            return false;
+        if (!said.contains("ended at once"))
+            return true;
+        qWarning("%s", said.constData());
+        return false;
+    }
+    // It has set its own handler for the signal (it runs that far), as /proc tells.
+    bool catches(int number, int timeoutMs = 30000)
+    {
+        const QString status = QStringLiteral("/proc/%1/status").arg(process_.processId());
+        for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired(); QThread::msleep(10)) {
+            QFile file(status);
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            for (const QByteArray &line : file.readAll().split('\n'))
+                if (line.startsWith("SigCgt:") && (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (number - 1)) & 1)
+                    return true;
         }
-        return endedAfter_ >= 0 && endedAfter_ < platform::EndSignals::kEndMs;
+        return false;
     }
     // The signal that ended it; 0 when it ended by itself (or runs).
     int endingSignal() const
@@ -512,8 +520,6 @@ public:
 
 private:
     QProcess process_;
-    QElapsedTimer signalled_;
-    qint64 endedAfter_ = -1;
 };
 
 // A running program in a process of its own (see runInstance).
@@ -1556,9 +1562,12 @@ private slots:
         // Made beforehand, it lets the stand-in start at once.
         if (during == "pause")
             QVERIFY(QFile(home.path(QStringLiteral("go"))).open(QIODevice::WriteOnly));
+        ChildSetup setup;
+        setup.keepErrors = true;
         Program running(home.environment(QStringLiteral("run-a")),
                         {QStringLiteral("--told"), QStringLiteral("--open"), slowOpenTool(home),
-                         QStringLiteral("--defaults"), recordingDefaultsTool(home)});
+                         QStringLiteral("--defaults"), recordingDefaultsTool(home)},
+                        setup);
         QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
         const QString app = home.bundle(QStringLiteral("Light"));
         Program handing(home.environment(QStringLiteral("run-b")), {app});
@@ -1580,9 +1589,10 @@ private slots:
         QCOMPARE(record.readAll(), QByteArray("write\n"));
 
         running.signal(number);
-        // Well before the bound would end it: it ends by its own way, and says what it held on the way.
-        QVERIFY(running.ended(4000));
+        // Not by the end's time limit: it ends by its own way, and says what it held on the way.
+        QVERIFY(running.ended(30000));
         QCOMPARE(running.endingSignal(), number);
+        QVERIFY(running.endedInTime());
         QVERIFY(running.output().contains("listed " + QFile::encodeName(app) + '\n'));
         record.seek(0);
         QCOMPARE(record.readAll(), QByteArray("write\ndelete\n"));
@@ -1639,15 +1649,57 @@ private slots:
         ChildSetup setup;
         setup.keepErrors = true;
         Program waiting(home.environment(QStringLiteral("run-b")), {home.bundle(QStringLiteral("W"))}, setup);
-        // Well into its wait of ten seconds.
-        QThread::msleep(1500);
+        // Into its wait of ten seconds, twice the end's time limit: a wait that does not give up is cut
+        // short by that limit, and says so.
+        QVERIFY(waiting.catches(number));
+        QThread::msleep(500);
         waiting.signal(number);
         QVERIFY(waiting.ended(30000));
         running.signal(SIGCONT);
         QCOMPARE(waiting.endingSignal(), number);
-        QVERIFY2(waiting.msFromSignalToEnd() < 3000, qPrintable(QString::number(waiting.msFromSignalToEnd())));
         const QByteArray said = waiting.output() + waiting.errors();
-        QVERIFY2(!said.contains("respond"), said.constData());
+        QVERIFY2(!said.contains("respond") && !said.contains("ended at once"), said.constData());
+    }
+
+    // A mark that the program listens nowhere, left by one that was killed, names a process id that may
+    // be another process's now: the start that takes the lock clears it before anyone takes it for its.
+    void aStartThatTakesTheLockClearsAnOldMark()
+    {
+        const QString name = socketName(QStringLiteral("old-mark"));
+        QFile mark(name + QStringLiteral(".address"));
+        QVERIFY(mark.open(QIODevice::WriteOnly));
+        mark.write("nowhere " + QByteArray::number(::getpid()) + '\n');
+        mark.close();
+        app::SingleInstance taker(name);
+        QCOMPARE(taker.handOff({}, 0), app::SingleInstance::HandOff::NoneRunning);
+        QVERIFY(!mark.exists());
+    }
+
+    // A start with no lock to go by waits on whatever listens at the program's place, as long as it is
+    // given; a signal ends that wait too.
+    void aStartWithoutALockGivesUpAtASignal()
+    {
+        const QString name = socketName(QStringLiteral("lockless"));
+        // No lock can be had there: what stands at its place cannot be cleared.
+        QVERIFY(QDir().mkpath(name + QStringLiteral(".lock/kept")));
+        const int mute = muteListener(name);
+        QVERIFY(mute >= 0);
+        app::SingleInstance::HandOff outcome = app::SingleInstance::HandOff::Taken;
+        QElapsedTimer clock;
+        {
+            platform::EndSignals ending;
+            std::thread signaller([] {
+                QThread::msleep(300);
+                ::kill(::getpid(), SIGTERM);
+            });
+            clock.start();
+            outcome = app::SingleInstance(name).handOff({QStringLiteral("/x/Late.app")}, 60000);
+            signaller.join();
+        }
+        ::close(mute);
+        QCOMPARE(outcome, app::SingleInstance::HandOff::Unanswered);
+        // Not the minute it was given.
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
     }
 
     // A signal while the start shows a message box (a name that is no text), before the program runs

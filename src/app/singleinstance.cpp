@@ -467,6 +467,10 @@ SingleInstance::LockState SingleInstance::lock()
         switch (place.lock->take()) {
         case LockState::Ours:
             ours = true;
+            // Whoever said it listens nowhere holds the lock no more: a start must not take the mark
+            // for this start's, whose process id may be another's now.
+            if (place.folder && addressText(place).startsWith(kNowhere))
+                ::unlinkat(place.folder->fd(), place.addressName().constData(), 0);
             break;
         case LockState::Held:
             releaseLocks();
@@ -529,11 +533,16 @@ SingleInstance::HandOff SingleInstance::handOffMessage(const QByteArray &message
             if (connectToFirst(probe, targets, std::min(wait, 1000)).isEmpty())
                 return HandOff::NoneRunning;
             probe.write(message);
+            // In steps, as below: a signal that asks this start to end ends the wait.
             const QDeadlineTimer answer(wait);
-            bool taken = probe.waitForBytesWritten(int(answer.remainingTime()));
-            while (taken && probe.bytesAvailable() < 1)
-                taken = probe.waitForReadyRead(int(answer.remainingTime()));
-            if (taken && probe.read(1) == QByteArray(1, kAck))
+            const auto waiting = [&] {
+                return probe.state() == QLocalSocket::ConnectedState && !answer.hasExpired() && !platform::endRequested();
+            };
+            while (probe.bytesToWrite() > 0 && waiting())
+                probe.waitForBytesWritten(kStepMs);
+            while (probe.bytesToWrite() == 0 && probe.bytesAvailable() < 1 && waiting())
+                probe.waitForReadyRead(kStepMs);
+            if (probe.bytesAvailable() > 0 && probe.read(1) == QByteArray(1, kAck))
                 return HandOff::Taken;
             return locked ? HandOff::NoneRunning : HandOff::Unanswered;
         }
@@ -647,6 +656,9 @@ bool SingleInstance::listen(std::function<void(const QStringList &)> receiver)
     const bool locked = state == LockState::Ours;
     for (LockPlace &place : lockPlaces_) {
         if ((locked && place.unavailable) || !reach(place))
+            continue;
+        // Without the lock the mark says nothing of the program that holds it, or will.
+        if (!locked && announced_.startsWith(kNowhere))
             continue;
         place.announced = writeAddress(place, announced_);
         if (!place.announced)

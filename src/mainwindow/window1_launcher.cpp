@@ -38,9 +38,10 @@ namespace {
 // After a good start the override stays written this long, so that the application has read it. It is
 // removed after every start that wrote it: a good one, a failed one, one that ran too long.
 constexpr int kOverrideDelayMs = 2000;
-// The tool writes or deletes one preference in milliseconds. Its own short limit keeps what an end still
-// waits for (a write under way, then the removal) well inside the bound of an end a signal asked for.
-constexpr int kOverrideToolMs = 1000;
+// The tool deletes one preference in milliseconds. At the end a signal asked for, the removal gets this
+// short limit of its own, well inside that end's bound; otherwise the shell's usual one, so that a busy
+// machine does not leave the override written.
+constexpr int kOverrideRemovalAtEndMs = 1000;
 const QString kErrorWhileStarting = QStringLiteral("Error while starting: ");
 
 // One launch from the override's write to its delete. Each command runs while the event loop goes
@@ -79,8 +80,7 @@ public:
                             return removeOverride();
                         startApp();
                     });
-                },
-                kOverrideToolMs);
+                });
         });
     }
 
@@ -121,7 +121,8 @@ private:
             removeOverride();
         }
         // Once exit() was called an event loop returns at once: the launch's own events are served here.
-        // Each command it waits for has a short limit of its own.
+        // The removal has a short limit of its own; a write under way takes milliseconds, and the end's
+        // bound holds should it hang.
         while (alive && !ended_)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
@@ -191,7 +192,7 @@ private:
                     end();
                 });
             },
-            kOverrideToolMs);
+            cutShort_ || platform::endRequested() ? kOverrideRemovalAtEndMs : platform::Shell::kDefaultTimeoutMs);
     }
 
     // Each step is an entry point from the event loop: an error is reported and ends the launch, so

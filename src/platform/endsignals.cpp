@@ -37,13 +37,19 @@ std::atomic<bool> haveBound{false};
 
 constexpr char kCutShort[] = "Ubrel Parlomat: the end took too long; ended at once\n";
 
-// The signal's default action back, and nothing on this thread holds it off.
-void takeDefault(int number)
+// The signal's default action back (safe in a handler).
+void restoreDefault(int number)
 {
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     ::sigaction(number, &action, nullptr);
+}
+
+// The signal's default action back, and nothing on this thread holds it off.
+void takeDefault(int number)
+{
+    restoreDefault(number);
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, number);
@@ -85,12 +91,8 @@ extern "C" void onEndSignal(int number)
     }
     // Ctrl+C pressed again ends the program at once; a second hang-up or SIGTERM (a closed terminal, a
     // logout) is part of the same end.
-    if (number == SIGINT) {
-        struct sigaction action {};
-        action.sa_handler = SIG_DFL;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGINT, &action, nullptr);
-    }
+    if (number == SIGINT)
+        restoreDefault(SIGINT);
     const unsigned char byte = static_cast<unsigned char>(number);
     // A socket too full to take the byte already holds enough to end on.
     [[maybe_unused]] const ssize_t written = ::write(writeEnd.load(std::memory_order_relaxed), &byte, 1);
