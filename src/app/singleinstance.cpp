@@ -337,12 +337,19 @@ QString SingleInstance::socketAt(int i) const
     if (!place) {
         // A folder not there yet may come with a program that is still starting: looked for again.
         bool notThereYet = false;
-        SocketPlace found = fixedSocket_.isEmpty() ? findSocketPlace(i, lockPath_, false, &notThereYet) : fixedPlace();
+        SocketPlace found = placeAt(i, false, &notThereYet);
         if (notThereYet || (!found.path.isEmpty() && !found.folder))
             return {};
         place = std::move(found);
     }
     return reachable(place->path, place->folder.get(), place->name);
+}
+
+SingleInstance::SocketPlace SingleInstance::placeAt(int i, bool make, bool *notThereYet) const
+{
+    if (fixedSocket_.isEmpty())
+        return findSocketPlace(i, lockPath_, make, notThereYet);
+    return i == 0 ? fixedPlace() : SocketPlace();
 }
 
 // A given name, in its folder as it stands.
@@ -615,8 +622,7 @@ bool SingleInstance::listen(std::function<void(const QStringList &)> receiver)
     bool tooLong = false;
     for (int i = 0; i < 3 && !server->isListening(); ++i) {
         // Only here is a socket's folder made.
-        const SocketPlace place = !fixedSocket_.isEmpty() ? (i == 0 ? fixedPlace() : SocketPlace())
-                                                          : findSocketPlace(i, lockPath_, true, nullptr);
+        const SocketPlace place = placeAt(i, true, nullptr);
         if (place.path.isEmpty())
             continue;
         const QString name = reachable(place.path, place.folder.get(), place.name);

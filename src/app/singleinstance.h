@@ -127,6 +127,8 @@ private:
         QByteArray name; // in the folder
     };
     static SocketPlace findSocketPlace(int i, const QString &lockPath, bool make, bool *notThereYet);
+    // Place i: the program's own (its folders made with make), or the fixed name for i = 0.
+    SocketPlace placeAt(int i, bool make, bool *notThereYet) const;
     SocketPlace fixedPlace() const;
     // The name by which this process reaches the socket at place i; empty when there is none.
     QString socketAt(int i) const;

@@ -30,6 +30,18 @@
 
 namespace startup {
 
+namespace {
+
+// The program ends: its windows leave the screen at once, before what it still writes.
+void hideWindows()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            window->hide();
+}
+
+} // namespace
+
 std::unique_ptr<App> createApplication(int &argc, char **argv)
 {
     // Qt 6 always draws for high-resolution screens; fractional scale factors are passed through.
@@ -70,13 +82,6 @@ bool settleHome()
     }
     qputenv("HOME", home);
     return true;
-}
-
-void hideWindows()
-{
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window->isVisible())
-            window->hide();
 }
 
 bool openApplication(App &app, app::SingleInstance &single, const QStringList &documents, int *exitStatus)

@@ -33,8 +33,6 @@ bool openApplication(App &app, app::SingleInstance &single, const QStringList &d
 // batch is written and the desktop list's updates are waited for, so that a start that takes this
 // program's place finds every file as this program leaves it and never writes over what was to come.
 void finishWriting();
-// The program ends: its windows leave the screen at once, before what it still writes.
-void hideWindows();
 
 // The documents of a command line (what follows the program's name), paths or file addresses of this
 // machine, and the names among them that are no valid text and so cannot be opened. Other addresses

@@ -93,12 +93,11 @@ private:
     // its removal.
     void atEnd()
     {
-        quitting_ = true;
         // Qt emits it again from an exit() called while it is being emitted (a signal during the wait
         // below): the first call goes on.
-        if (ended_ || atEnd_)
+        if (ended_ || quitting_)
             return;
-        atEnd_ = true;
+        quitting_ = true;
         const QPointer<Launch> alive(this);
         if (stage_ == Stage::Pausing)
             removeOverride();
@@ -234,8 +233,7 @@ private:
     Stage stage_ = Stage::Starting;
     QObject *pause_ = nullptr; // the pause's context: deleting it cuts the pause short
     QString failedStart_;      // the command line of a start that failed, told once the override is gone
-    bool quitting_ = false;
-    bool atEnd_ = false;
+    bool quitting_ = false; // the program ends: nothing more is shown
     bool cutShort_ = false;
     bool ended_ = false;
     QEventLoop *ending_ = nullptr;

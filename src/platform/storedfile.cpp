@@ -47,11 +47,6 @@ QString nameOf(const QString &path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString notOursText(const QString &path)
-{
-    return path + QStringLiteral(": another user's file, or a link that is another user's or leads to one; left alone");
-}
-
 // A save writes into ".<name>.parlomat-XXXXXX" (six letters or digits) beside the file and renames it
 // over the file at the end; a process killed in between leaves that file behind. The name is ours
 // alone, so the sweep never takes a file the user keeps there (a "<name>.backup", say).
@@ -320,7 +315,6 @@ void sweepSaveLeftovers(const QStringList &files)
     }
 }
 
-
 StoredFile::State StoredFile::read()
 {
     content_.clear();
@@ -346,12 +340,10 @@ StoredFile::State StoredFile::read()
     case Entry::Missing:
         return state_;
     case Entry::Refused:
-        refusal_ = entry.reason.isEmpty() ? path_ + QStringLiteral(": not a regular file; left as it is") : entry.reason;
-        told_ = entry.told;
-        return state_ = State::Refused;
     case Entry::NotOurs:
-        refuse(entry.reason.isEmpty() ? notOursText(path_) : entry.reason, entry.told);
-        return state_ = State::NotOurs;
+        // The walk said why.
+        refuse(entry.reason, entry.told);
+        return state_ = entry.kind == Entry::NotOurs ? State::NotOurs : State::Refused;
     case Entry::Found:
         break;
     }
@@ -480,14 +472,9 @@ bool StoredFile::write(const QByteArray &content, QString *error)
     if (way.kind != Way::Ours)
         return refused(way.reason, way.told);
     const Entry entry = findEntry(way, nameOf(path_));
-    if (entry.kind == Entry::Refused)
-        return refused(entry.reason.isEmpty() ? entry.shown + QStringLiteral(": not a regular file; left as it is") : entry.reason,
-                       entry.told);
-    if (entry.kind == Entry::NotOurs)
-        return refused(entry.reason.isEmpty() ? notOursText(path_) : entry.reason, entry.told);
-    if (!entry.folder)
-        return refused(entry.reason.isEmpty() ? entry.shown + QStringLiteral(": the folder the link leads to is missing") : entry.reason,
-                       entry.told);
+    // No regular file, another user's, or where a link leads to a missing folder: the walk said why.
+    if (entry.kind == Entry::Refused || entry.kind == Entry::NotOurs || !entry.folder)
+        return refused(entry.reason, entry.told);
     const QString finalPath = entry.shown;
     const int folder = entry.folder->fd();
 

@@ -31,6 +31,16 @@ QColor mixed(const QColor &from, const QColor &to, double t)
                             from.blueF() + (to.blueF() - from.blueF()) * t);
 }
 
+// The first of from drawn toward to, in twentieths, that reads; to when none does.
+template <class Reads>
+QColor firstMixThat(const QColor &from, const QColor &to, Reads reads)
+{
+    for (int step = 0; step <= 20; ++step)
+        if (const QColor colour = mixed(from, to, step / 20.0); reads(colour))
+            return colour;
+    return to;
+}
+
 bool readsOn(const QColor &colour, const QList<QColor> &behind, double ratio)
 {
     return std::all_of(behind.begin(), behind.end(),
@@ -173,24 +183,14 @@ private:
 
 QColor firstReadable(const QColor &from, const QColor &to, const QList<QColor> &behind, double ratio)
 {
-    for (int step = 0; step <= 20; ++step) {
-        const QColor colour = mixed(from, to, step / 20.0);
-        if (readsOn(colour, behind, ratio))
-            return colour;
-    }
-    return to;
+    return firstMixThat(from, to, [&](const QColor &colour) { return readsOn(colour, behind, ratio); });
 }
 
 QColor focusRingColor(const QPalette &palette, const QList<QColor> &covered)
 {
-    const QColor from = palette.color(QPalette::Highlight), to = palette.color(QPalette::WindowText);
-    for (int step = 0; step <= 20; ++step) {
-        const QColor colour = mixed(from, to, step / 20.0);
-        if (readsOn(colour, {palette.color(QPalette::Window)}, kRingContrast)
-            && readsOn(colour, covered, kCoveredContrast))
-            return colour;
-    }
-    return to;
+    return firstMixThat(palette.color(QPalette::Highlight), palette.color(QPalette::WindowText), [&](const QColor &colour) {
+        return readsOn(colour, {palette.color(QPalette::Window)}, kRingContrast) && readsOn(colour, covered, kCoveredContrast);
+    });
 }
 
 void paintFocusRing(QPainter &painter, const QPalette &palette, const QRectF &rect, qreal radius)
