@@ -2138,6 +2138,8 @@ private slots:
             << "run-a" << 0770 << false << false << QStringLiteral("tmp/") + own;
         QTest::newRow("a runtime folder all can write: in the temporary folder")
             << "run-a" << 0777 << false << false << QStringLiteral("tmp/") + own;
+        QTest::newRow("a runtime path too long: in the temporary folder")
+            << QString(120, QLatin1Char('r')) << 0700 << false << false << QStringLiteral("tmp/") + own;
         QTest::newRow("long paths: in the runtime folder") << "run-a" << 0700 << false << true << "run-a";
         QTest::newRow("long paths: in the cache folder") << "-" << 0700 << true << true << QStringLiteral(".cache/") + own;
     }
@@ -2158,8 +2160,10 @@ private slots:
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path(QStringLiteral("data")));
         if (runtime != QLatin1String("-"))
             environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.isEmpty() ? runtime : base + QLatin1Char('/') + runtime);
-        if (!runtime.isEmpty() && runtime != QLatin1String("-"))
+        if (!runtime.isEmpty() && runtime != QLatin1String("-")) {
+            QVERIFY(QDir().mkpath(base + QLatin1Char('/') + runtime));
             QCOMPARE(::chmod(QFile::encodeName(base + QLatin1Char('/') + runtime).constData(), mode_t(runtimeMode)), 0);
+        }
         const QString tmp = base + QStringLiteral("/tmp"), cache = base + QStringLiteral("/.cache");
         if (tmpTaken)
             QVERIFY(QFile(tmp + QLatin1Char('/') + QLatin1String(identity::kBundleIdentifier)

@@ -282,10 +282,16 @@ QString SingleInstance::defaultName()
 {
     const QStringList locks = defaultLockPaths();
     const QString lock = locks.isEmpty() ? QString() : locks.constFirst();
+    // Where the program listens: the first place whose path fits, else the first place.
+    QString first;
     for (int i = 0; i < 3; ++i)
-        if (const QString socket = socketPlace(i, lock, true); !socket.isEmpty())
-            return socket;
-    return {};
+        if (const QString socket = socketPlace(i, lock, true); !socket.isEmpty()) {
+            if (fits(socket))
+                return socket;
+            if (first.isEmpty())
+                first = socket;
+        }
+    return first;
 }
 
 QString SingleInstance::privateFolder(const QString &parent, bool make, bool *notThereYet)
@@ -618,12 +624,19 @@ bool SingleInstance::listen(std::function<void(const QStringList &)> receiver)
     auto *server = new Listener([this](quintptr descriptor) { acceptConnection(descriptor); }, this);
     // No access options: with them Qt makes the socket in a hidden folder beside its place and moves it
     // out, and a start killed meanwhile leaves that folder behind. The umask below gives the same rights.
-    // The first place where a socket can be made: a runtime folder may be read-only or full.
+    // The first place where a socket can be made: a runtime folder may be read-only or full. A place
+    // whose path fits a socket address comes first, as it always did; only where none fits is the
+    // socket named through its folder held open.
+    std::array<std::optional<SocketPlace>, 3> places;
     bool tooLong = false;
-    for (int i = 0; i < 3 && !server->isListening(); ++i) {
+    for (int i = 0; i < 6 && !server->isListening(); ++i) {
+        std::optional<SocketPlace> &found = places[size_t(i % 3)];
         // Only here is a socket's folder made.
-        const SocketPlace place = placeAt(i, true, nullptr);
-        if (place.path.isEmpty())
+        if (!found)
+            found = placeAt(i % 3, true, nullptr);
+        const SocketPlace &place = *found;
+        // Each place is tried once: in the first round when its path fits, else in the second.
+        if (place.path.isEmpty() || (i < 3) != fits(place.path))
             continue;
         const QString name = reachable(place.path, place.folder.get(), place.name);
         if (name.isEmpty()) {

@@ -50,8 +50,8 @@ public:
     explicit SingleInstance(const QString &name, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // The first place of the program's own socket (see socketPlace), its folder made; empty when none
-    // can be had.
+    // Where the program's own socket goes (see socketPlace): the first place whose path fits a socket
+    // address, else the first place; its folder made; empty when none can be had.
     static QString defaultName();
     // The program's own socket places in order of preference, i = 0, 1, 2: the runtime folder, a
     // private folder under the temporary folder, one under the cache folder. Named after the lock's
