@@ -625,8 +625,8 @@ bool SingleInstance::listen(std::function<void(const QStringList &)> receiver)
     // No access options: with them Qt makes the socket in a hidden folder beside its place and moves it
     // out, and a start killed meanwhile leaves that folder behind. The umask below gives the same rights.
     // The first place where a socket can be made: a runtime folder may be read-only or full. A place
-    // whose path fits a socket address comes first, as it always did; only where none fits is the
-    // socket named through its folder held open.
+    // whose path fits a socket address comes first: a start reaches it without /proc, and older copies
+    // reach it at all. Only where none fits is the socket named through its folder held open.
     std::array<std::optional<SocketPlace>, 3> places;
     bool tooLong = false;
     for (int i = 0; i < 6 && !server->isListening(); ++i) {
