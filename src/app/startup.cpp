@@ -68,19 +68,19 @@ void openMainWindow()
 
 bool settleHome()
 {
-    // A relative XDG folder or TMPDIR names nothing, as the rules say: out of the environment before Qt
-    // (whose display setup makes a missing runtime folder, under the current folder when relative), GLib
-    // or an application started from here reads it.
-    platform::dropUnsetFolders();
-    if (!qEnvironmentVariableIsEmpty("HOME"))
-        return true;
-    const passwd *account = ::getpwuid(::geteuid());
-    const QByteArray home = account && account->pw_dir ? QByteArray(account->pw_dir) : QByteArray();
-    if (!home.startsWith('/')) {
-        std::fprintf(stderr, "Ubrel Parlomat cannot start: HOME is not set and the account has no home folder.\n");
-        return false;
+    if (qEnvironmentVariableIsEmpty("HOME")) {
+        const passwd *account = ::getpwuid(::geteuid());
+        const QByteArray home = account && account->pw_dir ? QByteArray(account->pw_dir) : QByteArray();
+        if (!home.startsWith('/')) {
+            std::fprintf(stderr, "Ubrel Parlomat cannot start: HOME is not set and the account has no home folder.\n");
+            return false;
+        }
+        qputenv("HOME", home);
     }
-    qputenv("HOME", home);
+    // A folder variable that names nothing usable counts as unset, as the rules say: out of the
+    // environment before Qt (whose display setup makes a missing runtime folder, under the temporary
+    // folder's name as text), GLib or an application started from here reads it. Judged from the home.
+    platform::dropUnsetFolders();
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QScreen>
+#include <QSettings>
 
 #include <cstdio>
 
@@ -125,6 +126,16 @@ std::optional<QString> SystemDialogs::openItem(const QString &title, const QStri
 {
     if (endRequested())
         return std::nullopt;
+    // Qt's own dialog keeps its view, side panel and history with QSettings in the user's configuration
+    // folder ("QtProject.conf") as it closes, whatever the program itself may store there: made by root
+    // in another user's home, or beside a home whose name is no text under a changed one. It keeps
+    // nothing: its settings go to a place under a device, where no folder can be made and nothing is
+    // read or written (the dialog always starts in the applications folder anyway).
+    static const bool keepsNothing = [] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+        return true;
+    }();
+    Q_UNUSED(keepsNothing);
     ItemDialog dialog(nullptr, title, folder);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);

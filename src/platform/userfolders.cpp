@@ -30,7 +30,54 @@ QByteArray absoluteBytes(const char *variable)
 
 QString absoluteOrNothing(const char *variable)
 {
-    return QFile::decodeName(absoluteBytes(variable));
+    return pathText(absoluteBytes(variable));
+}
+
+// The lone surrogate that stands for a byte that is no part of UTF-8 text.
+constexpr char16_t kByteMark = 0xdc00;
+
+bool isByteMark(QStringView text, qsizetype i)
+{
+    const char16_t unit = text.at(i).unicode();
+    return unit >= kByteMark + 0x80 && unit <= kByteMark + 0xff && (i == 0 || !text.at(i - 1).isHighSurrogate());
+}
+
+// The length of the UTF-8 sequence that begins at bytes[i], or 0 when none does there (a stray byte,
+// a cut or overlong sequence, an encoded surrogate, past U+10FFFF); its letter in code.
+int utf8Sequence(const QByteArray &bytes, qsizetype i, char32_t *code)
+{
+    const auto byte = [&bytes](qsizetype k) { return uchar(bytes.at(k)); };
+    const uchar lead = byte(i);
+    int length = 0;
+    char32_t least = 0;
+    if (lead < 0x80) {
+        *code = lead;
+        return 1;
+    } else if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+        *code = lead & 0x1f;
+        least = 0x80;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        *code = lead & 0x0f;
+        least = 0x800;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        *code = lead & 0x07;
+        least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > bytes.size())
+        return 0;
+    for (int k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xc0) != 0x80)
+            return 0;
+        *code = (*code << 6) | (byte(i + k) & 0x3f);
+    }
+    if (*code < least || *code > 0x10ffff || (*code >= 0xd800 && *code <= 0xdfff))
+        return 0;
+    return length;
 }
 
 // Asked from the desktop list's own thread too.
@@ -102,23 +149,41 @@ Way runtimeDir()
     return way;
 }
 
+QString pathText(const QByteArray &bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size();) {
+        char32_t code = 0;
+        const int length = utf8Sequence(bytes, i, &code);
+        if (length == 0) {
+            text += QChar(char16_t(kByteMark + uchar(bytes.at(i))));
+            ++i;
+            continue;
+        }
+        if (QChar::requiresSurrogates(code)) {
+            text += QChar(QChar::highSurrogate(code));
+            text += QChar(QChar::lowSurrogate(code));
+        } else {
+            text += QChar(char16_t(code));
+        }
+        i += length;
+    }
+    return text;
+}
+
 QByteArray pathBytes(const QString &path)
 {
-    // The folders above are the values' text with what follows appended: the longest value that begins
-    // the path gives its bytes back (a value that is text among them: a folder named with U+FFFD itself).
-    QByteArray value;
-    qsizetype length = 0;
-    for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QByteArray bytes = absoluteBytes(variable);
-        const QString text = QFile::decodeName(bytes);
-        if (text.size() <= length)
+    QByteArray bytes;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (!isByteMark(path, i))
             continue;
-        if (path == text || path.startsWith(text.endsWith(QLatin1Char('/')) ? text : text + QLatin1Char('/'))) {
-            value = bytes;
-            length = text.size();
-        }
+        bytes += QFile::encodeName(path.mid(from, i - from));
+        bytes += char(path.at(i).unicode() - kByteMark);
+        from = i + 1;
     }
-    return value + QFile::encodeName(path.mid(length));
+    return bytes + QFile::encodeName(path.mid(from));
 }
 
 bool isExactText(const QString &path)
@@ -131,6 +196,19 @@ void dropUnsetFolders()
     for (const char *variable : kFolderVariables)
         if (qEnvironmentVariableIsSet(variable) && !countsAsSet(qgetenv(variable)))
             qunsetenv(variable);
+    // Qt takes the temporary folder by its name as text, and one that is not there as none at all: it
+    // would make its runtime folder at the root of the file system. One the way rules refuse (root in
+    // another user's folder) is no place for anything of the program's either.
+    if (const QByteArray temporary = qgetenv("TMPDIR"); !temporary.isEmpty()) {
+        const QString text = pathText(temporary);
+        if (!isExactText(text) || followWay(text).kind != Way::Ours)
+            qunsetenv("TMPDIR");
+    }
+    // Qt makes a runtime folder that is not there, under its name as text, and uses another user's as
+    // its own: it is shown only the program's own runtime folder, and otherwise takes its default, a
+    // folder of this user's in the temporary folder.
+    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") && runtimeDir().kind != Way::Ours)
+        qunsetenv("XDG_RUNTIME_DIR");
 }
 
 } // namespace platform

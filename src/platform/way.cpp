@@ -67,7 +67,7 @@ QString joined(const QString &folder, const QByteArray &name)
 {
     if (name == "..")
         return QDir::cleanPath(folder + QStringLiteral("/.."));
-    return folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + QFile::decodeName(name);
+    return folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + pathText(name);
 }
 
 struct Step
@@ -101,11 +101,13 @@ Way stop(Way::Kind kind, const QString &step, const QString &reason)
     return way;
 }
 
+QByteArray homeBytes();
+
 // The home folder, below which root's things are named to the user; empty when it is the root.
 QString homeBelowRoot()
 {
-    const QString home = QDir::cleanPath(QDir::homePath());
-    return home != QStringLiteral("/") ? home : QString();
+    const QByteArray home = homeBytes();
+    return home != "/" ? pathText(home) : QString();
 }
 
 struct Walk
@@ -272,7 +274,7 @@ Way walkFromStart(const QString &folder, bool make)
             judged = parentOf(judged);
         start = parentOf(judged);
     }
-    const QString shown = QFile::decodeName(start);
+    const QString shown = pathText(start);
     Held at = hold(::open(start.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!at)
         return stop(Way::Refused, shown, systemError());
