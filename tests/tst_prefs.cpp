@@ -1,7 +1,10 @@
+#include "identity.h"
 #include "platform/errors.h"
 #include "platform/preferencestore.h"
+#include "platform/recentdocuments.h"
 #include "platform/storedfile.h"
 #include "prefs/module1.h"
+#include "prefs/owrecentitems.h"
 #include "support/fakeappearance.h"
 #include "support/filekinds.h"
 #include "support/filetree.h"
@@ -17,6 +20,7 @@
 #include <optional>
 #include <csignal>
 #include <fcntl.h>
+#include <ftw.h>
 #include <grp.h>
 #include <string>
 #include <sys/syscall.h>
@@ -57,6 +61,9 @@ QStringList filesBeside(const QString &folder, const QString &name = {})
         names = names.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(name)));
     return names;
 }
+
+// The regular files an nftw walk found.
+QByteArrayList madeFiles;
 
 // While a test sets it, every fsync and renameat of this process is noted: what reaches the disk, in order.
 std::vector<QByteArray> *diskLog = nullptr;
@@ -175,6 +182,76 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("MaximumRecentSearchItems")).toInt(), 33);
         }
+    }
+
+    // Folders whose names are no UTF-8 text and alike once decoded ("café" in Latin-1, "cafè" likewise):
+    // each file goes into the folder of the variable it belongs to, byte for byte, never the other's.
+    void alikeFoldersKeepTheirOwnBytes_data()
+    {
+        // Each variable's folder below the test's own; null: unset.
+        QTest::addColumn<QByteArray>("home");
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QByteArray>("stored"); // where the preferences and the lists are, in that order
+        QTest::newRow("HOME and XDG_DATA_HOME") << QByteArray("caf\xe9") << QByteArray() << QByteArray("caf\xe8")
+                                                << QByteArray("caf\xe9/.config caf\xe8");
+        QTest::newRow("XDG_CONFIG_HOME and XDG_DATA_HOME") << QByteArray("home") << QByteArray("caf\xe9")
+                                                           << QByteArray("caf\xe8") << QByteArray("caf\xe9 caf\xe8");
+        QTest::newRow("one within the other") << QByteArray("caf\xe9") << QByteArray("caf\xe8")
+                                              << QByteArray("caf\xe9/caf\xe8") << QByteArray("caf\xe8 caf\xe9/caf\xe8");
+    }
+    void alikeFoldersKeepTheirOwnBytes()
+    {
+        QFETCH(QByteArray, home);
+        QFETCH(QByteArray, config);
+        QFETCH(QByteArray, data);
+        QFETCH(QByteArray, stored);
+        QTemporaryDir temporary;
+        QVERIFY(temporary.isValid());
+        const QByteArray root = QFile::encodeName(temporary.path()) + '/';
+        // QTemporaryDir removes no name that is not text.
+        const auto removeAll = qScopeGuard([&root] {
+            ::nftw(root.constData(), [](const char *path, const struct stat *, int, FTW *) { return ::remove(path); }, 16,
+                   FTW_DEPTH | FTW_PHYS);
+        });
+        for (const QByteArray &folder : {home, config, data})
+            if (!folder.isNull())
+                QCOMPARE(::mkdir((root + folder).constData(), 0700), 0);
+        const QByteArrayList variables{"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
+        QList<QByteArray> before;
+        for (const QByteArray &variable : variables)
+            before << qgetenv(variable.constData());
+        const auto restore = qScopeGuard([&] {
+            for (qsizetype i = 0; i < variables.size(); ++i)
+                qputenv(variables.at(i).constData(), before.at(i));
+        });
+        const QByteArrayList values{home, config, data};
+        for (qsizetype i = 0; i < variables.size(); ++i) {
+            if (values.at(i).isNull())
+                qunsetenv(variables.at(i).constData());
+            else
+                qputenv(variables.at(i).constData(), root + values.at(i));
+        }
+
+        const QString preferences = JsonPreferenceStore::defaultFilePath();
+        for (const QString &path : {preferences, OWRecentItems::recentItemsFile(),
+                                    platform::XbelRecentDocuments::defaultFilePath()})
+            QVERIFY2(save(path, "{\"saved\": true}"), qPrintable(path));
+
+        const QByteArrayList places = stored.split(' ');
+        const QByteArray own = QByteArray("/") + identity::kBundleIdentifier;
+        ::nftw(root.constData(), [](const char *path, const struct stat *info, int, FTW *) {
+            if (S_ISREG(info->st_mode))
+                madeFiles << QByteArray(path);
+            return 0;
+        }, 16, FTW_PHYS);
+        QByteArrayList expected{root + places.at(0) + own + "/preferences.json",
+                                root + places.at(1) + own + "/OWRecentItems.json",
+                                root + places.at(1) + "/recently-used.xbel"};
+        std::sort(expected.begin(), expected.end());
+        std::sort(madeFiles.begin(), madeFiles.end());
+        const QByteArrayList found = std::exchange(madeFiles, {});
+        QCOMPARE(found, expected);
     }
 
     void valuesSurviveARestartWithTheirTypes()
