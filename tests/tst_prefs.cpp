@@ -684,23 +684,28 @@ private slots:
     void aNameOfTheLongestLengthIsSaved_data()
     {
         QTest::addColumn<bool>("linked");
-        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("damaged");
-        QTest::newRow("255 bytes") << false << 255 << false;
-        QTest::newRow("a link to 250 bytes") << true << 250 << false;
-        QTest::newRow("255 bytes of two-byte letters") << false << 254 << false;
-        QTest::newRow("damaged, 251 bytes") << false << 251 << true;
-        QTest::newRow("damaged, 255 bytes of two-byte letters") << false << 254 << true;
+        QTest::addColumn<qsizetype>("kept"); // letters of the name a kept copy's name keeps, in UTF-16
+        const QString n(QLatin1Char('n')), e(QChar(0xe9)), accented = QStringLiteral("e\u0301");
+        QTest::newRow("255 bytes") << false << n.repeated(255) << false << qsizetype(0);
+        QTest::newRow("a link to 250 bytes") << true << n.repeated(250) << false << qsizetype(0);
+        QTest::newRow("254 bytes of two-byte letters") << false << e.repeated(127) << false << qsizetype(0);
+        QTest::newRow("damaged, 251 bytes") << false << n.repeated(251) << true << qsizetype(237);
+        // "é" is two bytes, so 237 bytes end inside a letter: the copy's name keeps 118 of them.
+        QTest::newRow("damaged, 254 bytes of two-byte letters") << false << e.repeated(127) << true << qsizetype(118);
+        // An accent is a letter of its own in the text, yet no letter to the user: "n" and 78 "é".
+        QTest::newRow("damaged, 250 bytes of accented letters") << false << n + accented.repeated(83) << true
+                                                                << qsizetype(1 + 78 * 2);
     }
     void aNameOfTheLongestLengthIsSaved()
     {
         QFETCH(bool, linked);
-        QFETCH(int, length);
+        QFETCH(QString, name);
         QFETCH(bool, damaged);
+        QFETCH(qsizetype, kept);
+        const qsizetype length = QFile::encodeName(name).size();
         QTemporaryDir place;
-        // "é" is two bytes: a name cut short may end inside a letter.
-        const QString name = length % 2 == 0 && !linked ? QString(length / 2, QChar(0xe9)) : QString(length, QLatin1Char('n'));
-        QCOMPARE(QFile::encodeName(name).size(), length);
         const QString real = place.filePath(name);
         const QString path = linked ? place.filePath(QStringLiteral("preferences.json")) : real;
         if (linked)
@@ -717,28 +722,18 @@ private slots:
         QCOMPARE(filesBeside(place.path()).size(), linked ? 2 : 1);
         if (!damaged)
             return;
-        // The kept copy's name may end inside a letter: it is read by its bytes.
-        const auto bytesAt = [&place](const QByteArray &name) {
-            QByteArray content(64, '\0');
-            const int fd = ::open((QFile::encodeName(place.path()) + '/' + name).constData(), O_RDONLY);
-            content.resize(fd < 0 ? 0 : std::max<ssize_t>(0, ::read(fd, content.data(), content.size())));
-            if (fd >= 0)
-                ::close(fd);
-            return content;
-        };
         for (const QByteArray &typo : {QByteArray("{typo"), QByteArray("{typo2")}) {
             QVERIFY(testsupport::plantInPlace(QStringLiteral("plain"), real, {}, typo));
             JsonPreferenceStore store(path);
             store.setText(QStringLiteral("RecentSearches"), QStringLiteral("kept aside"));
         }
-        const QByteArray kept = QFile::encodeName(name).left(255 - 18) + ".unreadable";
-        QCOMPARE(bytesAt(kept), QByteArray("{typo"));
-        QCOMPARE(bytesAt(kept + "-2"), QByteArray("{typo2"));
+        // The kept copies' names are text, found as such.
+        const QString copy = place.filePath(name.left(kept) + QStringLiteral(".unreadable"));
+        QCOMPARE(contentOf(copy), QByteArray("{typo"));
+        QCOMPARE(contentOf(copy + QStringLiteral("-2")), QByteArray("{typo2"));
+        QCOMPARE(filesBeside(place.path()).size(), 3);
         QCOMPARE(QJsonDocument::fromJson(contentOf(real)).object().value(QLatin1String("RecentSearches")).toString(),
                  QStringLiteral("kept aside"));
-        // QTemporaryDir removes no name that is not text.
-        for (const QByteArray &copy : {kept, kept + "-2"})
-            ::unlink((QFile::encodeName(place.path()) + '/' + copy).constData());
     }
 
     // A replaced file keeps its group (where the user may give it), as it keeps its rights.

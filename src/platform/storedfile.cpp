@@ -1,10 +1,13 @@
 #include "platform/storedfile.h"
 
+#include "platform/userfolders.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cerrno>
@@ -72,9 +75,30 @@ QByteArray saveNamePrefix(const QByteArray &name)
 constexpr char kKeptMark[] = ".unreadable";
 constexpr int kKeptDigits = 6;
 
+// The name cut short to at most limit bytes at the end of a letter (a letter with its accents, as the
+// user sees one): a copy the user is to find keeps a name that is text where the file's was. Bytes that
+// are no text count as letters of their own.
+QByteArray cutAtLetter(const QByteArray &name, qsizetype limit)
+{
+    if (name.size() <= limit)
+        return name;
+    const QString text = pathText(name);
+    QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, text);
+    QByteArray cut;
+    qsizetype from = 0;
+    for (qsizetype next = letters.toNextBoundary(); next > from; next = letters.toNextBoundary()) {
+        const QByteArray letter = pathBytes(text.mid(from, next - from));
+        if (cut.size() + letter.size() > limit)
+            break;
+        cut += letter;
+        from = next;
+    }
+    return cut;
+}
+
 QByteArray keptCopyBase(const QByteArray &name)
 {
-    return cutToFit(name, qsizetype(sizeof kKeptMark - 1) + 1 + kKeptDigits) + kKeptMark;
+    return cutAtLetter(name, kNameMax - (qsizetype(sizeof kKeptMark - 1) + 1 + kKeptDigits)) + kKeptMark;
 }
 
 QByteArray keptCopyName(const QByteArray &name, int number)

@@ -91,7 +91,8 @@ public:
     qint64 maxSize() const { return maxSize_; }
 
     // Where kept copies of file go: "<file>.unreadable" for the first, "<file>.unreadable-<number>"
-    // for later ones; a name too long for that is cut short, as a save's own file's is.
+    // for later ones; a name too long for that is cut short at the end of a letter, so that a name
+    // that is text stays text.
     static QString keptCopyPath(const QString &file, int number = 1);
 
 private:
