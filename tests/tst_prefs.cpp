@@ -519,6 +519,56 @@ private slots:
         QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
     }
 
+    // A save that fails again for the same reason (a folder that cannot be written) is said once, not
+    // at every save; once a save went through, the next failure is said again.
+    void aRepeatedFailureIsSaidOnce()
+    {
+        QTemporaryDir place;
+        const QString folder = place.filePath(QStringLiteral("conf"));
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray bytes = QFile::encodeName(folder);
+        const auto run = [&] {
+            JsonPreferenceStore store(folder + QStringLiteral("/preferences.json"));
+            QString said;
+            // One letter a save: "s" said, "-" silent, "w" written.
+            const auto saveAll = [&](int times) {
+                for (int i = 0; i < times; ++i) {
+                    const qint64 value = said.size() + 100;
+                    try {
+                        store.setInteger(QStringLiteral("MaximumRecentSearchItems"), value);
+                    } catch (const platform::Error &) {
+                        said += QLatin1Char('s');
+                        continue;
+                    }
+                    const QJsonObject stored = QJsonDocument::fromJson(contentOf(store.filePath())).object();
+                    said += stored.value(QLatin1String("MaximumRecentSearchItems")).toInteger() == value ? QLatin1Char('w')
+                                                                                                       : QLatin1Char('-');
+                }
+            };
+            // Another store of the same file is the same file.
+            const auto saveAnew = [&] {
+                QString error;
+                const bool written = StoredFile(store.filePath(), JsonPreferenceStore::kMaxFileSize).write("{}", &error);
+                said += written ? QLatin1Char('w') : error.isEmpty() ? QLatin1Char('-') : QLatin1Char('s');
+            };
+            if (::chmod(bytes.constData(), 0555) != 0)
+                return false;
+            saveAll(3);
+            saveAnew();
+            if (::chmod(bytes.constData(), 0755) != 0)
+                return false;
+            saveAll(1);
+            if (::chmod(bytes.constData(), 0555) != 0)
+                return false;
+            saveAll(2);
+            if (said != QLatin1String("s---ws-"))
+                std::fprintf(stderr, "saves: %s\n", qPrintable(said));
+            return said == QLatin1String("s---ws-");
+        };
+        QVERIFY(testsupport::asOrdinaryUser(place.path(), run));
+        QCOMPARE(::chmod(bytes.constData(), 0755), 0);
+    }
+
     // What stands at the path before a write, and whether the write goes through.
     void writesGoOnlyIntoRegularFiles_data()
     {

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QTextBoundaryFinder>
 
@@ -481,6 +483,27 @@ bool StoredFile::keepAside(const Entry &entry, QString *error)
 }
 
 bool StoredFile::write(const QByteArray &content, QString *error)
+{
+    QString reason;
+    const bool written = writeWhole(content, &reason);
+    // A failure that comes again unchanged (a folder that cannot be written) would be said at every
+    // save: it is said once, until a save of the file succeeds. Saves of one file come from one thread,
+    // but different files' from several.
+    static QMutex mutex;
+    static QHash<QString, QString> lastFailure;
+    {
+        const QMutexLocker locker(&mutex);
+        if (written)
+            lastFailure.remove(path_);
+        else if (!reason.isEmpty() && std::exchange(lastFailure[path_], reason) == reason)
+            reason.clear();
+    }
+    if (error)
+        *error = reason;
+    return written;
+}
+
+bool StoredFile::writeWhole(const QByteArray &content, QString *error)
 {
     if (path_.isEmpty())
         return fail(error, QStringLiteral("no file name"));

@@ -84,7 +84,8 @@ public:
     // when nothing was written: no regular file, not ours, a damaged file that cannot be kept aside (or
     // one that changed since it was read), the file read as refused or not ours, content larger than
     // maxSize (which no read takes), a folder on the way behind a link that is not followed, or a
-    // failure of the system. error stays empty when the reason was already said on standard error.
+    // failure of the system. error stays empty when the reason was already said on standard error, or
+    // when it is the one the last save of the path failed for (it is given again once a save succeeds).
     bool write(const QByteArray &content, QString *error = nullptr);
 
     QString path() const { return path_; }
@@ -96,6 +97,7 @@ public:
     static QString keptCopyPath(const QString &file, int number = 1);
 
 private:
+    bool writeWhole(const QByteArray &content, QString *error);
     bool keepAside(const Entry &entry, QString *error);
     // Remembers why the file was refused and says it, unless that was said already.
     void refuse(const QString &reason, bool told);
