@@ -217,9 +217,11 @@ private slots:
     {
         QTest::addColumn<QString>("runtime"); // XDG_RUNTIME_DIR below the home; empty: unset
         QTest::addColumn<bool>("runtimeThere");
-        QTest::newRow("no runtime folder named") << QString() << false;
-        QTest::newRow("the user's runtime folder") << QStringLiteral(".run") << true;
-        QTest::newRow("a runtime folder that is not there") << QStringLiteral(".run") << false;
+        QTest::addColumn<QString>("temporary"); // TMPDIR below the home, there; empty: unset
+        QTest::newRow("no runtime folder named") << QString() << false << QString();
+        QTest::newRow("the user's runtime folder") << QStringLiteral(".run") << true << QString();
+        QTest::newRow("a runtime folder that is not there") << QStringLiteral(".run") << false << QString();
+        QTest::newRow("the user's temporary folder") << QString() << false << QStringLiteral("tmp");
     }
     void rootLeavesNothingInAnotherUsersHome()
     {
@@ -227,10 +229,13 @@ private slots:
             QSKIP("needs root");
         QFETCH(QString, runtime);
         QFETCH(bool, runtimeThere);
+        QFETCH(QString, temporary);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString home = dir.filePath(QStringLiteral("home"));
         QVERIFY(QDir().mkpath(home + QStringLiteral("/.config")));
+        if (!temporary.isEmpty())
+            QVERIFY(QDir().mkpath(home + QLatin1Char('/') + temporary));
         if (runtimeThere)
             QVERIFY(QDir().mkpath(home + QLatin1Char('/') + runtime));
         QVERIFY(testsupport::handOverToOrdinaryUser(home));
@@ -245,6 +250,8 @@ private slots:
                                                            {"XDG_RUNTIME_DIR", {}}};
         if (!runtime.isEmpty())
             variables.append({"XDG_RUNTIME_DIR", QFile::encodeName(home + QLatin1Char('/') + runtime)});
+        if (!temporary.isEmpty())
+            variables.append({"TMPDIR", QFile::encodeName(home + QLatin1Char('/') + temporary)});
         QByteArray errors;
         QCOMPARE(runWith(variables, &errors), 0);
         QCOMPARE(testsupport::treeOf(home), before);
