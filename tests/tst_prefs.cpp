@@ -3,6 +3,7 @@
 #include "platform/preferencestore.h"
 #include "platform/recentdocuments.h"
 #include "platform/storedfile.h"
+#include "platform/userfolders.h"
 #include "prefs/module1.h"
 #include "prefs/owrecentitems.h"
 #include "support/fakeappearance.h"
@@ -182,6 +183,38 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("MaximumRecentSearchItems")).toInt(), 33);
         }
+    }
+
+    // A folder's name as text gives its bytes back, whatever they are; only UTF-8 is text as Qt has it.
+    void namesKeepTheirBytesAsText_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("text"); // as Qt decodes it, the same bytes again
+        QTest::newRow("ASCII") << QByteArray("/home/ann/.local") << true;
+        QTest::newRow("letters of two, three and four bytes") << QByteArray("/caf\xc3\xa9/\xe2\x82\xac/\xf0\x9f\x98\x80") << true;
+        QTest::newRow("U+10080, whose second half looks like a byte's") << QByteArray("/\xf0\x90\x82\x80") << true;
+        QTest::newRow("U+FFFD itself") << QByteArray("/caf\xef\xbf\xbd") << true;
+        QTest::newRow("Latin-1") << QByteArray("/caf\xe9") << false;
+        QTest::newRow("a letter cut short at the end") << QByteArray("/caf\xe2\x82") << false;
+        QTest::newRow("a letter cut short by another") << QByteArray("/\xe2\x82" "A\xc3\xa9") << false;
+        QTest::newRow("a stray second byte") << QByteArray("/\x80\xbf") << false;
+        QTest::newRow("an overlong slash") << QByteArray("/a\xc0\xaf" "b") << false;
+        QTest::newRow("an encoded surrogate") << QByteArray("/\xed\xa0\x80\xed\xb2\x80") << false;
+        QTest::newRow("past U+10FFFF") << QByteArray("/\xf4\x90\x80\x80\xff") << false;
+    }
+    void namesKeepTheirBytesAsText()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, text);
+        const QString asText = platform::pathText(name);
+        QCOMPARE(platform::pathBytes(asText), name);
+        QCOMPARE(platform::isExactText(asText), text);
+        if (text)
+            QCOMPARE(asText, QFile::decodeName(name));
+        // Another byte in its place is another name.
+        QByteArray other = name;
+        other[other.size() - 1] = char(other.back() ^ 1);
+        QVERIFY(platform::pathText(other) != asText);
     }
 
     // Folders whose names are no UTF-8 text and alike once decoded ("café" in Latin-1, "cafè" likewise):
