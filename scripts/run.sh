@@ -3,5 +3,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
-"$root/scripts/build.sh" "$root/build"
+# Only the program: the tests and benchmarks are built by scripts/test.sh and scripts/bench.sh.
+"$root/scripts/build.sh" --target ubrel-parlomat "$root/build"
 exec "$root/build/ubrel-parlomat" "$@"

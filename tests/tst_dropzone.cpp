@@ -8,6 +8,7 @@
 #include "mainwindow/window1_launch.h"
 #include "prefs/owrecentitems.h"
 #include "support/intakefixture.h"
+#include "support/looks.h"
 #include "support/mainwindowfixture.h"
 #include "ui/canvas.h"
 #include "ui/searchfield.h"
@@ -373,7 +374,9 @@ private slots:
             QVERIFY2(!command.contains(QStringLiteral("AppleLanguages")), qPrintable(command));
     }
 
-    void dropOnTheWindowOnlyDetectsLanguages()
+    // Beside the zone: the languages, the icon and the run label become the dropped application's, as
+    // what the run button starts; the run button and the recent list stay as they were.
+    void dropOnTheWindowTakesTheApplicationButNotTheRecentList()
     {
         Window1 *w = mw.open();
         const QString chosen = fx->bundle(QStringLiteral("Chosen.app"), {"de"});
@@ -388,8 +391,14 @@ private slots:
         QVERIFY(Module1::DropPicture);
         QCOMPARE(rows(w->PopupMenuLanguage), (QStringList{"ja", "ko"}));
         QCOMPARE(w->LabelLanguageCount->text(), QStringLiteral("Detected Languages: 2"));
-        // The run label, run button and recent list keep their state.
-        QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Chosen"));
+        // The run label names what the run button now starts, on the screen too; the run button and the
+        // recent list keep their state.
+        QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Other"));
+        QVERIFY(w->LabelRunApp->isVisible());
+        QVERIFY(w->cvRun->isVisible());
+        QString why;
+        QVERIFY2(testsupport::showsWholeText(w->grab().toImage(), w->LabelRunApp, w, QStringLiteral("Other"), &why),
+                 qPrintable(why));
         QVERIFY(fx->recent.noted.isEmpty());
         // The zone frames the icon of the application it now holds.
         QCOMPARE(w->Canvas1->backdrop(), Module1::DropPicture);
@@ -400,6 +409,7 @@ private slots:
         QVERIFY(dragAndDrop(w->SearchField1, {searched}));
         QCOMPARE(Module1::DropedApp, searched);
         QCOMPARE(rows(w->PopupMenuLanguage), QStringList{"fi"});
+        QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Searched"));
         QVERIFY(w->SearchField1->text().isEmpty());
 
         // From a fresh window: the zone switches to its frame, the run button stays hidden.

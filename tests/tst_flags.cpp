@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using testsupport::CountingPictureSource;
 
 namespace {
@@ -66,6 +68,23 @@ QList<std::pair<QString, QString>> fixtureCodes()
         rows.append({fields.at(0), fields.at(1)});
     }
     return rows;
+}
+
+// The mapping of flag resources onto drawings, as flags.txt gives it: resource name -> package code or "own".
+QHash<QString, QString> flagDrawings()
+{
+    QHash<QString, QString> drawings;
+    QFile file(QFINDTESTDATA("../resources/flags/flags.txt"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("flags.txt missing");
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QStringList fields = line.split(u' ');
+        drawings.insert(fields.at(0), fields.value(1));
+    }
+    return drawings;
 }
 
 QString alternateCase(const QString &s)
@@ -438,6 +457,57 @@ private slots:
                          qPrintable(QString("mean %1, largest %2 at %3x").arg(mean).arg(largest).arg(dpr)));
             }
         }
+    }
+
+    // Places that share a flag share it through the mapping: the lookup hands their codes one picture, or
+    // flags.txt names one drawing for their pictures. Any other two pictures must show different flags, in
+    // the list's rows and drawn large. Loads every flag: keep last.
+    void differentPicturesShowDifferentFlags()
+    {
+        // The lookup's own grouping: each picture it hands out, its name and the codes that get it ("XY"
+        // stands for every code it does not list).
+        struct Group
+        {
+            Picture flag;
+            QString name;
+            QStringList codes;
+        };
+        QList<std::pair<QString, QString>> codes{{QStringLiteral("XY"), QStringLiteral("DEF70")}};
+        codes << fixtureCodes();
+        QList<Group> groups;
+        for (const auto &[code, name] : std::as_const(codes)) {
+            const Picture flag = Module1::GetFlag(code);
+            if (!flag)
+                continue;
+            const auto group = std::find_if(groups.begin(), groups.end(), [&](const Group &g) { return g.flag == flag; });
+            if (group == groups.end())
+                groups.append({flag, name, {code}});
+            else
+                group->codes << code;
+        }
+        QCOMPARE(groups.size(), flagNames().size());
+        const QHash<QString, QString> drawings = flagDrawings();
+        QCOMPARE(drawings.size(), flagNames().size());
+        const auto sameDrawing = [&](const Group &a, const Group &b) {
+            const QString drawing = drawings.value(a.name);
+            return drawing != QLatin1String("own") && drawing == drawings.value(b.name);
+        };
+        QStringList alike;
+        for (const auto &[points, dpr] : {std::pair{QSize(27, 16), 1.0}, std::pair{QSize(27, 16), 2.0},
+                                          std::pair{QSize(160, 120), 1.0}}) {
+            QHash<QByteArray, QList<qsizetype>> seen; // pixels -> the groups that showed them
+            for (qsizetype i = 0; i < groups.size(); ++i) {
+                const QImage image = toPixmap(groups[i].flag, points, dpr).toImage().convertToFormat(QImage::Format_ARGB32);
+                QList<qsizetype> &showing = seen[QByteArray(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes())];
+                for (qsizetype earlier : std::as_const(showing))
+                    if (!sameDrawing(groups[earlier], groups[i]))
+                        alike << QStringLiteral("%1 and %2 at %3x%4@%5x")
+                                     .arg(groups[earlier].codes.join(u'/'), groups[i].codes.join(u'/'))
+                                     .arg(points.width()).arg(points.height()).arg(dpr);
+                showing << i;
+            }
+        }
+        QVERIFY2(alike.isEmpty(), qPrintable(QStringLiteral("the same flag: ") + alike.join(QStringLiteral("; "))));
     }
 
     void interfacePictureSizes()

@@ -492,9 +492,10 @@ private slots:
         QVERIFY(press(w));
         QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Start Application Timed"));
         QVERIFY(w->TimerRunApp->isActive());
-        // Another application dropped beside the zone: the label takes its name at the next firing.
+        // Another application dropped beside the zone: the label names it at once, as what the run button
+        // now starts, and the next firing keeps that name.
         w->Event_DropObject({fx->bundle(QStringLiteral("Later.app"), {"it"})});
-        QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Start Application Timed"));
+        QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Later"));
         QVERIFY(QMetaObject::invokeMethod(w->TimerRunApp, "timeout"));
         QCOMPARE(w->LabelRunApp->text(), QStringLiteral("Later"));
         QVERIFY(w->TimerRunApp->isActive());

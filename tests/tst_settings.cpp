@@ -149,9 +149,10 @@ private slots:
         QCOMPARE(w->TimerLoaded()->interval(), 100);
         QVERIFY(w->TimerLoaded()->isActive());
         QVERIFY(!w->TimerLoaded()->isSingleShot());
-        // Tab order: Close, then the group box's button and slider.
-        QCOMPARE(nextTabStop(w->PushButton1()), w->ButtonRecentSearches());
-        QCOMPARE(nextTabStop(w->ButtonRecentSearches()), w->SliderRecentSearches());
+        // Tab order: down the window, the slider, "Default value" below it, Close, and round again.
+        QCOMPARE(nextTabStop(w->SliderRecentSearches()), w->ButtonRecentSearches());
+        QCOMPARE(nextTabStop(w->ButtonRecentSearches()), w->PushButton1());
+        QCOMPARE(nextTabStop(w->PushButton1()), w->SliderRecentSearches());
     }
 
     void opensWithTheMaximumAndWritesNothingWhileLoading_data()

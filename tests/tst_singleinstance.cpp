@@ -20,10 +20,13 @@
 #include "support/handoff.h"
 #include "support/ordinaryuser.h"
 #include "support/peakmemory.h"
+#include "ui/searchfield.h"
 #include "ui/window.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrl>
 #include <QLocalSocket>
 #include <QProcess>
@@ -1452,6 +1455,45 @@ private slots:
         QCOMPARE(ours, held);
     }
 
+    // Two searches, then the end while the search field still has the focus: the field never loses it,
+    // and the terms are stored all the same, by Quit, a signal or the main window's close alike.
+    void searchTermsAreStoredAtTheEnd_data()
+    {
+        QTest::addColumn<QByteArray>("told"); // what the user does; empty: the signal ends it
+        QTest::addColumn<int>("number");
+        QTest::newRow("Quit") << QByteArray("quit") << 0;
+        QTest::newRow("the main window closed") << QByteArray("close") << 0;
+        QTest::newRow("SIGTERM") << QByteArray() << int(SIGTERM);
+        QTest::newRow("SIGHUP") << QByteArray() << int(SIGHUP);
+    }
+
+    void searchTermsAreStoredAtTheEnd()
+    {
+        QFETCH(QByteArray, told);
+        QFETCH(int, number);
+        Home home;
+        QVERIFY(home.isValid());
+        ChildSetup setup;
+        setup.keepErrors = true;
+        Program running(home.environment(QStringLiteral("run-a")), {QStringLiteral("--told")}, setup);
+        QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
+        running.tell("search Aust");
+        QVERIFY(running.waitForLine("searched with the focus"));
+        running.tell("search Neu");
+        QVERIFY(running.waitForLine("searched with the focus"));
+        if (told.isEmpty())
+            running.signal(number);
+        else
+            running.tell(told);
+        QVERIFY(running.ended(30000));
+        QCOMPARE(running.endingSignal(), number);
+        QVERIFY(running.endedInTime());
+        QFile stored(home.configFolder() + QStringLiteral("/preferences.json"));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(stored.readAll()).object().value(QStringLiteral("RecentSearches")).toString(),
+                 QStringLiteral("Neu,Aust"));
+    }
+
     // SIGTERM, SIGINT and SIGHUP end the program as Quit does, right after a start handed it
     // applications: every one of them is in the recent list and the desktop's, and the program leaves
     // neither its address nor a lock behind. So too while a modal dialog is up and while the end waits
@@ -2394,7 +2436,9 @@ void announceEachModal()
 // "No Dark Mode", "run" chooses a region and presses the run button, "open" opens the open dialog and
 // "message" shows a message box (each the real one, which says "modal" once it is up), "signal, then a
 // message" sends the program a SIGTERM and asks for the message at once; "list" prints the recent list
-// it holds, "has <path>" a line; "ready" prints "ready" once the program runs its event loop.
+// it holds, "has <path>" a line; "ready" prints "ready" once the program runs its event loop; "search
+// <text>" types a region search and prints "searched with the focus" while the field keeps it; "close"
+// closes the main window.
 void takeCommands()
 {
     std::thread([] {
@@ -2422,6 +2466,21 @@ void takeCommands()
                     }
                     if (command == "dark")
                         Window1::instance()->CheckBoxDarkMode->setChecked(true);
+                    if (command.startsWith("search ")) {
+                        // Typed into the region search and sent with Return; the field keeps the focus.
+                        ui::SearchField *field = Window1::instance()->SearchField1;
+                        field->window()->activateWindow();
+                        if (!QTest::qWaitForWindowActive(field->window(), 5000))
+                            std::printf("not active\n");
+                        field->setFocus(Qt::MouseFocusReason);
+                        field->clear();
+                        QTest::keyClicks(field, QString::fromUtf8(command.mid(7)));
+                        QTest::keyClick(field, Qt::Key_Return);
+                        std::printf("searched%s\n", field->hasFocus() ? " with the focus" : "");
+                        std::fflush(stdout);
+                    }
+                    if (command == "close")
+                        Window1::instance()->close();
                     if (command == "run") {
                         // A region of the list, so that the launch runs the tool that opens applications.
                         Window1 *window = Window1::instance();

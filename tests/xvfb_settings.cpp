@@ -95,10 +95,11 @@ private slots:
         QVERIFY2(testsupport::showsWholeText(image, w->LabelVolume(), w, QStringLiteral("35"), &why), qPrintable(why));
     }
 
-    // Keys only: the window opens with the focus on Close, the default button; Tab goes to "Default
-    // value", the slider and Close again. At each stop the control shows a mark along its edge, 2 points
-    // wide, that reads 3:1 against the window and the control; on a button also against what it showed
-    // without the focus, so that Close with the focus looks different from Close without it.
+    // Keys only: the window opens with the focus on Close, the default button; Tab goes down the window,
+    // to the slider at the top, "Default value" below it and Close again. At each stop the control shows a
+    // mark along its edge, 2 points wide, that reads 3:1 against the window and the control; on a button
+    // also against what it showed without the focus, so that Close with the focus looks different from
+    // Close without it.
     void tabShowsWhereTheFocusIs_data() { testsupport::addLookRows({Look::Light, Look::Dark}); }
     void tabShowsWhereTheFocusIs()
     {
@@ -110,9 +111,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w));
         QTRY_VERIFY(w->PushButton1()->hasFocus());
         QVERIFY(w->PushButton1()->isDefault());
+        const QList<QWidget *> stops{w->SliderRecentSearches(), w->ButtonRecentSearches(), w->PushButton1()};
+        for (qsizetype i = 1; i < stops.size(); ++i)
+            QVERIFY2(stops[i - 1]->mapTo(w, QPoint(0, 0)).y() < stops[i]->mapTo(w, QPoint(0, 0)).y(),
+                     qPrintable(stops[i]->objectName() + QStringLiteral(" is not below ") + stops[i - 1]->objectName()));
         const QStringList faults = testsupport::focusFaultsAlongTab(
-            w, {w->ButtonRecentSearches(), w->SliderRecentSearches(), w->PushButton1()},
-            QStringLiteral("settings-focus-%1").arg(testsupport::lookName(look)));
+            w, stops, QStringLiteral("settings-focus-%1").arg(testsupport::lookName(look)));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 

@@ -241,6 +241,11 @@ void Window1::buildControls()
             [this] { ui::guarded("SearchField1", [&] { SearchField1_Pressed(); }); });
     connect(SearchField1, &ui::SearchField::focusLost, this,
             [this] { ui::guarded("SearchField1", [&] { SearchField1_FocusLost(); }); });
+    // A window that closes or a program that ends (Quit, a signal) takes no focus from the field, which
+    // leaves its terms unstored: they are stored then as a loss of focus stores them.
+    connect(this, &ui::Window::closed, this, [this] { ui::guarded("SearchField1", [&] { storeSearchTermsAtEnd(); }); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this,
+            [this] { ui::guarded("SearchField1", [&] { storeSearchTermsAtEnd(); }); });
 
     // 9
     LBRegionen = new ARListBox(2, c);

@@ -187,6 +187,8 @@ private:
     // when they cannot be read: the user was told, naming the application.
     bool readLanguages(const QString &bundlePath, QStringList &rows);
     void showLanguages(const QStringList &rows);
+    // The window closes or the program ends: search terms not stored yet are stored as at a loss of focus.
+    void storeSearchTermsAtEnd();
     void buildControls();
     void bindEvents();
     void runOpeningWork();
@@ -194,4 +196,6 @@ private:
     ui::Canvas *content_ = nullptr;
     ui::EdgeLayout *edges_ = nullptr;
     bool shown_ = false;
+    // The search terms as last read or stored, joined as the store keeps them.
+    QString searchTermsStored_;
 };

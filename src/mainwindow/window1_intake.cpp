@@ -156,6 +156,9 @@ void Window1::Event_DropObject(const QStringList &files)
     Canvas1->setBackdrop(Module1::DropPicture);
     Canvas1->update();
     showLanguages(languages);
+    // The run button starts the dropped application: the run label names it too. Its visibility, the
+    // run button's and the recent list stay as they were.
+    LabelRunApp->setText(platform::bundles().displayName(item));
 }
 
 void Window1::UpdateApp(const QString &app)

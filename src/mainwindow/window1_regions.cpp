@@ -132,10 +132,19 @@ void Window1::SearchField1_Opening()
         int(qBound(qint64(std::numeric_limits<int>::min()), maximum, qint64(std::numeric_limits<int>::max()))));
     // The stored terms, split at every ",", only as far as the field's maximum reaches.
     SearchField1->addRecentItems(Module1::RecentSearches, QLatin1Char(','));
+    searchTermsStored_ = SearchField1->recentItems().join(QLatin1Char(','));
 }
 
 void Window1::SearchField1_FocusLost()
 {
     Module1::RecentSearches = SearchField1->recentItems().join(QLatin1Char(','));
     Module1::PrefsWrite();
+    searchTermsStored_ = Module1::RecentSearches;
+}
+
+void Window1::storeSearchTermsAtEnd()
+{
+    // Only terms that changed since they were read or stored: an end without a search writes nothing.
+    if (SearchField1->recentItems().join(QLatin1Char(',')) != searchTermsStored_)
+        SearchField1_FocusLost();
 }

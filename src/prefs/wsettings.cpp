@@ -147,8 +147,11 @@ void wSettings::createControls()
             [this] { ui::guarded("wSettings.TimerLoaded", [this] { TimerLoaded_Action(); }); });
     timerLoaded_->start();
 
-    setTabOrder(pushButton1_, buttonRecentSearches_);
-    setTabOrder(buttonRecentSearches_, sliderRecentSearches_);
+    // Tab follows the window from top to bottom: the slider, "Default value" below it, then Close.
+    // The window still opens with the focus on Close, its default button.
+    setTabOrder(sliderRecentSearches_, buttonRecentSearches_);
+    setTabOrder(buttonRecentSearches_, pushButton1_);
+    pushButton1_->setFocus();
 
     // The controls' opening steps, in the order of the controls.
     ui::guarded("wSettings.LabelVolume", [this] { LabelVolume_Open(); });
