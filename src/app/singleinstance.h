@@ -87,6 +87,8 @@ public:
     // Becomes the running instance. The paths of each message of a later start reach receiver
     // together, in one call on the event loop. A socket left at the place is replaced. False when
     // another program holds the lock or no socket could be set up (the program then runs on without).
+    // Beside each lock it holds, what cut-off writes of the address file left (see
+    // platform::sweepSaveLeftovers) goes first.
     bool listen(std::function<void(const QStringList &)> receiver);
 
     // The program ends: it takes no more hand-overs (a later start waits for the locks and becomes the
@@ -138,7 +140,8 @@ private:
     // Every place where the running program may listen: what the address file beside the lock found
     // held says first, then the other address files, then the program's own socket places.
     QStringList runningAddresses() const;
-    // The way to the place's folder, walked once; false when it was refused (nothing is done there).
+    // The way to the place's folder, walked once; false when it was refused (nothing is done there), or
+    // when the folder is an earlier place's (one place, its lock taken once).
     bool reach(LockPlace &place) const;
     static QByteArray addressText(const LockPlace &place);
     static QString addressIn(const LockPlace &place);
@@ -159,6 +162,7 @@ private:
         QString path, address; // full paths, for messages
         std::shared_ptr<const platform::OpenFolder> folder; // once reached: the folder, held open
         bool refused = false;     // the way there was refused: nothing of ours is touched there
+        bool same = false;        // the lock of an earlier place (its folder is that one): not taken again
         std::unique_ptr<platform::FileLock> lock;
         bool unavailable = false; // no lock can be had there: not tried again
         bool announced = false;   // the address file was written by this program
