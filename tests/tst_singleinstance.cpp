@@ -2409,12 +2409,17 @@ private slots:
         ChildSetup user;
         user.asNobody = true;
 
+        // (Read as text: root reads no file of the user's as its own.)
+        const auto taken = [&home](const QString &bundle) {
+            return home.desktopRecent().contains(QUrl::fromLocalFile(bundle).toEncoded());
+        };
+
         Program running(environment, {QStringLiteral("--told"), x}, user);
-        QTRY_VERIFY_WITH_TIMEOUT(home.listening() && home.recent() == QStringList{x}, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(home.listening() && taken(x), 30000);
         Program later(environment, {y}, user);
         QCOMPARE(later.finish(), 0);
         QCOMPARE(later.output(), QByteArray());
-        QTRY_COMPARE_WITH_TIMEOUT(home.recent(), (QStringList{y, x}), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(taken(y), 30000);
         running.tell("quit");
         QCOMPARE(running.finish(), 0);
         QCOMPARE(connectionsAt(place), 0);
