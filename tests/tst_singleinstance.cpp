@@ -2363,6 +2363,11 @@ private slots:
 
         Program running(environment, {QStringLiteral("--told"), x}, setup);
         QTRY_VERIFY_WITH_TIMEOUT(home.listening() && home.recent() == QStringList{x}, 30000);
+        // It says so where later starts look, naming no socket.
+        QFile address(home.ownFolder() + QStringLiteral("/instance.address"));
+        QVERIFY(address.open(QIODevice::ReadOnly));
+        const QByteArray where = address.readAll();
+        QVERIFY2(where.startsWith("nowhere "), where.constData());
         Program later(environment, {y});
         QElapsedTimer clock;
         clock.start();
