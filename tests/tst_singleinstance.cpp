@@ -866,12 +866,12 @@ private slots:
                 }
             });
         // Enough rounds that two holders at once would have shown.
-        for (QDeadlineTimer deadline(30000); taken < 5000 && !deadline.hasExpired();)
+        for (QDeadlineTimer deadline(60000); taken < 20000 && !deadline.hasExpired();)
             QThread::msleep(10);
         stop = true;
         for (std::thread &taker : takers)
             taker.join();
-        QVERIFY(taken >= 5000);
+        QVERIFY(taken >= 20000);
         QCOMPARE(most.load(), 1);
     }
 
