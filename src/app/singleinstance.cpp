@@ -386,16 +386,17 @@ bool SingleInstance::reach(LockPlace &place) const
     // then the two places are one, and its lock is taken once. Two locks of one file through two
     // descriptors would shut this process out of its own lock.
     struct stat reached {};
-    for (const LockPlace &other : lockPlaces_) {
-        struct stat known {};
-        if (&other != &place && other.folder && ::fstat(way.open->fd(), &reached) == 0 && ::fstat(other.folder->fd(), &known) == 0
-            && known.st_dev == reached.st_dev && known.st_ino == reached.st_ino
-            && QFileInfo(other.path).fileName() == QFileInfo(place.path).fileName()) {
+    if (::fstat(way.open->fd(), &reached) == 0)
+        for (const LockPlace &other : lockPlaces_) {
+            struct stat known {};
+            if (&other == &place || !other.folder || ::fstat(other.folder->fd(), &known) != 0
+                || known.st_dev != reached.st_dev || known.st_ino != reached.st_ino
+                || QFileInfo(other.path).fileName() != QFileInfo(place.path).fileName())
+                continue;
             place.same = true;
             place.unavailable = true;
             return false;
         }
-    }
     place.folder = way.open;
     return true;
 }

@@ -21,9 +21,9 @@ namespace app {
 // One running program per set of stored files, and only it writes them: it holds the locks beside
 // those files for its whole life, whatever session or runtime folder it was started from, and writes
 // where it listens into a file beside each lock. There is a lock beside the recent-applications file
-// and one beside the preferences, and the program holds each that can be had: a program that can write
-// into a folder can take that folder's lock, so two that would write the same file always meet at one
-// lock, whichever of the folders each of them can use. A later start that finds a lock held reads the
+// and one beside the preferences (one lock, when both are in one folder), and the program holds each
+// that can be had: a program that can write into a folder can take that folder's lock, so two that
+// would write the same file always meet at one lock, whichever of the folders each of them can use. A later start that finds a lock held reads the
 // file beside it and hands the paths of its command line to the running one (which treats each as a
 // document opened with the program) and ends; it becomes the running program only once no living
 // process holds a lock.
@@ -141,7 +141,7 @@ private:
     // held says first, then the other address files, then the program's own socket places.
     QStringList runningAddresses() const;
     // The way to the place's folder, walked once; false when it was refused (nothing is done there), or
-    // when the folder is an earlier place's (one place, its lock taken once).
+    // when the folder is that of a place reached before (one place, its lock taken once).
     bool reach(LockPlace &place) const;
     static QByteArray addressText(const LockPlace &place);
     static QString addressIn(const LockPlace &place);
