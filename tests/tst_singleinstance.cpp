@@ -1107,9 +1107,6 @@ private slots:
         QVERIFY(!QFileInfo::exists(own + QStringLiteral("/instance.lock")));
     }
 
-    // While the running program works through a long hand-over, it still answers: a start that comes
-    // meanwhile is taken, not told that the program does not respond. (Each path costs the running
-    // program a millisecond here: the hand-over is 20 s of work.)
     // The data folder takes no lock (read-only; for root, another user's link, which is not followed):
     // the programs of the home meet at the lock beside the preferences, whatever runtime folder each
     // comes from, and only the first one runs; also when the data folder can be written again by the
@@ -1450,6 +1447,9 @@ private slots:
         QTRY_COMPARE(received, QStringList{QStringLiteral("/x/A.app")});
     }
 
+    // While the running program works through a long hand-over, it still answers: a start that comes
+    // meanwhile is taken, not told that the program does not respond. (Each path costs the running
+    // program a millisecond here: the hand-over is 20 s of work.)
     void aStartIsAnsweredDuringALongHandOver()
     {
         Home home;
