@@ -17,6 +17,7 @@
 #include "support/fakedialogs.h"
 #include "support/filekinds.h"
 #include "support/filetree.h"
+#include "support/childprocess.h"
 #include "support/handoff.h"
 #include "support/ordinaryuser.h"
 #include "support/peakmemory.h"
@@ -159,6 +160,35 @@ int muteListener(const QString &name)
     return fd;
 }
 
+// How many connections to the socket at path are open at the other end: waiting to be accepted (a
+// start that connected, however busy or stopped the listener) or accepted and not yet closed.
+int connectionsAt(const QString &path)
+{
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray name = QFile::encodeName(path);
+    int count = 0;
+    // Num RefCount Protocol Flags Type St Inode Path; a listener's flags hold 0x10000.
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 8 && fields.mid(7).join(' ') == name && (fields.at(3).toUInt(nullptr, 16) & 0x10000) == 0)
+            ++count;
+    }
+    return count;
+}
+
+// Whether the process is gone (or ended and not yet reaped).
+bool processEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype state = line.lastIndexOf(')') + 2;
+    return state < 2 || state >= line.size() || line.at(state) == 'Z' || line.at(state) == 'X';
+}
+
 // How a child process of this test starts: as nobody when asked, under a umask of its own (-1: this
 // process's), in a current folder of its own (empty: this process's), its standard error kept for the
 // test or passed on.
@@ -171,16 +201,26 @@ struct ChildSetup
     bool keepErrors = false; // its standard error is kept for the test, not shown
     bool hangUpIgnored = false; // as nohup starts it
     bool noProc = false; // in a mount namespace of its own where /proc shows none of its open files
+    bool decoyProc = false; // there /proc/<pid>/fd/<n> are empty folders of root's instead (with noProc)
 };
 
 // Covers this process's /proc/<pid>/fd in a mount namespace of its own (a child's, before exec: the
 // process id stays), so nothing of it reaches others. The rest of /proc stays for the sanitizers.
-bool hideProc()
+// decoys: the cover holds a folder at each descriptor's name, where none of them leads.
+bool hideProc(bool decoys = false)
 {
     char fds[64];
     std::snprintf(fds, sizeof fds, "/proc/%d/fd", int(::getpid()));
-    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-        && ::mount("none", fds, "tmpfs", 0, nullptr) == 0;
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount("none", fds, "tmpfs", 0, nullptr) != 0)
+        return false;
+    for (int fd = 0; decoys && fd < 256; ++fd) {
+        char decoy[80];
+        std::snprintf(decoy, sizeof decoy, "%s/%d", fds, fd);
+        if (::mkdir(decoy, 0700) != 0)
+            return false;
+    }
+    return true;
 }
 
 // Whether a child can be started so here (root, and mount namespaces allowed).
@@ -193,15 +233,15 @@ bool canHideProc()
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Every child of this test ends with it, also when the test is killed.
 void prepare(QProcess &process, ChildSetup setup)
 {
     process.setProcessChannelMode(setup.keepErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
     if (!setup.folder.isEmpty())
         process.setWorkingDirectory(setup.folder);
-    if (!setup.asNobody && setup.umask < 0 && setup.uid < 0 && !setup.hangUpIgnored && !setup.noProc)
-        return;
-    process.setChildProcessModifier([setup] {
-        if (setup.noProc && !hideProc())
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([setup, parent] {
+        if (setup.noProc && !hideProc(setup.decoyProc))
             ::_exit(98);
         if (setup.hangUpIgnored)
             ::signal(SIGHUP, SIG_IGN);
@@ -211,6 +251,9 @@ void prepare(QProcess &process, ChildSetup setup)
             ::_exit(99);
         if (setup.uid >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(uid_t(setup.uid)) != 0))
             ::_exit(99);
+        // Last: a change of user clears it.
+        if (!testsupport::endWithParent(parent))
+            ::_exit(97);
     });
 }
 
@@ -825,11 +868,13 @@ private slots:
                     lock.release();
                 }
             });
-        QThread::msleep(2000);
+        // Enough rounds that two holders at once would have shown.
+        for (QDeadlineTimer deadline(60000); taken < 20000 && !deadline.hasExpired();)
+            QThread::msleep(10);
         stop = true;
         for (std::thread &taker : takers)
             taker.join();
-        QVERIFY(taken > 100);
+        QVERIFY(taken >= 20000);
         QCOMPARE(most.load(), 1);
     }
 
@@ -890,11 +935,13 @@ private slots:
 
         // Stopped, then killed while a start waits for it.
         running.signal(SIGSTOP);
+        const int before = connectionsAt(name);
         app::SingleInstance later(name);
         app::SingleInstance::HandOff outcome = app::SingleInstance::HandOff::Taken;
         QThread *thread = QThread::create([&] { outcome = later.handOff({QStringLiteral("/x/Third.app")}, 60000); });
         thread->start();
-        QTest::qWait(300);
+        // The start has connected and waits for the answer.
+        QTRY_VERIFY_WITH_TIMEOUT(connectionsAt(name) > before, 20000);
         running.signal(SIGKILL);
         QVERIFY(thread->wait(30000));
         delete thread;
@@ -1025,9 +1072,44 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(home.recent(), (QStringList{z, y, x}), 30000);
     }
 
-    // While the running program works through a long hand-over, it still answers: a start that comes
-    // meanwhile is taken, not told that the program does not respond. (Each path costs the running
-    // program a millisecond here: the hand-over is 20 s of work.)
+    // XDG_CONFIG_HOME and XDG_DATA_HOME name one folder, however spelled: the program's two places are
+    // one, whose lock it takes once. It runs, and a later start (from another session) hands over.
+    void oneFolderForConfigurationAndData_data()
+    {
+        QTest::addColumn<QString>("config"); // XDG_CONFIG_HOME, in the home; XDG_DATA_HOME is "shared"
+        QTest::newRow("the same value") << "shared";
+        QTest::newRow("with a trailing /") << "shared/";
+        QTest::newRow("through a link") << "link";
+    }
+    void oneFolderForConfigurationAndData()
+    {
+        QFETCH(QString, config);
+        Home home;
+        QVERIFY(home.isValid());
+        QVERIFY(QDir().mkpath(home.path(QStringLiteral("shared"))));
+        QVERIFY(QFile::link(home.path(QStringLiteral("shared")), home.path(QStringLiteral("link"))));
+        const QString x = home.bundle(QStringLiteral("X")), y = home.bundle(QStringLiteral("Y"));
+        const auto environment = [&](const QString &runtime) {
+            QProcessEnvironment environment = home.environment(runtime);
+            environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QLatin1Char('/') + config);
+            environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path(QStringLiteral("shared")));
+            return environment;
+        };
+        const QString own = home.ownFolder(QStringLiteral("shared"));
+
+        Program running(environment(QStringLiteral("run-a")), {QStringLiteral("--told"), x});
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(own + QStringLiteral("/instance.address"))
+                                     && home.recent(QStringLiteral("shared")) == QStringList{x},
+                                 30000);
+        Program later(environment(QStringLiteral("run-b")), {y});
+        QCOMPARE(later.finish(), 0);
+        QCOMPARE(later.output(), QByteArray());
+        QTRY_COMPARE_WITH_TIMEOUT(home.recent(QStringLiteral("shared")), (QStringList{y, x}), 30000);
+        running.tell("quit");
+        QCOMPARE(running.finish(), 0);
+        QVERIFY(!QFileInfo::exists(own + QStringLiteral("/instance.lock")));
+    }
+
     // The data folder takes no lock (read-only; for root, another user's link, which is not followed):
     // the programs of the home meet at the lock beside the preferences, whatever runtime folder each
     // comes from, and only the first one runs; also when the data folder can be written again by the
@@ -1289,6 +1371,7 @@ private slots:
         }
         if (unusable == QLatin1String("killed")) {
             QProcess gone;
+            prepare(gone, {});
             gone.start(QStringLiteral("/bin/true"));
             QVERIFY(gone.waitForStarted());
             const qint64 pid = gone.processId();
@@ -1367,6 +1450,9 @@ private slots:
         QTRY_COMPARE(received, QStringList{QStringLiteral("/x/A.app")});
     }
 
+    // While the running program works through a long hand-over, it still answers: a start that comes
+    // meanwhile is taken, not told that the program does not respond. (Each path costs the running
+    // program a millisecond here: the hand-over is 20 s of work.)
     void aStartIsAnsweredDuringALongHandOver()
     {
         Home home;
@@ -1694,7 +1780,11 @@ private slots:
         // Into its wait of ten seconds, twice the end's time limit: a wait that does not give up is cut
         // short by that limit, and says so.
         QVERIFY(waiting.catches(number));
-        QThread::msleep(500);
+        QFile address(home.ownFolder() + QStringLiteral("/instance.address"));
+        QVERIFY(address.open(QIODevice::ReadOnly));
+        const QString socket = QFile::decodeName(address.readAll().trimmed());
+        // It has connected to the stopped program and waits for the answer.
+        QTRY_VERIFY_WITH_TIMEOUT(connectionsAt(socket) > 0, 20000);
         waiting.signal(number);
         QVERIFY(waiting.ended(30000));
         running.signal(SIGCONT);
@@ -1730,8 +1820,10 @@ private slots:
         QElapsedTimer clock;
         {
             platform::EndSignals ending;
-            std::thread signaller([] {
-                QThread::msleep(300);
+            // Once the start has connected to the listener and waits for the answer.
+            std::thread signaller([&name] {
+                for (QDeadlineTimer deadline(20000); connectionsAt(name) < 1 && !deadline.hasExpired();)
+                    QThread::msleep(10);
                 ::kill(::getpid(), SIGTERM);
             });
             clock.start();
@@ -1805,6 +1897,9 @@ private slots:
     void anEndThatHangsIsEndedByItsTimeLimit()
     {
         QProcess hanging;
+        ChildSetup setup;
+        setup.keepErrors = true;
+        prepare(hanging, setup);
         hanging.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hanging-end")});
         QVERIFY(hanging.waitForReadyRead(20000));
         QElapsedTimer clock;
@@ -1816,6 +1911,29 @@ private slots:
         QVERIFY(clock.elapsed() >= platform::EndSignals::kEndMs - 500);
         const QByteArray said = hanging.readAllStandardError();
         QVERIFY2(said.contains("ended at once"), said.constData());
+    }
+
+    // A helper of this test ends with the process that started it, also when that one is killed (as a
+    // test is at its time limit): none runs on after its test.
+    void helpersEndWithTheirTest()
+    {
+        QProcess starter;
+        prepare(starter, {});
+        starter.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--starts-helper")});
+        QVERIFY(starter.waitForStarted(20000));
+        for (QDeadlineTimer deadline(20000); !starter.canReadLine() && !deadline.hasExpired();)
+            starter.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+        bool number = false;
+        const qint64 helper = starter.readLine().trimmed().toLongLong(&number);
+        QVERIFY(number && helper > 0);
+        const auto cleanUp = qScopeGuard([helper] {
+            if (!processEnded(helper))
+                ::kill(pid_t(helper), SIGKILL);
+        });
+        QVERIFY(!processEnded(helper));
+        starter.kill();
+        QVERIFY(starter.waitForFinished(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(processEnded(helper), 20000);
     }
 
     // What the program acknowledged to a start is its own, even when it stops listening before the
@@ -2088,8 +2206,9 @@ private slots:
     }
 
     // A save cut off by a kill leaves its own file beside the stored file (".<name>.parlomat-XXXXXX"):
-    // the next start that holds the lock removes those of the preferences, the recent list and the
-    // desktop's list. Other names, however alike, stay; so does another user's file of that form.
+    // the next start that holds the lock removes those of the preferences, the recent list, the
+    // desktop's list and the address files. Other names, however alike, stay; so does another user's
+    // file of that form, and what is no regular file.
     void whatCutOffSavesLeftIsSweptAtStart()
     {
         Home home;
@@ -2098,8 +2217,12 @@ private slots:
         QVERIFY(QDir().mkpath(own) && QDir().mkpath(config));
         const QStringList leftovers{own + QStringLiteral("/.OWRecentItems.json.parlomat-AbC123"),
                                     config + QStringLiteral("/.preferences.json.parlomat-xYz789"),
-                                    data + QStringLiteral("/.recently-used.xbel.parlomat-Q1w2E3")};
+                                    data + QStringLiteral("/.recently-used.xbel.parlomat-Q1w2E3"),
+                                    own + QStringLiteral("/.instance.address.parlomat-aB3dE6"),
+                                    config + QStringLiteral("/.instance.address.parlomat-Zz9Yy8")};
         QStringList others{own + QStringLiteral("/.OWRecentItems.json.parlomat-AbC12"),
+                           own + QStringLiteral("/.instance.address.parlomat-aB3dE"),
+                           config + QStringLiteral("/instance.address.parlomat-Zz9Yy8"),
                            own + QStringLiteral("/OWRecentItems.json.parlomat-AbC123"),
                            config + QStringLiteral("/.other.json.parlomat-AbC123"),
                            data + QStringLiteral("/.recently-used.xbel.AbC123")};
@@ -2109,8 +2232,14 @@ private slots:
             const QString foreign = config + QStringLiteral("/.preferences.json.parlomat-NoBody");
             QVERIFY(testsupport::plantInPlace(QStringLiteral("plain"), foreign, {}, "{\"cut"));
             QVERIFY(testsupport::giveToOrdinaryUser(foreign));
-            others << foreign;
+            const QString theirs = own + QStringLiteral("/.instance.address.parlomat-NoBody");
+            QVERIFY(testsupport::plantInPlace(QStringLiteral("plain"), theirs, {}, "/cut"));
+            QVERIFY(testsupport::giveToOrdinaryUser(theirs));
+            others << foreign << theirs;
         }
+        const QString folder = config + QStringLiteral("/.instance.address.parlomat-Folder");
+        QVERIFY(QDir().mkpath(folder));
+        others << folder;
 
         Program program(home.environment(QStringLiteral("run-a")), {QStringLiteral("--told")});
         program.tell("ready");
@@ -2242,13 +2371,18 @@ private slots:
     void aStartToAProgramThatListensNowhereIsToldAtOnce_data()
     {
         QTest::addColumn<bool>("deep"); // HOME, TMPDIR and the runtime folder in Home::deep(), and no /proc/<pid>/fd
+        QTest::addColumn<bool>("decoys"); // /proc/<pid>/fd/<n> are folders of their own, none the one held open
         QTest::addColumn<QByteArray>("said");
-        QTest::newRow("every place taken") << false << QByteArray("no place for the socket");
-        QTest::newRow("every path too long, no /proc/<pid>/fd") << true << QByteArray("no socket address fits (the paths are too long, and /proc cannot shorten them)");
+        const QByteArray tooLong("no socket address fits (the paths are too long, and /proc cannot shorten them)");
+        QTest::newRow("every place taken") << false << false << QByteArray("no place for the socket");
+        QTest::newRow("every path too long, no /proc/<pid>/fd") << true << false << tooLong;
+        // A socket made there would be nowhere a start looks.
+        QTest::newRow("every path too long, /proc/<pid>/fd leads elsewhere") << true << true << tooLong;
     }
     void aStartToAProgramThatListensNowhereIsToldAtOnce()
     {
         QFETCH(bool, deep);
+        QFETCH(bool, decoys);
         QFETCH(QByteArray, said);
         if (deep && !canHideProc())
             QSKIP("needs root and mount namespaces to start a program without /proc/<pid>/fd");
@@ -2267,9 +2401,15 @@ private slots:
         ChildSetup setup;
         setup.keepErrors = true;
         setup.noProc = deep;
+        setup.decoyProc = decoys;
 
         Program running(environment, {QStringLiteral("--told"), x}, setup);
         QTRY_VERIFY_WITH_TIMEOUT(home.listening() && home.recent() == QStringList{x}, 30000);
+        // It says so where later starts look, naming no socket.
+        QFile address(home.ownFolder() + QStringLiteral("/instance.address"));
+        QVERIFY(address.open(QIODevice::ReadOnly));
+        const QByteArray where = address.readAll();
+        QVERIFY2(where.startsWith("nowhere "), where.constData());
         Program later(environment, {y});
         QElapsedTimer clock;
         clock.start();
@@ -2283,6 +2423,80 @@ private slots:
         const QByteArray errors = running.errors();
         QVERIFY2(errors.count(said + "; later starts cannot hand over to this program") == 1, errors.constData());
         QVERIFY(!home.listening());
+    }
+
+    // A runtime folder of another user's (XDG_RUNTIME_DIR kept over "su", say), though no one else can
+    // write into it, is not the user's: whatever its owner has listen there at the program's name is
+    // never handed anything. The program listens elsewhere, and a later start hands over to it. Root
+    // runs the program as nobody, the folder root's own.
+    void anotherUsersRuntimeFolderIsNotUsed()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root can start a program as another user");
+        Home home;
+        QVERIFY(home.isValid());
+        const QString x = home.bundle(QStringLiteral("X")), y = home.bundle(QStringLiteral("Y"));
+        QVERIFY(testsupport::handOverToOrdinaryUser(home.path()));
+        QTemporaryDir theirs(QDir::tempPath() + QStringLiteral("/parlomat-theirs-XXXXXX"));
+        QVERIFY(theirs.isValid());
+        QCOMPARE(::chmod(QFile::encodeName(theirs.path()).constData(), 0755), 0);
+        // Where the program's socket would be, were the folder the user's.
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(theirs.path()));
+        const QString place = app::SingleInstance::socketPlace(0, home.ownFolder() + QStringLiteral("/instance.lock"));
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        QVERIFY2(place.startsWith(theirs.path() + QLatin1Char('/')), qPrintable(place));
+        const int stranger = muteListener(place);
+        QVERIFY(stranger >= 0);
+        const auto closeStranger = qScopeGuard([stranger] { ::close(stranger); });
+        QCOMPARE(::chmod(QFile::encodeName(place).constData(), 0777), 0);
+        QProcessEnvironment environment = home.environment(QString());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), theirs.path());
+        environment.insert(QStringLiteral("TMPDIR"), home.path(QStringLiteral("tmp")));
+        ChildSetup user;
+        user.asNobody = true;
+
+        // (Read as text: root reads no file of the user's as its own.)
+        const auto taken = [&home](const QString &bundle) {
+            return home.desktopRecent().contains(QUrl::fromLocalFile(bundle).toEncoded());
+        };
+
+        Program running(environment, {QStringLiteral("--told"), x}, user);
+        QTRY_VERIFY_WITH_TIMEOUT(home.listening() && taken(x), 30000);
+        Program later(environment, {y}, user);
+        QCOMPARE(later.finish(), 0);
+        QCOMPARE(later.output(), QByteArray());
+        QTRY_VERIFY_WITH_TIMEOUT(taken(y), 30000);
+        running.tell("quit");
+        QCOMPARE(running.finish(), 0);
+        QCOMPARE(connectionsAt(place), 0);
+    }
+
+    // A socket whose path fits a socket address is named by that path, never through /proc: a program
+    // where /proc shows none of its open folders (a sandbox of its own) listens all the same, and a later
+    // start hands over to it.
+    void aSocketPathThatFitsIsNamedAsItIs()
+    {
+        if (!canHideProc())
+            QSKIP("needs root and mount namespaces to start a program without /proc/<pid>/fd");
+        Home home;
+        QVERIFY(home.isValid());
+        const QString x = home.bundle(QStringLiteral("X")), y = home.bundle(QStringLiteral("Y"));
+        ChildSetup withoutProc;
+        withoutProc.noProc = true;
+
+        Program running(home.environment(QStringLiteral("run-a")), {QStringLiteral("--told"), x}, withoutProc);
+        QTRY_VERIFY_WITH_TIMEOUT(home.listening() && home.recent() == QStringList{x}, 30000);
+        QFile address(home.ownFolder() + QStringLiteral("/instance.address"));
+        QVERIFY(address.open(QIODevice::ReadOnly));
+        const QByteArray socket = address.readAll().trimmed();
+        QVERIFY2(socket.startsWith(QFile::encodeName(home.path(QStringLiteral("run-a/")))), socket.constData());
+        Program later(home.environment(QStringLiteral("run-b")), {y});
+        QCOMPARE(later.finish(), 0);
+        QCOMPARE(later.output(), QByteArray());
+        QTRY_COMPARE_WITH_TIMEOUT(home.recent(), (QStringList{y, x}), 30000);
+        running.tell("quit");
+        QCOMPARE(running.finish(), 0);
     }
 
     // One message is taken once: sent again (its first connection dropped after it was read) it is
@@ -2307,7 +2521,8 @@ private slots:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         delete thread;
         QTRY_COMPARE(received.size(), 2);
-        QTest::qWait(50);
+        // Every message was answered, so whatever was taken is queued already: none comes later.
+        QCoreApplication::processEvents();
         QCOMPARE(received, (QStringList{QStringLiteral("/x/A.app"), QStringLiteral("/x/A.app")}));
     }
 
@@ -2326,7 +2541,8 @@ private slots:
             qsizetype sent = 0;
             QVERIFY(client.push(lengthOf(quint32(body.size())) + body, sent));
         }
-        QTest::qWait(200);
+        // The program came to it and let it go.
+        QTRY_COMPARE(connectionsAt(name), 0);
         QVERIFY(testsupport::handOffFromAnotherStart(name, {QStringLiteral("/x/Present.app")}));
         QTRY_COMPARE(received, QStringList{QStringLiteral("/x/Present.app")});
     }
@@ -2635,6 +2851,22 @@ int runHangingEnd(int argc, char **argv)
     return application.exec();
 }
 
+// Starts a helper as this test starts its helpers (a program whose end hangs), prints its process id
+// and waits a minute: killed meanwhile, it never ends that helper itself.
+int runHelperStarter(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    QProcess helper;
+    prepare(helper, {});
+    helper.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hanging-end")});
+    if (!helper.waitForReadyRead(20000))
+        return 2;
+    std::printf("%lld\n", static_cast<long long>(helper.processId()));
+    std::fflush(stdout);
+    QThread::sleep(60);
+    return 0;
+}
+
 // Start-up's home without HOME: the folder Qt then takes as the home.
 int runHome(int, char **)
 {
@@ -2660,6 +2892,8 @@ int main(int argc, char **argv)
         return runDescriptors(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--hanging-end") == 0)
         return runHangingEnd(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--starts-helper") == 0)
+        return runHelperStarter(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--home") == 0)
         return runHome(argc, argv);
     if (argc > 3 && qstrcmp(argv[1], "--instance") == 0)

@@ -372,7 +372,7 @@ bool SingleInstance::reach(LockPlace &place) const
 {
     if (place.folder)
         return true;
-    if (place.refused)
+    if (place.refused || place.same)
         return false;
     const platform::Way way = platform::makeWay(QFileInfo(place.path).path());
     if (way.kind != platform::Way::Ours) {
@@ -382,6 +382,21 @@ bool SingleInstance::reach(LockPlace &place) const
         place.unavailable = true;
         return false;
     }
+    // XDG_CONFIG_HOME and XDG_DATA_HOME may name one folder (spelled alike or not, or through a link):
+    // then the two places are one, and its lock is taken once. Two locks of one file through two
+    // descriptors would shut this process out of its own lock.
+    struct stat reached {};
+    if (::fstat(way.open->fd(), &reached) == 0)
+        for (const LockPlace &other : lockPlaces_) {
+            struct stat known {};
+            if (&other == &place || !other.folder || ::fstat(other.folder->fd(), &known) != 0
+                || known.st_dev != reached.st_dev || known.st_ino != reached.st_ino
+                || QFileInfo(other.path).fileName() != QFileInfo(place.path).fileName())
+                continue;
+            place.same = true;
+            place.unavailable = true;
+            return false;
+        }
     place.folder = way.open;
     return true;
 }
@@ -611,6 +626,11 @@ bool SingleInstance::listen(std::function<void(const QStringList &)> receiver)
         return false;
     }
     receiver_ = std::move(receiver);
+    // Writes of the address file that a kill cut off left their own files beside it, as saves of the
+    // stored files do: only the holder of the lock there takes them, before it writes the file itself.
+    for (const LockPlace &place : lockPlaces_)
+        if (place.lock && place.lock->held())
+            platform::sweepSaveLeftovers({place.address});
     // Without a lock: never take the place of a program that still answers there. (Listening with
     // access options would silently replace its socket.)
     if (state == LockState::Unavailable) {

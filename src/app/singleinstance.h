@@ -21,9 +21,9 @@ namespace app {
 // One running program per set of stored files, and only it writes them: it holds the locks beside
 // those files for its whole life, whatever session or runtime folder it was started from, and writes
 // where it listens into a file beside each lock. There is a lock beside the recent-applications file
-// and one beside the preferences, and the program holds each that can be had: a program that can write
-// into a folder can take that folder's lock, so two that would write the same file always meet at one
-// lock, whichever of the folders each of them can use. A later start that finds a lock held reads the
+// and one beside the preferences (one lock, when both are in one folder), and the program holds each
+// that can be had: a program that can write into a folder can take that folder's lock, so two that
+// would write the same file always meet at one lock, whichever of the folders each of them can use. A later start that finds a lock held reads the
 // file beside it and hands the paths of its command line to the running one (which treats each as a
 // document opened with the program) and ends; it becomes the running program only once no living
 // process holds a lock.
@@ -87,6 +87,8 @@ public:
     // Becomes the running instance. The paths of each message of a later start reach receiver
     // together, in one call on the event loop. A socket left at the place is replaced. False when
     // another program holds the lock or no socket could be set up (the program then runs on without).
+    // Beside each lock it holds, what cut-off writes of the address file left (see
+    // platform::sweepSaveLeftovers) goes first.
     bool listen(std::function<void(const QStringList &)> receiver);
 
     // The program ends: it takes no more hand-overs (a later start waits for the locks and becomes the
@@ -138,7 +140,8 @@ private:
     // Every place where the running program may listen: what the address file beside the lock found
     // held says first, then the other address files, then the program's own socket places.
     QStringList runningAddresses() const;
-    // The way to the place's folder, walked once; false when it was refused (nothing is done there).
+    // The way to the place's folder, walked once; false when it was refused (nothing is done there), or
+    // when the folder is that of a place reached before (one place, its lock taken once).
     bool reach(LockPlace &place) const;
     static QByteArray addressText(const LockPlace &place);
     static QString addressIn(const LockPlace &place);
@@ -159,6 +162,7 @@ private:
         QString path, address; // full paths, for messages
         std::shared_ptr<const platform::OpenFolder> folder; // once reached: the folder, held open
         bool refused = false;     // the way there was refused: nothing of ours is touched there
+        bool same = false;        // the lock of an earlier place (its folder is that one): not taken again
         std::unique_ptr<platform::FileLock> lock;
         bool unavailable = false; // no lock can be had there: not tried again
         bool announced = false;   // the address file was written by this program
