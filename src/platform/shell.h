@@ -32,7 +32,7 @@ public:
     virtual Result run(const QString &commandLine, int timeoutMs = kDefaultTimeoutMs) = 0;
     // Starts the command and returns at once: the event loop goes on while it runs. done gets what
     // run() would have returned, from the event loop, unless context is destroyed first; the command
-    // runs on to its end or its time limit either way.
+    // runs on to its end, its time limit or stop() either way.
     virtual void start(const QString &commandLine, QObject *context, Done done,
                        int timeoutMs = kDefaultTimeoutMs) = 0;
     // Ends the commands started for context now, as at their time limit: done gets that result from
