@@ -125,11 +125,43 @@ private slots:
                                                  + QStringLiteral("; wait"));
             signaller.join();
         }
+        // This test goes on after the signal's end.
+        platform::forgetEnd();
         QVERIFY(result.timedOut);
         QCOMPARE(result.exitStatus, 124);
         const qint64 pid = result.output.trimmed().toLongLong();
         QVERIFY2(pid > 0, result.output.constData());
         QTRY_VERIFY_WITH_TIMEOUT(!running(pid), 3000);
+    }
+
+    // A started command stopped for its receiver ends at once with the tools it started, as at its time
+    // limit, and the receiver hears so once; a command started for another receiver runs on.
+    void aStoppedCommandEndsWithItsTools()
+    {
+        QTemporaryDir dir;
+        const QString mark = dir.filePath(QStringLiteral("running"));
+        const QString other = dir.filePath(QStringLiteral("other"));
+        QObject receiver;
+        QObject bystander;
+        QList<platform::Shell::Result> results;
+        std::optional<platform::Shell::Result> otherResult;
+        platform::SystemShell().start(QStringLiteral("sleep 30 & printf '%s ' $!; : > ") + platform::shellQuote(mark)
+                                          + QStringLiteral("; wait"),
+                                      &receiver, [&](const platform::Shell::Result &r) { results << r; });
+        platform::SystemShell().start(QStringLiteral("sleep 1; : > ") + platform::shellQuote(other), &bystander,
+                                      [&](const platform::Shell::Result &r) { otherResult = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(mark), 10000);
+        platform::SystemShell().stop(&receiver);
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 5000);
+        QVERIFY(results.first().timedOut);
+        QCOMPARE(results.first().exitStatus, 124);
+        const qint64 pid = results.first().output.trimmed().toLongLong();
+        QVERIFY2(pid > 0, results.first().output.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(!running(pid), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(otherResult.has_value(), 10000);
+        QCOMPARE(otherResult->exitStatus, 0);
+        QVERIFY(QFileInfo::exists(other));
+        QCOMPARE(results.size(), 1);
     }
 
     // A started command whose receiver is gone runs on to its end; nothing is reported to anyone.

@@ -51,6 +51,8 @@
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -650,6 +652,106 @@ QString recordingDefaultsTool(const Home &home)
     file.write("printf '%s\\n' \"$1\" >> " + platform::shellQuote(home.path(QStringLiteral("defaults"))).toUtf8() + "\n");
     return QStringLiteral("/bin/sh ") + platform::shellQuote(script);
 }
+
+// The same, slow to write: it notes "write" and writes its process id to the file "writing" of the home,
+// then takes a minute.
+QString slowDefaultsTool(const Home &home)
+{
+    const QString script = home.path(QStringLiteral("slow-defaults"));
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("printf '%s\\n' \"$1\" >> " + platform::shellQuote(home.path(QStringLiteral("defaults"))).toUtf8() + "\n"
+               "[ \"$1\" = write ] || exit 0\n"
+               "echo $$ > " + platform::shellQuote(home.path(QStringLiteral("writing"))).toUtf8() + "\n"
+               "i=0\nwhile [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n");
+    return QStringLiteral("/bin/sh ") + platform::shellQuote(script);
+}
+
+// Whether a process still runs: there, and not a zombie left for its parent to reap.
+bool stillRuns(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype name = line.lastIndexOf(')');
+    return name > 0 && line.size() > name + 2 && line.at(name + 2) != 'Z';
+}
+
+// Sends this process's name lookups (and its children's) to the files in folder, resolv.conf and
+// nsswitch.conf, in a mount namespace of its own; while single-threaded, before anything looks up.
+bool lookUpThrough(const QByteArray &folder)
+{
+    const QByteArray resolver = folder + "/resolv.conf";
+    const QByteArray switches = folder + "/nsswitch.conf";
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+        && ::mount(resolver.constData(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) == 0
+        && ::mount(switches.constData(), "/etc/nsswitch.conf", nullptr, MS_BIND, nullptr) == 0;
+}
+
+// A name server that never answers: a socket on port 53 of a loopback address of its own that takes
+// the questions and is never read, and the files that send a program's lookups there (for
+// PARLOMAT_TEST_LOOKUPS, see main). Needs root, as binding that port and a mount namespace do.
+class DeadNameServer
+{
+public:
+    explicit DeadNameServer(const QString &folder) : folder_(folder)
+    {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(53);
+        const quint32 host = (127u << 24) | (53u << 16) | ((quint32(::getpid()) % 250 + 1) << 8) | 7u;
+        address.sin_addr.s_addr = htonl(host);
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            return;
+        QFile resolver(folder + QStringLiteral("/resolv.conf"));
+        // The longest wait each question may be given.
+        valid_ = resolver.open(QIODevice::WriteOnly)
+            && resolver.write("nameserver 127.53." + QByteArray::number((host >> 8) & 255) + ".7\noptions timeout:30 attempts:5\n") > 0;
+        // As the system has it, but names are looked up in the hosts file and then through the server only.
+        QFile system(QStringLiteral("/etc/nsswitch.conf"));
+        QByteArray switches = system.open(QIODevice::ReadOnly) ? system.readAll() : QByteArray();
+        QByteArray kept;
+        for (const QByteArray &line : switches.split('\n'))
+            if (!line.trimmed().startsWith("hosts:"))
+                kept += line + '\n';
+        QFile own(folder + QStringLiteral("/nsswitch.conf"));
+        valid_ = valid_ && own.open(QIODevice::WriteOnly) && own.write(kept + "hosts: files dns\n") > 0;
+    }
+    ~DeadNameServer()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    DeadNameServer(const DeadNameServer &) = delete;
+    DeadNameServer &operator=(const DeadNameServer &) = delete;
+
+    // Bound, its files written, and a process here can take them.
+    bool isValid() const
+    {
+        if (!valid_)
+            return false;
+        const QByteArray folder = QFile::encodeName(folder_);
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(lookUpThrough(folder) ? 0 : 1);
+        int status = -1;
+        return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    // A question has come.
+    bool asked(int timeoutMs) const
+    {
+        pollfd question {fd_, POLLIN, 0};
+        return ::poll(&question, 1, timeoutMs) == 1;
+    }
+
+private:
+    QString folder_;
+    int fd_ = -1;
+    bool valid_ = false;
+};
 
 } // namespace
 
@@ -1830,6 +1932,8 @@ private slots:
             outcome = app::SingleInstance(name).handOff({QStringLiteral("/x/Late.app")}, 60000);
             signaller.join();
         }
+        // This test goes on after the signal's end.
+        platform::forgetEnd();
         ::close(mute);
         QCOMPARE(outcome, app::SingleInstance::HandOff::Unanswered);
         // Not the minute it was given.
@@ -2546,6 +2650,157 @@ private slots:
         QVERIFY(testsupport::handOffFromAnotherStart(name, {QStringLiteral("/x/Present.app")}));
         QTRY_COMPARE(received, QStringList{QStringLiteral("/x/Present.app")});
     }
+
+    // A signal while the override for a start is being written (a slow tool): the write is ended, the
+    // override removed and no application started, well inside the bound of a signal's end; also when
+    // Quit already waits for the launch.
+    void aSignalDuringTheOverridesWriteStartsNothing_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<bool>("quitFirst");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+        QTest::newRow("SIGINT") << int(SIGINT) << false;
+        QTest::newRow("SIGHUP while Quit waits for the launch") << int(SIGHUP) << true;
+    }
+
+    void aSignalDuringTheOverridesWriteStartsNothing()
+    {
+        QFETCH(int, number);
+        QFETCH(bool, quitFirst);
+        Home home;
+        QVERIFY(home.isValid());
+        // Made beforehand, it lets the stand-in start at once, should anything start it.
+        QVERIFY(QFile(home.path(QStringLiteral("go"))).open(QIODevice::WriteOnly));
+        ChildSetup setup;
+        setup.keepErrors = true;
+        Program running(home.environment(QStringLiteral("run-a")),
+                        {QStringLiteral("--told"), QStringLiteral("--open"), slowOpenTool(home),
+                         QStringLiteral("--defaults"), slowDefaultsTool(home)},
+                        setup);
+        QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
+        const QString app = home.bundle(QStringLiteral("Light"));
+        Program handing(home.environment(QStringLiteral("run-b")), {app});
+        QCOMPARE(handing.finish(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(home.recent(), QStringList{app}, 30000);
+        running.tell("dark");
+        running.tell("run");
+        const auto writing = [&home] {
+            QFile file(home.path(QStringLiteral("writing")));
+            return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(writing() > 0, 30000);
+        const qint64 writer = writing();
+        if (quitFirst) {
+            running.tell("quit");
+            QVERIFY(running.waitForLine("quitting"));
+        }
+
+        running.signal(number);
+        QVERIFY(running.ended(30000));
+        QCOMPARE(running.endingSignal(), number);
+        QVERIFY(running.endedInTime());
+        QFile record(home.path(QStringLiteral("defaults")));
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        QCOMPARE(record.readAll(), QByteArray("write\ndelete\n"));
+        QVERIFY(!QFileInfo::exists(home.path(QStringLiteral("started"))));
+        QTRY_VERIFY_WITH_TIMEOUT(!stillRuns(writer), 5000);
+    }
+
+    // A signal that a message box took after the hand-over, before the program ran its event loop
+    // (where an end asked for earlier is forgotten): the program still ends as the signal asks, by its
+    // own way, and leaves nothing behind.
+    void aSignalTakenBeforeTheEventLoopStillEndsTheProgram()
+    {
+        Home home;
+        QVERIFY(home.isValid());
+        QProcessEnvironment environment = home.environment(QStringLiteral("run-a"));
+        environment.insert(QStringLiteral("PARLOMAT_TEST_SHOWN_DIALOGS"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("PARLOMAT_TEST_BOX_AS_THE_WINDOW_SHOWS"), QStringLiteral("1"));
+        ChildSetup setup;
+        setup.keepErrors = true;
+        Program start(environment, QStringList{home.bundle(QStringLiteral("W"))}, setup);
+        QVERIFY(start.waitForLine("modal"));
+        QVERIFY(home.listening());
+        start.signal(SIGHUP);
+        QVERIFY(start.ended(30000));
+        QCOMPARE(start.endingSignal(), SIGHUP);
+        QVERIFY(start.endedInTime());
+        QVERIFY(!home.listening());
+        for (const QString &folder : {home.ownFolder(), home.configFolder()})
+            QVERIFY2(!QFileInfo::exists(folder + QStringLiteral("/instance.lock")), qPrintable(folder));
+    }
+
+    // The end's bound holds to the program's last step: a signal during an update check whose name
+    // lookup never ends (Qt's teardown waits for the lookup) ends the program within the bound, as the
+    // signal ends a program, once what it holds is written. Nothing on the bound's way waits: also when
+    // standard error is a pipe that takes nothing more.
+    void aSignalDuringAHangingLookupEndsWithinTheBound_data()
+    {
+        QTest::addColumn<bool>("errorsFull");
+        QTest::newRow("standard error read") << false;
+        QTest::newRow("standard error a full pipe") << true;
+    }
+
+    void aSignalDuringAHangingLookupEndsWithinTheBound()
+    {
+        QFETCH(bool, errorsFull);
+        Home home;
+        QVERIFY(home.isValid());
+        DeadNameServer server(home.path());
+        if (!server.isValid())
+            QSKIP("needs root and mount namespaces");
+        QProcessEnvironment environment = home.environment(QStringLiteral("run-a"));
+        environment.insert(QStringLiteral("PARLOMAT_TEST_LOOKUPS"), home.path());
+        for (const char *proxy : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
+            environment.remove(QLatin1String(proxy));
+        if (errorsFull)
+            environment.insert(QStringLiteral("PARLOMAT_TEST_ERRORS_TO_A_PIPE"), QStringLiteral("1"));
+        ChildSetup setup;
+        setup.keepErrors = true;
+        Program running(environment, {QStringLiteral("--told")}, setup);
+        QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
+        const QString app = home.bundle(QStringLiteral("Checked"));
+        Program handing(home.environment(QStringLiteral("run-b")), {app});
+        QCOMPARE(handing.finish(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(home.recent(), QStringList{app}, 30000);
+        running.tell("check");
+        QVERIFY(server.asked(30000));
+        if (errorsFull) {
+            running.tell("fill errors");
+            QVERIFY(running.waitForLine("full"));
+        }
+        running.signal(SIGTERM);
+        // The lookup would hold the end for minutes.
+        QVERIFY(running.ended(20000));
+        QCOMPARE(running.endingSignal(), SIGTERM);
+        QCOMPARE(home.recent(), QStringList{app});
+        QVERIFY(!home.listening());
+        if (!errorsFull) {
+            const QByteArray said = running.errors();
+            QVERIFY2(said.contains("ended at once"), said.constData());
+        }
+    }
+
+    // An end that hangs while standard error is a pipe that takes nothing more: the time limit ends it
+    // all the same, though its message cannot get out.
+    void anEndThatHangsIsEndedWithStandardErrorFull()
+    {
+        QProcess hanging;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PARLOMAT_TEST_ERRORS_TO_A_PIPE"), QStringLiteral("full"));
+        hanging.setProcessEnvironment(environment);
+        hanging.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hanging-end")});
+        QVERIFY(hanging.waitForReadyRead(20000));
+        ::kill(pid_t(hanging.processId()), SIGTERM);
+        const bool ended = hanging.waitForFinished(30000);
+        if (!ended) {
+            hanging.kill();
+            hanging.waitForFinished();
+        }
+        QVERIFY(ended);
+        QCOMPARE(hanging.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(hanging.exitCode(), SIGTERM);
+    }
 };
 
 // --- child modes: other starts of the program, each a process of its own ---
@@ -2647,6 +2902,56 @@ void announceEachModal()
     });
 }
 
+// Fills standard error to the brim, without waiting: it takes nothing more.
+bool fillErrors()
+{
+    // A description of its own, so that standard error itself still blocks.
+    const int fd = ::open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    static const char page[4096] = {};
+    while (::write(fd, page, sizeof page) > 0) {
+    }
+    while (::write(fd, page, 1) > 0) {
+    }
+    const bool full = errno == EAGAIN;
+    ::close(fd);
+    return full;
+}
+
+// For a test (PARLOMAT_TEST_ERRORS_TO_A_PIPE): standard error becomes a pipe that nobody reads, whose
+// other end this process holds; "full": filled at once.
+void errorsToAPipe(bool full)
+{
+    int ends[2];
+    if (::pipe(ends) != 0 || ::dup2(ends[1], STDERR_FILENO) < 0)
+        ::_exit(97);
+    ::close(ends[1]);
+    if (full && !fillErrors())
+        ::_exit(97);
+}
+
+// For a test (PARLOMAT_TEST_BOX_AS_THE_WINDOW_SHOWS): a message box comes up as the main window is
+// first shown, after the hand-over and before the program runs its event loop.
+void boxAsTheWindowShows()
+{
+    class Box : public QObject
+    {
+    public:
+        using QObject::QObject;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && dynamic_cast<Window1 *>(watched)) {
+                qApp->removeEventFilter(this);
+                deleteLater();
+                platform::message(QStringLiteral("Told to say something as the window opens."));
+            }
+            return false;
+        }
+    };
+    qAddPreRoutine([] { qApp->installEventFilter(new Box(qApp)); });
+}
+
 // What the test tells the program, a line at a time on standard input, done on its event loop as the
 // user does it: "quit" chooses File > Quit, "clear" the recent submenu's "Clear Menu", "dark" checks
 // "No Dark Mode", "run" chooses a region and presses the run button, "open" opens the open dialog and
@@ -2654,7 +2959,8 @@ void announceEachModal()
 // message" sends the program a SIGTERM and asks for the message at once; "list" prints the recent list
 // it holds, "has <path>" a line; "ready" prints "ready" once the program runs its event loop; "search
 // <text>" types a region search and prints "searched with the focus" while the field keeps it; "close"
-// closes the main window.
+// closes the main window; "check" chooses "Check for update"; "fill errors" fills standard error made a
+// pipe (errorsToAPipe) and says "full".
 void takeCommands()
 {
     std::thread([] {
@@ -2697,6 +3003,12 @@ void takeCommands()
                     }
                     if (command == "close")
                         Window1::instance()->close();
+                    if (command == "check")
+                        App::instance()->MenuBar()->entry(QStringLiteral("MnuCheckUpdate"))->trigger();
+                    if (command == "fill errors") {
+                        std::printf(fillErrors() ? "full\n" : "not full\n");
+                        std::fflush(stdout);
+                    }
                     if (command == "run") {
                         // A region of the list, so that the launch runs the tool that opens applications.
                         Window1 *window = Window1::instance();
@@ -2749,6 +3061,8 @@ int runProgram(int argc, char **argv)
         announceEachModal();
     else
         fakeDialogs.emplace(dialogs);
+    if (qEnvironmentVariableIsSet("PARLOMAT_TEST_BOX_AS_THE_WINDOW_SHOWS"))
+        boxAsTheWindowShows();
     class SlowBundles : public platform::DesktopBundles
     {
     public:
@@ -2881,6 +3195,12 @@ int runHome(int, char **)
 
 int main(int argc, char **argv)
 {
+    // Set up as the test asked, while this process is single-threaded: name lookups through the files of
+    // the folder named (DeadNameServer), standard error a pipe that nobody reads.
+    if (const QByteArray folder = qgetenv("PARLOMAT_TEST_LOOKUPS"); !folder.isEmpty() && !lookUpThrough(folder))
+        return 98;
+    if (qEnvironmentVariableIsSet("PARLOMAT_TEST_ERRORS_TO_A_PIPE"))
+        errorsToAPipe(qgetenv("PARLOMAT_TEST_ERRORS_TO_A_PIPE") == "full");
     if (argc > 2 && qstrcmp(argv[1], "--run") == 0 && qstrcmp(argv[2], "--told") == 0)
         return runToldProgram(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--run") == 0) {

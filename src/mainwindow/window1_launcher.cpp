@@ -89,13 +89,13 @@ private:
 
     // The program ends. Quit lets the launch run to its end first, so that the start is never left with
     // the override written; the pause after the start is cut short and nothing more is shown. The end a
-    // signal asked for is bounded: the start is not waited for, only the override's write under way and
-    // its removal.
+    // signal asked for is bounded: neither the override's write under way nor the start is waited for
+    // (the write is ended and no application is started), only the override's removal.
     void atEnd()
     {
-        // Qt emits it again from an exit() called while it is being emitted (a signal during the wait
-        // below): the first call goes on.
-        if (ended_ || quitting_)
+        // Qt 6.4 emits it once, as the main loop returns; an exit() while it is emitted (a signal during
+        // the wait below) ends that wait and does not emit it again. An ended launch only waits to go.
+        if (ended_)
             return;
         quitting_ = true;
         const QPointer<Launch> alive(this);
@@ -113,6 +113,9 @@ private:
                 return;
         }
         cutShort_ = true;
+        // The write's own end then removes the override, whatever it wrote.
+        if (stage_ == Stage::Writing)
+            platform::shell().stop(this);
         if (stage_ == Stage::Starting) {
             // The shell ends the start command with the program.
             if (!override_)
@@ -120,8 +123,8 @@ private:
             removeOverride();
         }
         // Once exit() was called an event loop returns at once: the launch's own events are served here.
-        // The removal has a short limit of its own; a write under way takes milliseconds, and the end's
-        // bound holds should it hang.
+        // The write's end takes at most the shell's grace for it, the removal has a short limit of its
+        // own, and the end's bound holds should either hang.
         while (alive && !ended_)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }

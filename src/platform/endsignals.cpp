@@ -31,11 +31,27 @@ bool installed[kCount] = {};
 std::atomic<int> first{0};
 bool taken = false;
 std::atomic<int> endedBy{0};
-// The end's time limit, set going by the first signal.
+// The end's time limit, set going by the first signal, and the signal it ends the program as. Made once
+// for the process and never deleted: set going, it holds past the EndSignals object to the process's
+// last step (the application object's teardown waits on Qt's threads, a name lookup among them), and a
+// handler that sets it going at any moment sets a timer that exists.
 timer_t bound {};
+// Should the limit's message not get out (standard error a pipe that takes nothing more), this one ends
+// the program a moment later all the same.
+timer_t backstop {};
 std::atomic<bool> haveBound{false};
+std::atomic<int> boundBy{0};
+constexpr int kMessageMs = 250;
 
 constexpr char kCutShort[] = "Ubrel Parlomat: the end took too long; ended at once\n";
+
+void setTimer(timer_t timer, int ms)
+{
+    itimerspec when {};
+    when.it_value.tv_sec = ms / 1000;
+    when.it_value.tv_nsec = long(ms % 1000) * 1000000L;
+    ::timer_settime(timer, 0, &when, nullptr);
+}
 
 // The signal's default action back (safe in a handler).
 void restoreDefault(int number)
@@ -59,7 +75,7 @@ void takeDefault(int number)
 [[noreturn]] void endNow(int number)
 {
     // Only the program's own output: another stream (standard input read by another thread) may be
-    // held for good.
+    // held for good. A stream that takes nothing more holds this up only until the end's limit.
     std::fflush(stdout);
     std::fflush(stderr);
     takeDefault(number);
@@ -67,16 +83,46 @@ void takeDefault(int number)
     ::_exit(128 + number);
 }
 
-// On a thread of its own once the time limit is over: whatever the program still does, it ends as the
-// first signal ends a program.
-void onBound(sigval)
+[[noreturn]] void endAsBound()
 {
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kCutShort, sizeof kCutShort - 1);
-    const int number = first.load() != 0 ? first.load() : SIGTERM;
+    const int number = boundBy.load() != 0 ? boundBy.load() : SIGTERM;
     takeDefault(number);
     ::kill(::getpid(), number);
     ::pause();
     ::_exit(128 + number);
+}
+
+// On a thread of its own once the time limit is over: whatever the program still does, it ends as the
+// first signal ends a program. The message may block for good; the backstop does not wait for it.
+void onBound(sigval)
+{
+    setTimer(backstop, kMessageMs);
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kCutShort, sizeof kCutShort - 1);
+    endAsBound();
+}
+
+void onBackstop(sigval)
+{
+    endAsBound();
+}
+
+bool makeBound()
+{
+    sigevent event {};
+    event.sigev_notify = SIGEV_THREAD;
+    event.sigev_notify_function = onBound;
+    sigevent second = event;
+    second.sigev_notify_function = onBackstop;
+    if (::timer_create(CLOCK_MONOTONIC, &event, &bound) != 0)
+        return false;
+    // Without its backstop the limit would wait on its message: none at all rather than one that hangs.
+    if (::timer_create(CLOCK_MONOTONIC, &second, &backstop) != 0) {
+        const int error = errno;
+        ::timer_delete(bound);
+        errno = error;
+        return false;
+    }
+    return true;
 }
 
 extern "C" void onEndSignal(int number)
@@ -84,10 +130,8 @@ extern "C" void onEndSignal(int number)
     const int saved = errno;
     int none = 0;
     if (first.compare_exchange_strong(none, number) && haveBound.load()) {
-        itimerspec when {};
-        when.it_value.tv_sec = EndSignals::kEndMs / 1000;
-        when.it_value.tv_nsec = long(EndSignals::kEndMs % 1000) * 1000000L;
-        ::timer_settime(bound, 0, &when, nullptr);
+        boundBy = number;
+        setTimer(bound, EndSignals::kEndMs);
     }
     // Ctrl+C pressed again ends the program at once; a second hang-up or SIGTERM (a closed terminal, a
     // logout) is part of the same end.
@@ -120,13 +164,13 @@ EndSignals::EndSignals(QObject *parent) : QObject(parent)
     first = 0;
     taken = false;
     endedBy = 0;
-    sigevent event {};
-    event.sigev_notify = SIGEV_THREAD;
-    event.sigev_notify_function = onBound;
-    if (::timer_create(CLOCK_MONOTONIC, &event, &bound) == 0)
-        haveBound = true;
-    else
+    static const bool made = [] {
+        if (makeBound())
+            return true;
         std::fprintf(stderr, "end signals: no time limit for the end: %s\n", std::strerror(errno));
+        return false;
+    }();
+    haveBound = made;
     int ends[2];
     // Closed on exec: nothing the program starts can write into it.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) {
@@ -159,9 +203,8 @@ EndSignals::~EndSignals()
             ::sigaction(kEndSignals[i], &previous[i], nullptr);
             installed[i] = false;
         }
-    // The handlers are gone: nothing sets the time limit going any more.
-    if (haveBound.exchange(false))
-        ::timer_delete(bound);
+    // The handlers are gone: nothing sets the time limit going any more. Set going, it stays: the
+    // program ends as the signal asked, and the rest of its end is bounded too.
     endedBy = first.exchange(0);
     delete notifier_;
     if (readEnd >= 0) {
@@ -191,6 +234,16 @@ void EndSignals::stop()
 bool endRequested()
 {
     return first.load() != 0;
+}
+
+void forgetEnd()
+{
+    if (haveBound.load()) {
+        setTimer(bound, 0);
+        setTimer(backstop, 0);
+    }
+    boundBy = 0;
+    endedBy = 0;
 }
 
 void endAsSignalled()

@@ -15,6 +15,8 @@ namespace platform {
 // ends the program at once. Every end a signal asked for is bounded: kEndMs after the first signal the
 // program ends as that signal ends it, whatever it is still doing. Every file is written whole under a
 // new name and then renamed, so an end cut short leaves each file as it was or as it was to become.
+// The limit holds to the process's last step, past this object and the application object's teardown,
+// and nothing on its way waits: should its message not get out, it ends the program all the same.
 //
 // One at a time; it needs the application object (for its socket notifier).
 class EndSignals : public QObject
@@ -25,7 +27,7 @@ public:
 
     explicit EndSignals(QObject *parent = nullptr);
     // The signals get back what they had before; a signal that came meanwhile is noted for
-    // endAsSignalled(). The end's time limit goes with it.
+    // endAsSignalled(). The end's time limit, once set going, stays: the process is to end.
     ~EndSignals() override;
     EndSignals(const EndSignals &) = delete;
     EndSignals &operator=(const EndSignals &) = delete;
@@ -52,5 +54,9 @@ bool endRequested();
 // signal's default action does, so that its caller (a shell, the session) learns how it ended. Returns
 // when none did.
 void endAsSignalled();
+
+// For a process that goes on after a signal asked it to end (a test that signals itself, once its
+// EndSignals object is gone): the signal is forgotten and the end's time limit taken down.
+void forgetEnd();
 
 } // namespace platform

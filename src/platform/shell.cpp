@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <vector>
 #include <cstdio>
 
 #include <signal.h>
@@ -90,13 +91,16 @@ public:
     ShellJob(const QString &commandLine, int timeoutMs, QObject *context, Shell::Done done)
         : QObject(QCoreApplication::instance()), timeoutMs_(timeoutMs), context_(context), done_(std::move(done))
     {
+        running().push_back(this);
         limit_.setSingleShot(true);
-        connect(&limit_, &QTimer::timeout, this, [this] {
-            timedOut_ = true;
-            endGroup(process_); // the shell's end then arrives as finished
-        });
+        connect(&limit_, &QTimer::timeout, this, [this] { stop(false); });
         connect(&process_, &QProcess::finished, this, [this] {
-            report(timedOut_ ? timedOutResult(process_, timeoutMs_) : endedResult(process_));
+            if (!timedOut_)
+                return report(endedResult(process_));
+            if (stopped_)
+                std::fprintf(stderr, "shell: command stopped\n");
+            report(stopped_ ? Shell::Result{kRanTooLong, process_.readAllStandardOutput(), true}
+                            : timedOutResult(process_, timeoutMs_));
         });
         connect(&process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
             if (error != QProcess::FailedToStart)
@@ -110,11 +114,31 @@ public:
 
     ~ShellJob() override
     {
+        running().erase(std::find(running().begin(), running().end(), this));
         if (process_.state() == QProcess::NotRunning)
             return;
         process_.disconnect(this);
         endGroup(process_);
         process_.waitForFinished(1000);
+    }
+
+    // The jobs that have not gone yet, in the order they started.
+    static std::vector<ShellJob *> &running()
+    {
+        static std::vector<ShellJob *> jobs;
+        return jobs;
+    }
+
+    bool isFor(const QObject *context) const { return !reported_ && context_ == context; }
+
+    // Ends the command as at its time limit; asked: before it, by Shell::stop.
+    void stop(bool asked = true)
+    {
+        if (reported_ || timedOut_)
+            return;
+        timedOut_ = true;
+        stopped_ = asked;
+        endGroup(process_); // the shell's end then arrives as finished
     }
 
 private:
@@ -138,6 +162,7 @@ private:
     QPointer<QObject> context_;
     Shell::Done done_;
     bool timedOut_ = false;
+    bool stopped_ = false;
     bool reported_ = false;
 };
 
@@ -175,6 +200,15 @@ Shell::Result SystemShell::run(const QString &commandLine, int timeoutMs)
 void SystemShell::start(const QString &commandLine, QObject *context, Done done, int timeoutMs)
 {
     new ShellJob(commandLine, timeoutMs, context, std::move(done));
+}
+
+void SystemShell::stop(QObject *context)
+{
+    // A copy: nothing goes while the commands are ended, but the list is no place to count on that.
+    const std::vector<ShellJob *> jobs = ShellJob::running();
+    for (ShellJob *job : jobs)
+        if (job->isFor(context))
+            job->stop();
 }
 
 QString shellQuote(const QString &text)

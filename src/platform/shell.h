@@ -32,9 +32,12 @@ public:
     virtual Result run(const QString &commandLine, int timeoutMs = kDefaultTimeoutMs) = 0;
     // Starts the command and returns at once: the event loop goes on while it runs. done gets what
     // run() would have returned, from the event loop, unless context is destroyed first; the command
-    // runs on to its end or its time limit either way.
+    // runs on to its end, its time limit or stop() either way.
     virtual void start(const QString &commandLine, QObject *context, Done done,
                        int timeoutMs = kDefaultTimeoutMs) = 0;
+    // Ends the commands started for context now, as at their time limit: done gets that result from
+    // the event loop (status 124, timedOut).
+    virtual void stop(QObject *context) = 0;
 };
 
 // The real runner: a fresh /bin/sh per call in a process group of its own, standard input closed,
@@ -47,6 +50,7 @@ class SystemShell : public Shell
 public:
     Result run(const QString &commandLine, int timeoutMs = kDefaultTimeoutMs) override;
     void start(const QString &commandLine, QObject *context, Done done, int timeoutMs = kDefaultTimeoutMs) override;
+    void stop(QObject *context) override;
 };
 
 // One shell word holding text exactly as it is: the text in single quotes, each ' written as '\''.

@@ -36,6 +36,9 @@ public:
         const Result result = respond(commandLine);
         QMetaObject::invokeMethod(context, [done = std::move(done), result] { done(result); }, Qt::QueuedConnection);
     }
+
+    // Answered lines have their answer on the way already; lines run through /bin/sh are ended.
+    void stop(QObject *context) override { platform::SystemShell().stop(context); }
 };
 
 // Records the waits and ends them at the event loop's next turn. Each wait is also noted in log, if
