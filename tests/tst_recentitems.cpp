@@ -2,6 +2,7 @@
 #include "prefs/ow_sandbox_kit.h"
 #include "prefs/owrecentitems.h"
 #include "platform/storedfile.h"
+#include "support/childprocess.h"
 #include "support/fakebundles.h"
 #include "support/fakedialogs.h"
 #include "support/fakedocumentopener.h"
@@ -1138,6 +1139,7 @@ private slots:
         QProcess child;
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedChannels);
+        testsupport::endWithThisTest(child);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--note-and-end")});
         QVERIFY(child.waitForFinished(60000));
         QCOMPARE(child.exitCode(), 0);

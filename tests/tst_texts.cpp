@@ -1,6 +1,7 @@
 #include "about/moduleerrorandfeature_texts.h"
 #include "identity.h"
 #include "mainwindow/mainmenubar.h"
+#include "support/childprocess.h"
 #include "texts/modulelanguage.h"
 #include "texts/qttranslations.h"
 #include "texts/textlookup.h"
@@ -335,6 +336,7 @@ private slots:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         QProcess child;
         child.setProcessEnvironment(env);
+        testsupport::endWithThisTest(child);
         child.start(QCoreApplication::applicationFilePath(), {"--print-current-texts"});
         QVERIFY(child.waitForFinished(30000));
         QCOMPARE(child.exitCode(), 0);

@@ -8,6 +8,7 @@
 // sets the variables as bytes.
 #include "app/startup.h"
 #include "mainwindow/window1.h"
+#include "support/childprocess.h"
 #include "support/filetree.h"
 #include "support/ordinaryuser.h"
 #include "ui/menus.h"
@@ -162,6 +163,7 @@ int runWith(const QList<std::pair<QByteArray, QByteArray>> &variables, QByteArra
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    testsupport::endWithThisTest(process);
     process.start(QStringLiteral("/bin/sh"),
                   {QStringLiteral("-c"), shellSetting(variables) + QStringLiteral("exec \"$0\" --run"),
                    QCoreApplication::applicationFilePath()});

@@ -1,5 +1,7 @@
 #include "support/childprocess.h"
 
+#include <QProcess>
+
 #include <csignal>
 
 #include <sys/prctl.h>
@@ -12,5 +14,14 @@ bool endWithParent(pid_t parent)
         return false;
     // A parent that ended before the setting took hold sent nothing: the child was handed on already.
     return ::getppid() == parent;
+}
+
+void endWithThisTest(QProcess &process)
+{
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        if (!endWithParent(parent))
+            ::_exit(127);
+    });
 }
 } // namespace testsupport
