@@ -1,6 +1,7 @@
 // The real shell runner against the real /bin/sh: what each way of ending becomes in its result.
 #include "platform/endsignals.h"
 #include "platform/shell.h"
+#include "support/childprocess.h"
 
 #include <QtTest>
 
@@ -11,16 +12,6 @@
 #include <unistd.h>
 
 namespace {
-// Whether a process still runs: there, and not a zombie left for its parent to reap.
-bool running(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype name = line.lastIndexOf(')');
-    return name > 0 && line.size() > name + 2 && line.at(name + 2) != 'Z';
-}
 
 // The command run the given way: waited for, or started with its result awaited on the event loop.
 platform::Shell::Result runThe(const QString &way, const QString &commandLine, int timeoutMs)
@@ -103,7 +94,7 @@ private slots:
         const QList<QByteArray> pids = result.output.simplified().split(' ');
         QVERIFY2(!result.output.isEmpty(), "the command printed no process id");
         for (const QByteArray &pid : pids)
-            QTRY_VERIFY2_WITH_TIMEOUT(!running(pid.toLongLong()), pid.constData(), 3000);
+            QTRY_VERIFY2_WITH_TIMEOUT(!testsupport::stillRuns(pid.toLongLong()), pid.constData(), 3000);
     }
 
     // A program that a signal has asked to end waits for no command: the command run is stopped with
@@ -131,7 +122,7 @@ private slots:
         QCOMPARE(result.exitStatus, 124);
         const qint64 pid = result.output.trimmed().toLongLong();
         QVERIFY2(pid > 0, result.output.constData());
-        QTRY_VERIFY_WITH_TIMEOUT(!running(pid), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!testsupport::stillRuns(pid), 3000);
     }
 
     // A started command stopped for its receiver ends at once with the tools it started, as at its time
@@ -157,7 +148,7 @@ private slots:
         QCOMPARE(results.first().exitStatus, 124);
         const qint64 pid = results.first().output.trimmed().toLongLong();
         QVERIFY2(pid > 0, results.first().output.constData());
-        QTRY_VERIFY_WITH_TIMEOUT(!running(pid), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!testsupport::stillRuns(pid), 3000);
         QTRY_VERIFY_WITH_TIMEOUT(otherResult.has_value(), 10000);
         QCOMPARE(otherResult->exitStatus, 0);
         QVERIFY(QFileInfo::exists(other));

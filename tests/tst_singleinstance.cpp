@@ -668,16 +668,6 @@ QString slowDefaultsTool(const Home &home)
     return QStringLiteral("/bin/sh ") + platform::shellQuote(script);
 }
 
-// Whether a process still runs: there, and not a zombie left for its parent to reap.
-bool stillRuns(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype name = line.lastIndexOf(')');
-    return name > 0 && line.size() > name + 2 && line.at(name + 2) != 'Z';
-}
 
 // Sends this process's name lookups (and its children's) to the files in folder, resolv.conf and
 // nsswitch.conf, in a mount namespace of its own; while single-threaded, before anything looks up.
@@ -1772,7 +1762,8 @@ private slots:
 
     // A signal during a launch ends the program by its own way, well inside the bound of a signal's end:
     // the start is not waited for and the pause after it is cut short, but the override written for the
-    // start is removed first.
+    // start is removed first. A signal while the override is still being written (a slow tool) ends the
+    // write, removes the override and starts no application.
     void aSignalDuringALaunchRemovesTheOverride_data()
     {
         QTest::addColumn<int>("number");
@@ -1781,6 +1772,10 @@ private slots:
         // The start would wait for a minute.
         QTest::newRow("SIGINT during the start") << int(SIGINT) << QByteArray("start");
         QTest::newRow("SIGHUP while Quit waits for the start") << int(SIGHUP) << QByteArray("quit");
+        // The write would take a minute.
+        QTest::newRow("SIGTERM during the write") << int(SIGTERM) << QByteArray("write");
+        QTest::newRow("SIGINT during the write") << int(SIGINT) << QByteArray("write");
+        QTest::newRow("SIGHUP during the write while Quit waits") << int(SIGHUP) << QByteArray("write, quit");
     }
 
     void aSignalDuringALaunchRemovesTheOverride()
@@ -1789,14 +1784,15 @@ private slots:
         QFETCH(QByteArray, during);
         Home home;
         QVERIFY(home.isValid());
-        // Made beforehand, it lets the stand-in start at once.
-        if (during == "pause")
+        const bool duringTheWrite = during.startsWith("write");
+        // Made beforehand, it lets the stand-in start at once (should anything start it during the write).
+        if (during == "pause" || duringTheWrite)
             QVERIFY(QFile(home.path(QStringLiteral("go"))).open(QIODevice::WriteOnly));
         ChildSetup setup;
         setup.keepErrors = true;
         Program running(home.environment(QStringLiteral("run-a")),
                         {QStringLiteral("--told"), QStringLiteral("--open"), slowOpenTool(home),
-                         QStringLiteral("--defaults"), recordingDefaultsTool(home)},
+                         QStringLiteral("--defaults"), duringTheWrite ? slowDefaultsTool(home) : recordingDefaultsTool(home)},
                         setup);
         QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
         const QString app = home.bundle(QStringLiteral("Light"));
@@ -1805,14 +1801,22 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(home.recent(), QStringList{app}, 30000);
         running.tell("dark");
         running.tell("run");
+        const auto writing = [&home] {
+            QFile file(home.path(QStringLiteral("writing")));
+            return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+        };
+        qint64 writer = 0;
         if (during == "pause") {
             QVERIFY(running.waitForLine("pause"));
+        } else if (duringTheWrite) {
+            QTRY_VERIFY_WITH_TIMEOUT(writing() > 0, 30000);
+            writer = writing();
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.path(QStringLiteral("started"))), 30000);
-            if (during == "quit") {
-                running.tell("quit");
-                QVERIFY(running.waitForLine("quitting"));
-            }
+        }
+        if (during.endsWith("quit")) {
+            running.tell("quit");
+            QVERIFY(running.waitForLine("quitting"));
         }
         QFile record(home.path(QStringLiteral("defaults")));
         QVERIFY(record.open(QIODevice::ReadOnly));
@@ -1826,6 +1830,10 @@ private slots:
         QVERIFY(running.output().contains("listed " + QFile::encodeName(app) + '\n'));
         record.seek(0);
         QCOMPARE(record.readAll(), QByteArray("write\ndelete\n"));
+        if (duringTheWrite) {
+            QVERIFY(!QFileInfo::exists(home.path(QStringLiteral("started"))));
+            QTRY_VERIFY_WITH_TIMEOUT(!testsupport::stillRuns(writer), 5000);
+        }
     }
 
     // Ctrl+C pressed again while the program ends ends it at once, as SIGINT ends any program (here its
@@ -2649,61 +2657,6 @@ private slots:
         QTRY_COMPARE(connectionsAt(name), 0);
         QVERIFY(testsupport::handOffFromAnotherStart(name, {QStringLiteral("/x/Present.app")}));
         QTRY_COMPARE(received, QStringList{QStringLiteral("/x/Present.app")});
-    }
-
-    // A signal while the override for a start is being written (a slow tool): the write is ended, the
-    // override removed and no application started, well inside the bound of a signal's end; also when
-    // Quit already waits for the launch.
-    void aSignalDuringTheOverridesWriteStartsNothing_data()
-    {
-        QTest::addColumn<int>("number");
-        QTest::addColumn<bool>("quitFirst");
-        QTest::newRow("SIGTERM") << int(SIGTERM) << false;
-        QTest::newRow("SIGINT") << int(SIGINT) << false;
-        QTest::newRow("SIGHUP while Quit waits for the launch") << int(SIGHUP) << true;
-    }
-
-    void aSignalDuringTheOverridesWriteStartsNothing()
-    {
-        QFETCH(int, number);
-        QFETCH(bool, quitFirst);
-        Home home;
-        QVERIFY(home.isValid());
-        // Made beforehand, it lets the stand-in start at once, should anything start it.
-        QVERIFY(QFile(home.path(QStringLiteral("go"))).open(QIODevice::WriteOnly));
-        ChildSetup setup;
-        setup.keepErrors = true;
-        Program running(home.environment(QStringLiteral("run-a")),
-                        {QStringLiteral("--told"), QStringLiteral("--open"), slowOpenTool(home),
-                         QStringLiteral("--defaults"), slowDefaultsTool(home)},
-                        setup);
-        QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
-        const QString app = home.bundle(QStringLiteral("Light"));
-        Program handing(home.environment(QStringLiteral("run-b")), {app});
-        QCOMPARE(handing.finish(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(home.recent(), QStringList{app}, 30000);
-        running.tell("dark");
-        running.tell("run");
-        const auto writing = [&home] {
-            QFile file(home.path(QStringLiteral("writing")));
-            return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(writing() > 0, 30000);
-        const qint64 writer = writing();
-        if (quitFirst) {
-            running.tell("quit");
-            QVERIFY(running.waitForLine("quitting"));
-        }
-
-        running.signal(number);
-        QVERIFY(running.ended(30000));
-        QCOMPARE(running.endingSignal(), number);
-        QVERIFY(running.endedInTime());
-        QFile record(home.path(QStringLiteral("defaults")));
-        QVERIFY(record.open(QIODevice::ReadOnly));
-        QCOMPARE(record.readAll(), QByteArray("write\ndelete\n"));
-        QVERIFY(!QFileInfo::exists(home.path(QStringLiteral("started"))));
-        QTRY_VERIFY_WITH_TIMEOUT(!stillRuns(writer), 5000);
     }
 
     // A signal that a message box took after the hand-over, before the program ran its event loop

@@ -14,6 +14,7 @@
 #include "regions/region.h"
 #include "support/intakefixture.h"
 #include "support/printargs.h"
+#include "support/waitfor.h"
 #include "ui/canvas.h"
 
 #include <QApplication>
@@ -45,19 +46,7 @@ void fail(const QString &what)
     std::fprintf(stderr, "FAIL: %s\n", qPrintable(what));
 }
 
-// Runs the event loop until done() holds or the time is up.
-bool waitFor(const std::function<bool()> &done, int ms = 15000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(10);
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 QList<QStringList> recorded()
 {

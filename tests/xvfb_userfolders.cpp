@@ -11,6 +11,7 @@
 #include "support/childprocess.h"
 #include "support/filetree.h"
 #include "support/ordinaryuser.h"
+#include "support/waitfor.h"
 #include "ui/menus.h"
 
 #include <QApplication>
@@ -42,18 +43,7 @@ void fail(const QString &what)
     std::fprintf(stderr, "FAIL: %s\n", qPrintable(what));
 }
 
-bool waitFor(const std::function<bool()> &done, int ms = 15000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(10);
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 // A window that a menu entry opens: shown, then closed.
 void openAndClose(const char *entry)

@@ -1,5 +1,6 @@
 #include "support/childprocess.h"
 
+#include <QFile>
 #include <QProcess>
 
 #include <csignal>
@@ -23,5 +24,14 @@ void endWithThisTest(QProcess &process)
         if (!endWithParent(parent))
             ::_exit(127);
     });
+}
+bool stillRuns(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype name = line.lastIndexOf(')');
+    return name > 0 && line.size() > name + 2 && line.at(name + 2) != 'Z';
 }
 } // namespace testsupport

@@ -1,4 +1,6 @@
 #pragma once
+#include <QtGlobal>
+
 #include <sys/types.h>
 
 class QProcess;
@@ -11,4 +13,6 @@ namespace testsupport {
 bool endWithParent(pid_t parent);
 // The same for a process this test starts with QProcess: set before start().
 void endWithThisTest(QProcess &process);
+// Whether a process still runs: there, and not a zombie left for its parent to reap.
+bool stillRuns(qint64 pid);
 } // namespace testsupport
