@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -247,6 +248,26 @@ private slots:
         QCOMPARE(run(doc, Act::DoubleClick).value_or(QString()), doc);
         QVERIFY(!run(folder, Act::Open).has_value());
         QVERIFY(!run(folder, Act::DoubleClick).has_value());
+    }
+
+    // A folder that Qt cannot reach by its name as text (a home named in Latin-1, kept as its bytes):
+    // the dialog opens in the nearest folder above that it can reach, with no file name filled in.
+    void openDialogStartsInAFolderItCanReach()
+    {
+        const QString missing = tmp_.path() + QStringLiteral("/caf") + QChar(0xDCE9) + QStringLiteral("/Applications");
+        QString folderShown;
+        QString nameShown = QStringLiteral("(none)");
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()));
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            folderShown = dialog->directory().absolutePath();
+            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                nameShown = name->text();
+            dialog->reject();
+        });
+        QVERIFY(!platform::SystemDialogs().openItem(QStringLiteral("Select an Application"), missing).has_value());
+        QCOMPARE(folderShown, QDir(tmp_.path()).absolutePath());
+        QCOMPARE(nameShown, QString());
     }
 
     void messageBoxShowsPlainText()

@@ -1776,6 +1776,8 @@ private slots:
         QTest::newRow("SIGTERM during the write") << int(SIGTERM) << QByteArray("write");
         QTest::newRow("SIGINT during the write") << int(SIGINT) << QByteArray("write");
         QTest::newRow("SIGHUP during the write while Quit waits") << int(SIGHUP) << QByteArray("write, quit");
+        // Nothing on the way to the removal waits for standard error.
+        QTest::newRow("SIGTERM during the write, standard error full") << int(SIGTERM) << QByteArray("write, errors full");
     }
 
     void aSignalDuringALaunchRemovesTheOverride()
@@ -1788,9 +1790,13 @@ private slots:
         // Made beforehand, it lets the stand-in start at once (should anything start it during the write).
         if (during == "pause" || duringTheWrite)
             QVERIFY(QFile(home.path(QStringLiteral("go"))).open(QIODevice::WriteOnly));
+        const bool errorsFull = during.endsWith("errors full");
+        QProcessEnvironment environment = home.environment(QStringLiteral("run-a"));
+        if (errorsFull)
+            environment.insert(QStringLiteral("PARLOMAT_TEST_ERRORS_TO_A_PIPE"), QStringLiteral("1"));
         ChildSetup setup;
         setup.keepErrors = true;
-        Program running(home.environment(QStringLiteral("run-a")),
+        Program running(environment,
                         {QStringLiteral("--told"), QStringLiteral("--open"), slowOpenTool(home),
                          QStringLiteral("--defaults"), duringTheWrite ? slowDefaultsTool(home) : recordingDefaultsTool(home)},
                         setup);
@@ -1817,6 +1823,10 @@ private slots:
         if (during.endsWith("quit")) {
             running.tell("quit");
             QVERIFY(running.waitForLine("quitting"));
+        }
+        if (errorsFull) {
+            running.tell("fill errors");
+            QVERIFY(running.waitForLine("full"));
         }
         QFile record(home.path(QStringLiteral("defaults")));
         QVERIFY(record.open(QIODevice::ReadOnly));

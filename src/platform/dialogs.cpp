@@ -136,7 +136,13 @@ std::optional<QString> SystemDialogs::openItem(const QString &title, const QStri
         return true;
     }();
     Q_UNUSED(keepsNothing);
-    ItemDialog dialog(nullptr, title, folder);
+    // A folder Qt cannot reach by its name as text (a home named in Latin-1) would open the dialog in
+    // the folder above with that name filled in as a file's: it opens in the nearest folder above
+    // that Qt can reach, with nothing filled in.
+    QString start = folder;
+    while (!QFileInfo(start).isDir() && start != QStringLiteral("/") && !start.isEmpty())
+        start = QFileInfo(start).path();
+    ItemDialog dialog(nullptr, title, start);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setWindowModality(Qt::ApplicationModal);

@@ -1,6 +1,7 @@
 #include "platform/shell.h"
 
 #include "platform/endsignals.h"
+#include "platform/errors.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -46,7 +47,7 @@ void startShell(QProcess &process, const QString &commandLine)
 
 void reportNotStarted(const QProcess &process)
 {
-    std::fprintf(stderr, "shell: /bin/sh did not start: %s\n", qPrintable(process.errorString()));
+    sayWithoutWaiting("shell: /bin/sh did not start: " + process.errorString().toLocal8Bit() + '\n');
 }
 
 // Ends the shell with every process of its group. Only while the shell is not yet reaped: until then
@@ -72,7 +73,7 @@ void endGroup(const QProcess &process)
 
 Shell::Result timedOutResult(QProcess &process, int timeoutMs)
 {
-    std::fprintf(stderr, "shell: command ran longer than %d ms and was stopped\n", timeoutMs);
+    sayWithoutWaiting("shell: command ran longer than " + QByteArray::number(timeoutMs) + " ms and was stopped\n");
     return {kRanTooLong, process.readAllStandardOutput(), true};
 }
 
@@ -98,7 +99,7 @@ public:
             if (!timedOut_)
                 return report(endedResult(process_));
             if (stopped_)
-                std::fprintf(stderr, "shell: command stopped\n");
+                sayWithoutWaiting("shell: command stopped\n");
             report(stopped_ ? Shell::Result{kRanTooLong, process_.readAllStandardOutput(), true}
                             : timedOutResult(process_, timeoutMs_));
         });
@@ -189,7 +190,7 @@ Shell::Result SystemShell::run(const QString &commandLine, int timeoutMs)
         endGroup(process);
         process.waitForFinished(1000);
         if (ending) {
-            std::fprintf(stderr, "shell: command stopped: the program ends\n");
+            sayWithoutWaiting("shell: command stopped: the program ends\n");
             return {kRanTooLong, process.readAllStandardOutput(), true};
         }
         return timedOutResult(process, timeoutMs);
