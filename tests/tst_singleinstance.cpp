@@ -1070,10 +1070,12 @@ private slots:
             mute = muteListener(name);
             QVERIFY(mute >= 0);
         } else if (kind == QLatin1String("flood")) {
-            for (RawClient &client : flood) {
-                QVERIFY(client.connectTo(name));
+            for (size_t i = 0; i < flood.size(); ++i) {
+                QVERIFY(flood[i].connectTo(name));
                 qsizetype sent = 0;
-                QVERIFY(client.push(lengthOf(100) + "[\"/x/", sent));
+                // Connections past the program's number may be closed by then: it turns them away.
+                const bool pushed = flood[i].push(lengthOf(100) + "[\"/x/", sent);
+                QVERIFY(pushed || i >= size_t(app::SingleInstance::kMaxClients));
             }
         }
 
