@@ -23,10 +23,10 @@ namespace app {
 // where it listens into a file beside each lock. There is a lock beside the recent-applications file
 // and one beside the preferences (one lock, when both are in one folder), and the program holds each
 // that can be had: a program that can write into a folder can take that folder's lock, so two that
-// would write the same file always meet at one lock, whichever of the folders each of them can use. A later start that finds a lock held reads the
-// file beside it and hands the paths of its command line to the running one (which treats each as a
-// document opened with the program) and ends; it becomes the running program only once no living
-// process holds a lock.
+// would write the same file always meet at one lock, whichever of the folders each of them can use. A
+// later start that finds a lock held reads the file beside it and hands the paths of its command line
+// to the running one (which treats each as a document opened with the program) and ends; it becomes
+// the running program only once no living process holds a lock.
 //
 //   app::SingleInstance instance;
 //   switch (instance.handOff(paths)) {

@@ -11,8 +11,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <vector>
 #include <cstdio>
+#include <vector>
 
 #include <signal.h>
 #include <sys/wait.h>

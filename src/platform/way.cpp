@@ -101,7 +101,15 @@ Way stop(Way::Kind kind, const QString &step, const QString &reason)
     return way;
 }
 
-QByteArray homeBytes();
+// The home as the environment names it, without "." steps or a slash at its end; empty for none.
+QByteArray homeBytes()
+{
+    const QByteArray home = qgetenv("HOME");
+    if (!home.startsWith('/'))
+        return {};
+    // Latin-1 keeps every byte as one letter: the cleaned path is the same bytes again.
+    return QDir::cleanPath(QString::fromLatin1(home)).toLatin1();
+}
 
 // The home folder, below which root's things are named to the user; empty when it is the root.
 QString homeBelowRoot()
@@ -246,15 +254,6 @@ QByteArray parentOf(const QByteArray &path)
     return slash <= 0 ? QByteArray("/") : path.left(slash);
 }
 
-// The home as the environment names it, without "." steps or a slash at its end; empty for none.
-QByteArray homeBytes()
-{
-    const QByteArray home = qgetenv("HOME");
-    if (!home.startsWith('/'))
-        return {};
-    // Latin-1 keeps every byte as one letter: the cleaned path is the same bytes again.
-    return QDir::cleanPath(QString::fromLatin1(home)).toLatin1();
-}
 
 Way walkFromStart(const QString &folder, bool make)
 {
