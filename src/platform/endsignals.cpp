@@ -41,6 +41,7 @@ timer_t bound {};
 timer_t backstop {};
 std::atomic<bool> haveBound{false};
 std::atomic<int> boundBy{0};
+std::atomic<int> limitMs{EndSignals::kEndMs};
 constexpr int kMessageMs = 250;
 
 constexpr char kCutShort[] = "Ubrel Parlomat: the end took too long; ended at once\n";
@@ -131,7 +132,7 @@ extern "C" void onEndSignal(int number)
     int none = 0;
     if (first.compare_exchange_strong(none, number) && haveBound.load()) {
         boundBy = number;
-        setTimer(bound, EndSignals::kEndMs);
+        setTimer(bound, limitMs.load());
     }
     // Ctrl+C pressed again ends the program at once; a second hang-up or SIGTERM (a closed terminal, a
     // logout) is part of the same end.
@@ -229,6 +230,16 @@ void EndSignals::stop()
     take();
     if (notifier_)
         notifier_->setEnabled(false);
+}
+
+void setEndLimitMs(int ms)
+{
+    limitMs = ms;
+}
+
+int endLimitMs()
+{
+    return limitMs.load();
 }
 
 bool endRequested()

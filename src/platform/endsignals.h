@@ -55,6 +55,11 @@ bool endRequested();
 // when none did.
 void endAsSignalled();
 
+// The end's time limit for this process, kEndMs unless set. For tests whose machine may be slower than
+// the end they look at: a limit met because the machine is busy proves nothing about the end.
+void setEndLimitMs(int ms);
+int endLimitMs();
+
 // For a process that goes on after a signal asked it to end (a test that signals itself, once its
 // EndSignals object is gone): the signal is forgotten and the end's time limit taken down.
 void forgetEnd();
