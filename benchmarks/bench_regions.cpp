@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPainter>
 #include <QProcess>
 #include <QTest>
 
@@ -57,14 +56,10 @@ private slots:
     void firstRowImagesOfAllFlags()
     {
         regions::addRegions();
-        QImage canvas(27 * 2, 16 * 2, QImage::Format_ARGB32_Premultiplied);
-        canvas.setDevicePixelRatio(2.0);
         QElapsedTimer timer;
         timer.start();
-        QPainter painter(&canvas);
         for (const auto &region : Module1::Regionen)
-            paintPicture(painter, region->Flagge, QRectF(0, 0, 27, 16));
-        painter.end();
+            toFittedPixmap(region->Flagge, QSize(27, 16), 2.0);
         qInfo("first 27x16 row images (2x) of all %lld entries: %.1f ms", qlonglong(Module1::Regionen.size()),
               timer.nsecsElapsed() / 1e6);
     }

@@ -6,7 +6,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev
     libglib2.0-dev libqrencode-dev iso-flags-svg
     openssl zlib1g-dev
-    xvfb xauth x11-apps imagemagick libxtst-dev
+    xvfb xauth x11-apps imagemagick libxtst-dev librsvg2-bin
     qt6-qpa-plugins
     qt6-translations-l10n
 )

@@ -11,10 +11,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
+#include <deque>
 
 using testsupport::CountingPictureSource;
 
@@ -122,6 +126,73 @@ std::pair<double, int> channelDifference(const QImage &a, const QImage &b)
         }
     }
     return {sum / (4.0 * x.width() * x.height()), largest};
+}
+
+// The largest difference per colour channel (premultiplied) between the means of any block × block
+// square of two images of one size. Edges that two renderers antialias a little differently average out
+// in a block; a part drawn in the wrong place or colour does not.
+int blockDifference(const QImage &a, const QImage &b, int block)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int largest = 0;
+    for (int top = 0; top + block <= x.height(); top += block) {
+        for (int left = 0; left + block <= x.width(); left += block) {
+            int sums[4] = {};
+            for (int row = top; row < top + block; ++row) {
+                for (int col = left; col < left + block; ++col) {
+                    const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+                    sums[0] += qRed(p) - qRed(q);
+                    sums[1] += qGreen(p) - qGreen(q);
+                    sums[2] += qBlue(p) - qBlue(q);
+                    sums[3] += qAlpha(p) - qAlpha(q);
+                }
+            }
+            for (int s : sums)
+                largest = std::max(largest, std::abs(s) / (block * block));
+        }
+    }
+    return largest;
+}
+
+// One drawing for librsvg: the SVG file to read and the pixel size to render it at.
+struct Drawing
+{
+    QString name;
+    QString svg;
+    QSize pixels;
+};
+
+// Renders every drawing with librsvg's rsvg-convert into png files in out, several at a time; returns
+// one line per drawing it could not render. Each drawing is stretched as a whole onto its size, as the
+// program draws it, with its viewBox kept in proportion inside (rsvg-convert with both -w and -h).
+QStringList renderWithLibrsvg(const QString &program, const QList<Drawing> &drawings, const QDir &out)
+{
+    QStringList failures;
+    std::deque<std::pair<std::unique_ptr<QProcess>, QString>> running;
+    const auto finishOldest = [&] {
+        auto [process, name] = std::move(running.front());
+        running.pop_front();
+        // Only a renderer that hangs meets this; the verdict never depends on it.
+        if (!process->waitForFinished(600000) || process->exitStatus() != QProcess::NormalExit
+            || process->exitCode() != 0)
+            failures << name + QStringLiteral(": ") + QString::fromLocal8Bit(process->readAllStandardError()).trimmed()
+                            + process->errorString();
+    };
+    const int parallel = std::max(2, QThread::idealThreadCount());
+    for (const Drawing &d : drawings) {
+        if (int(running.size()) >= parallel)
+            finishOldest();
+        auto process = std::make_unique<QProcess>();
+        process->setProcessChannelMode(QProcess::SeparateChannels);
+        process->start(program, {QStringLiteral("-w"), QString::number(d.pixels.width()), QStringLiteral("-h"),
+                                 QString::number(d.pixels.height()), QStringLiteral("-o"),
+                                 out.filePath(d.name + QStringLiteral(".png")), d.svg});
+        running.emplace_back(std::move(process), d.name);
+    }
+    while (!running.empty())
+        finishOldest();
+    return failures;
 }
 
 } // namespace
@@ -297,6 +368,7 @@ private slots:
         const Picture none;
         QVERIFY(pictureSize(none).isEmpty());
         QVERIFY(toPixmap(none, QSize(27, 16), 2.0).isNull());
+        QVERIFY(toFittedPixmap(none, QSize(27, 16), 2.0).isNull());
         const QIcon icon = toIcon(none);
         QVERIFY(icon.isNull());
         QAction action;
@@ -418,6 +490,63 @@ private slots:
         QCOMPARE(toPixmap(noThumbnail, QSize(10, 5), 1.0).toImage().pixelColor(5, 2), QColor(255, 0, 0));
     }
 
+    // A picture in a box of other proportions keeps its own: as large as fits, centred on whole pixels,
+    // the rest of the box transparent, and a round disc in it round.
+    void fittedPictureKeepsItsProportions_data()
+    {
+        QTest::addColumn<QSize>("drawing");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<QRect>("inside"); // where the picture lands, in pixels
+        QTest::newRow("4:3 in a list row") << QSize(640, 480) << QSize(27, 16) << 1.0 << QRect(3, 0, 21, 16);
+        QTest::newRow("4:3 in a list row at 2x") << QSize(640, 480) << QSize(27, 16) << 2.0 << QRect(5, 0, 43, 32);
+        QTest::newRow("tall in a list row") << QSize(100, 200) << QSize(27, 16) << 1.0 << QRect(9, 0, 8, 16);
+        QTest::newRow("wide in a square") << QSize(200, 100) << QSize(20, 20) << 1.0 << QRect(0, 5, 20, 10);
+        QTest::newRow("wide in a square at 1.5x") << QSize(200, 100) << QSize(20, 20) << 1.5 << QRect(0, 7, 30, 15);
+        QTest::newRow("its own proportions") << QSize(640, 480) << QSize(40, 30) << 2.0 << QRect(0, 0, 80, 60);
+    }
+    void fittedPictureKeepsItsProportions()
+    {
+        QFETCH(QSize, drawing);
+        QFETCH(QSize, box);
+        QFETCH(qreal, dpr);
+        QFETCH(QRect, inside);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile file(dir.filePath("disc.svg"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const int w = drawing.width(), h = drawing.height();
+        file.write(QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='%1' height='%2'>"
+                                  "<rect width='%1' height='%2' fill='#fff'/>"
+                                  "<circle cx='%3' cy='%4' r='%5' fill='#00f'/></svg>")
+                       .arg(w).arg(h).arg(w / 2.0).arg(h / 2.0).arg(std::min(w, h) * 0.4)
+                       .toUtf8());
+        file.close();
+
+        const QPixmap fitted = toFittedPixmap(pictures::fromSvg(file.fileName(), 70), box, dpr);
+        QCOMPARE(fitted.devicePixelRatio(), dpr);
+        QCOMPARE(fitted.deviceIndependentSize(), QSizeF(box));
+        const QImage image = fitted.toImage().convertToFormat(QImage::Format_ARGB32);
+        double sum = 0, sumX = 0, sumY = 0, sumXX = 0, sumYY = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                QCOMPARE(qAlpha(p), inside.contains(x, y) ? 255 : 0);
+                const double blue = std::max(0, qBlue(p) - qRed(p)) / 255.0; // 0 on white, 1 on the disc
+                sum += blue;
+                sumX += blue * x;
+                sumY += blue * y;
+                sumXX += blue * x * x;
+                sumYY += blue * y * y;
+            }
+        }
+        QVERIFY(sum > 0);
+        // A disc's extent is four times the spread of its area along either axis.
+        const double width = 4 * std::sqrt(sumXX / sum - (sumX / sum) * (sumX / sum));
+        const double height = 4 * std::sqrt(sumYY / sum - (sumY / sum) * (sumY / sum));
+        QVERIFY2(std::abs(width / height - 1) < 0.08, qPrintable(QString("disc %1 x %2 pixels").arg(width).arg(height)));
+    }
+
     // Loads every picture: keep last.
     void everyNameIsARealPicture_data()
     {
@@ -449,8 +578,8 @@ private slots:
             QVERIFY(QFile::exists(":/flags/thumbs/" + name + ".png"));
             const Picture drawing = pictures::fromSvg(":/flags/" + name, 70);
             for (qreal dpr : {1.0, 2.0}) {
-                const QImage row = toPixmap(picture, QSize(27, 16), dpr).toImage();
-                const QImage direct = toPixmap(drawing, QSize(27, 16), dpr).toImage();
+                const QImage row = toFittedPixmap(picture, QSize(27, 16), dpr).toImage();
+                const QImage direct = toFittedPixmap(drawing, QSize(27, 16), dpr).toImage();
                 QCOMPARE(row.size(), direct.size());
                 const auto [mean, largest] = channelDifference(row, direct);
                 QVERIFY2(mean < 16.0,
@@ -497,7 +626,7 @@ private slots:
                                           std::pair{QSize(160, 120), 1.0}}) {
             QHash<QByteArray, QList<qsizetype>> seen; // pixels -> the groups that showed them
             for (qsizetype i = 0; i < groups.size(); ++i) {
-                const QImage image = toPixmap(groups[i].flag, points, dpr).toImage().convertToFormat(QImage::Format_ARGB32);
+                const QImage image = toFittedPixmap(groups[i].flag, points, dpr).toImage().convertToFormat(QImage::Format_ARGB32);
                 QList<qsizetype> &showing = seen[QByteArray(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes())];
                 for (qsizetype earlier : std::as_const(showing))
                     if (!sameDrawing(groups[earlier], groups[i]))
@@ -508,6 +637,63 @@ private slots:
             }
         }
         QVERIFY2(alike.isEmpty(), qPrintable(QStringLiteral("the same flag: ") + alike.join(QStringLiteral("; "))));
+    }
+
+    // Qt's SVG renderer leaves parts of SVG out (a clip-path inside a group drawn through <use>, for one):
+    // every picture, as the program draws it, must look as librsvg draws the same drawing in the same box.
+    // Loads every picture: keep last.
+    void everyPictureLooksAsLibrsvgDrawsIt()
+    {
+        const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
+        if (rsvg.isEmpty())
+            QFAIL("rsvg-convert not found: it is in the Debian package librsvg2-bin, which scripts/deps.sh installs");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QList<Drawing> drawings;
+        QHash<QString, QImage> ours;
+        const auto add = [&](const QString &name, const QString &resource) {
+            QFile in(resource);
+            QVERIFY2(in.open(QIODevice::ReadOnly), qPrintable(resource));
+            const QString svg = dir.filePath(name + QStringLiteral(".svg"));
+            QFile out(svg);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QVERIFY(out.write(in.readAll()) > 0);
+            const Picture picture = accessors().value(name)();
+            QVERIFY(picture);
+            // Large enough that a part drawn wrong covers whole blocks.
+            const QSize box = picture->size().scaled(QSize(160, 160), Qt::KeepAspectRatio);
+            ours.insert(name, picture->pixmap(box, 1.0).toImage());
+            drawings.append({name, svg, box});
+        };
+        for (const QString &name : interfaceNames())
+            add(name, QStringLiteral(":/pictures/") + name);
+        for (const QString &name : flagNames())
+            add(name, QStringLiteral(":/flags/") + name);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(drawings.size(), accessors().size());
+
+        const QStringList failures = renderWithLibrsvg(rsvg, drawings, QDir(dir.path()));
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
+
+        // Two renderers antialias edges a little differently: here a mean of up to about 2 and blocks up
+        // to about 55 apart. A part left out or drawn where it does not belong is far above both.
+        QStringList wrong;
+        for (const Drawing &d : std::as_const(drawings)) {
+            const QImage theirs(dir.filePath(d.name + QStringLiteral(".png")));
+            const QImage &mine = ours[d.name];
+            if (theirs.size() != mine.size()) {
+                wrong << QStringLiteral("%1: librsvg drew %2x%3, the program %4x%5")
+                             .arg(d.name).arg(theirs.width()).arg(theirs.height()).arg(mine.width()).arg(mine.height());
+                continue;
+            }
+            const double mean = channelDifference(mine, theirs).first;
+            const int block = blockDifference(mine, theirs, 4);
+            if (mean > 6.0 || block > 96)
+                wrong << QStringLiteral("%1 at %2x%3: mean %4, a 4x4 block %5 of 255 apart")
+                             .arg(d.name).arg(d.pixels.width()).arg(d.pixels.height()).arg(mean, 0, 'f', 1).arg(block);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("drawn unlike librsvg draws them:\n") + wrong.join(u'\n')));
     }
 
     void interfacePictureSizes()

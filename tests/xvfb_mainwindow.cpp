@@ -288,6 +288,64 @@ private slots:
         QCOMPARE(QColor(image.pixel(inRow)), QColor(0xFF8000));
     }
 
+    // A row's flag keeps its proportions inside the 27 × 16 row picture: Japan's disc is as wide as it is
+    // high, at the screen's own scale (CTest runs this once more at scale 2), and the rest of the picture
+    // beside the flag is transparent.
+    void rowFlagsKeepTheirProportions()
+    {
+        fx.resetState();
+        Window1 *w = fx.open();
+        ARListBox *list = w->LBRegionen;
+        int row = -1;
+        for (int r = 0; r < list->rowCount() && row < 0; ++r)
+            if (list->cellTextAt(r, 1) == QLatin1String("Japan"))
+                row = r;
+        QVERIFY(row > 0);
+        list->scrollTo(list->model()->index(row, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(!list->rowImageAt(row).isNull(), 60000);
+
+        const QPixmap picture = list->rowImageAt(row);
+        const qreal dpr = list->devicePixelRatioF();
+        QCOMPARE(picture.devicePixelRatio(), dpr);
+        QCOMPARE(picture.deviceIndependentSize(), QSizeF(27, 16));
+        const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.size(), QSize(qRound(27 * dpr), qRound(16 * dpr)));
+
+        // The flag: the columns that hold anything, every pixel of them opaque, every other one clear.
+        int left = image.width(), right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 0) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        QVERIFY(right >= left);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = left; x <= right; ++x)
+                QCOMPARE(qAlpha(image.pixel(x, y)), 255);
+        const int flagWidth = right - left + 1;
+        QVERIFY2(std::abs(flagWidth - image.height() * 4.0 / 3.0) <= 1.0, qPrintable(QString::number(flagWidth)));
+        QVERIFY(std::abs(left - (image.width() - 1 - right)) <= 1);
+
+        // The red disc: its extent along each axis from the spread of its red (four times it for a disc).
+        double sum = 0, sumX = 0, sumY = 0, sumXX = 0, sumYY = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                const double red = std::max(0, qRed(p) - qGreen(p)) / 255.0 * qAlpha(p) / 255.0;
+                sum += red;
+                sumX += red * x;
+                sumY += red * y;
+                sumXX += red * x * x;
+                sumYY += red * y * y;
+            }
+        QVERIFY(sum > 0);
+        const double discWidth = 4 * std::sqrt(sumXX / sum - (sumX / sum) * (sumX / sum));
+        const double discHeight = 4 * std::sqrt(sumYY / sum - (sumY / sum) * (sumY / sum));
+        QVERIFY2(std::abs(discWidth / discHeight - 1) < 0.08,
+                 qPrintable(QStringLiteral("disc %1 x %2 pixels").arg(discWidth).arg(discHeight)));
+    }
+
     void everyTextReadable_data() { testsupport::addLookRows(); }
 
     void everyTextReadable()

@@ -1,6 +1,8 @@
-// Renders each SVG given on the command line into <out-dir>/<base name>.png of a fixed pixel size,
-// stretched to fill it the way the program draws a flag into a list row. Build-time tool.
-// Usage: flagthumbs <width>x<height> <out-dir> <drawing.svg>...
+// Renders each SVG given on the command line into <out-dir>/<base name>.png, the given number of pixels
+// high and as wide as the drawing's own proportions make it, drawn as the program draws it. Build-time tool.
+// Usage: flagthumbs <height> <out-dir> <drawing.svg>...
+
+#include "flags/svgdrawing.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,14 +18,13 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 4) {
-        std::fprintf(stderr, "usage: flagthumbs <width>x<height> <out-dir> <drawing.svg>...\n");
+        std::fprintf(stderr, "usage: flagthumbs <height> <out-dir> <drawing.svg>...\n");
         return 2;
     }
-    const QStringList dims = args.at(1).split(QLatin1Char('x'));
-    bool okW = false, okH = false;
-    const QSize size = dims.size() == 2 ? QSize(dims.at(0).toInt(&okW), dims.at(1).toInt(&okH)) : QSize();
-    if (!okW || !okH || size.isEmpty() || size.width() > 1024 || size.height() > 1024) {
-        std::fprintf(stderr, "flagthumbs: bad size \"%s\"\n", qPrintable(args.at(1)));
+    bool ok = false;
+    const int height = args.at(1).toInt(&ok);
+    if (!ok || height <= 0 || height > 1024) {
+        std::fprintf(stderr, "flagthumbs: bad height \"%s\"\n", qPrintable(args.at(1)));
         return 2;
     }
     const QDir out(args.at(2));
@@ -34,10 +35,12 @@ int main(int argc, char **argv)
     for (qsizetype i = 3; i < args.size(); ++i) {
         const QString &svg = args.at(i);
         QSvgRenderer renderer(svg);
-        if (!renderer.isValid()) {
+        const QSize own = renderer.defaultSize();
+        if (!renderer.isValid() || own.isEmpty()) {
             std::fprintf(stderr, "flagthumbs: cannot read %s\n", qPrintable(svg));
             return 1;
         }
+        const QSize size(qBound(1, qRound(qreal(own.width()) * height / own.height()), 4 * height), height);
         // Same painter set-up as the program's own SVG renders, so the downscaled thumbnail matches them.
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -45,7 +48,7 @@ int main(int argc, char **argv)
             QPainter p(&image);
             p.setRenderHint(QPainter::Antialiasing);
             p.setRenderHint(QPainter::SmoothPixmapTransform);
-            renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(size)));
+            flags::renderSvg(renderer, p, QRectF(QPointF(0, 0), QSizeF(size)));
         }
         const QString png = out.filePath(QFileInfo(svg).completeBaseName() + QStringLiteral(".png"));
         if (!image.save(png, "PNG")) {

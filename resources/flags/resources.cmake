@@ -41,12 +41,14 @@ endif()
 qt_add_resources(parlomat "parlomat_flags" PREFIX "/flags" BASE ${CMAKE_BINARY_DIR}/resources/flags
     FILES ${_flag_files})
 
-# Small rasters of every flag as ":/flags/thumbs/<name>.png": list rows draw flags at 27×16 points, and
-# decoding a thumbnail there is far cheaper than parsing the full drawing. 4× the row size covers the usual
-# device pixel ratios; larger requests still render the drawing.
-set(PARLOMAT_FLAG_THUMBNAIL_SIZE 108x64)
+# Small rasters of every flag as ":/flags/thumbs/<name>.png": list rows draw flags 16 points high (21 wide
+# for a 4:3 flag, in a 27 × 16 row picture), and decoding a thumbnail there is far cheaper than parsing the
+# full drawing. 4× the row height covers the usual device pixel ratios; larger requests still render the
+# drawing.
+set(PARLOMAT_FLAG_THUMBNAIL_HEIGHT 64)
 add_executable(parlomat_flagthumbs ${CMAKE_SOURCE_DIR}/tools/flagthumbs.cpp)
 target_compile_options(parlomat_flagthumbs PRIVATE -Wall -Wextra)
+target_include_directories(parlomat_flagthumbs PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(parlomat_flagthumbs PRIVATE Qt6::Gui Qt6::Svg)
 set(_thumbs_dir ${CMAKE_BINARY_DIR}/resources/flags/thumbs)
 set(_thumb_files "")
@@ -60,7 +62,7 @@ endforeach()
 add_custom_command(
     OUTPUT ${_thumb_files}
     COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
-        $<TARGET_FILE:parlomat_flagthumbs> ${PARLOMAT_FLAG_THUMBNAIL_SIZE} ${_thumbs_dir} ${_flag_files}
+        $<TARGET_FILE:parlomat_flagthumbs> ${PARLOMAT_FLAG_THUMBNAIL_HEIGHT} ${_thumbs_dir} ${_flag_files}
     DEPENDS parlomat_flagthumbs ${_flag_files} ${CMAKE_CURRENT_LIST_FILE}
     COMMENT "Rendering flag thumbnails"
     VERBATIM)

@@ -1,5 +1,7 @@
 #include "flags/picture.h"
 
+#include "flags/svgdrawing.h"
+
 #include <QApplication>
 #include <QImageReader>
 #include <QIconEngine>
@@ -65,7 +67,7 @@ public:
             if (renderer().isValid()) {
                 painter.save();
                 painter.setClipRect(target, Qt::IntersectClip); // drawings may reach past their frame
-                renderer().render(&painter, target);
+                flags::renderSvg(renderer(), painter, target);
                 painter.restore();
             }
             return;
@@ -83,7 +85,7 @@ protected:
             QPainter p(&image);
             p.setRenderHint(QPainter::Antialiasing);
             p.setRenderHint(QPainter::SmoothPixmapTransform);
-            renderer().render(&p, QRectF(QPointF(0, 0), QSizeF(pixels)));
+            flags::renderSvg(renderer(), p, QRectF(QPointF(0, 0), QSizeF(pixels)));
         }
         return image;
     }
@@ -236,6 +238,7 @@ struct PictureData::Cache
     {
         QSize points;
         qreal dpr;
+        bool fitted;
         QPixmap pixmap;
     };
     std::deque<Entry> entries;
@@ -260,6 +263,16 @@ void PictureData::paint(QPainter &painter, const QRectF &target) const
 
 QPixmap PictureData::pixmap(QSize points, qreal dpr) const
 {
+    return cachedPixmap(points, dpr, false);
+}
+
+QPixmap PictureData::fittedPixmap(QSize box, qreal dpr) const
+{
+    return cachedPixmap(box, dpr, true);
+}
+
+QPixmap PictureData::cachedPixmap(QSize points, qreal dpr, bool fitted) const
+{
     if (!(dpr > 0) || !std::isfinite(dpr))
         dpr = 1.0;
     const QSize pixels = pixelSize(points, dpr);
@@ -268,16 +281,39 @@ QPixmap PictureData::pixmap(QSize points, qreal dpr) const
     if (!cache_)
         cache_ = std::make_unique<Cache>();
     for (const Cache::Entry &e : cache_->entries) {
-        if (e.points == points && qFuzzyCompare(e.dpr, dpr))
+        if (e.points == points && qFuzzyCompare(e.dpr, dpr) && e.fitted == fitted)
             return e.pixmap;
     }
-    QImage image = render(pixels);
+    QImage image = fitted ? renderFitted(pixels) : render(pixels);
     image.setDevicePixelRatio(dpr);
     QPixmap pm = QPixmap::fromImage(std::move(image));
     if (cache_->entries.size() >= kMaxCachedRenders)
         cache_->entries.pop_front();
-    cache_->entries.push_back({points, dpr, pm});
+    cache_->entries.push_back({points, dpr, fitted, pm});
     return pm;
+}
+
+QImage PictureData::renderFitted(QSize pixels) const
+{
+    const QSize natural = size();
+    if (natural.isEmpty())
+        return transparentImage(pixels);
+    // Whole pixels, rounded: a 4:3 flag is 21 pixels wide in 16, 43 in 32.
+    const qreal aspect = qreal(natural.width()) / natural.height();
+    QSize inner = pixels;
+    if (pixels.width() >= pixels.height() * aspect)
+        inner.setWidth(qBound(1, qRound(pixels.height() * aspect), pixels.width()));
+    else
+        inner.setHeight(qBound(1, qRound(pixels.width() / aspect), pixels.height()));
+    if (inner == pixels)
+        return render(pixels);
+    QImage image = transparentImage(pixels);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint((pixels.width() - inner.width()) / 2, (pixels.height() - inner.height()) / 2),
+                      render(inner));
+    painter.end();
+    return image;
 }
 
 QIcon PictureData::icon() const
@@ -335,6 +371,11 @@ QIcon toIcon(const Picture &picture)
 QPixmap toPixmap(const Picture &picture, QSize points, qreal dpr)
 {
     return picture ? picture->pixmap(points, dpr) : QPixmap();
+}
+
+QPixmap toFittedPixmap(const Picture &picture, QSize box, qreal dpr)
+{
+    return picture ? picture->fittedPixmap(box, dpr) : QPixmap();
 }
 
 void paintPicture(QPainter &painter, const Picture &picture, const QRectF &target)

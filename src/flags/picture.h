@@ -26,6 +26,9 @@ public:
     virtual void paint(QPainter &painter, const QRectF &target) const;
     // A transparent-backed copy of points × dpr pixels, tagged with dpr. Cached per (points, dpr).
     QPixmap pixmap(QSize points, qreal dpr = 1.0) const;
+    // A transparent copy of box points × dpr pixels with the picture inside at its own proportions, as
+    // large as fits, centred on whole pixels. Cached like pixmap().
+    QPixmap fittedPixmap(QSize box, qreal dpr = 1.0) const;
     // An icon that renders the picture at whatever size and ratio it is asked for.
     QIcon icon() const;
 
@@ -35,6 +38,9 @@ protected:
     virtual QImage render(QSize pixels) const = 0;
 
 private:
+    QPixmap cachedPixmap(QSize points, qreal dpr, bool fitted) const;
+    QImage renderFitted(QSize pixels) const;
+
     struct Cache;
     mutable std::unique_ptr<Cache> cache_;
 };
@@ -59,4 +65,5 @@ Picture fromIcon(const QIcon &icon, const QList<QSize> &sizes);
 QSize pictureSize(const Picture &picture);
 QIcon toIcon(const Picture &picture);
 QPixmap toPixmap(const Picture &picture, QSize points, qreal dpr = 1.0);
+QPixmap toFittedPixmap(const Picture &picture, QSize box, qreal dpr = 1.0);
 void paintPicture(QPainter &painter, const Picture &picture, const QRectF &target);

@@ -68,7 +68,8 @@ bool ARListBox::paintCellBackground(ui::Graphics &g, int row, int column)
         // A row without a region or without a flag shows no picture.
         QPixmap picture;
         if (const auto *region = std::any_cast<std::shared_ptr<Region>>(&rowTagAt(row)); region && *region)
-            picture = toPixmap((*region)->Flagge, QSize(kRowPictureWidth, kRowPictureHeight), devicePixelRatioF());
+            picture = toFittedPixmap((*region)->Flagge, QSize(kRowPictureWidth, kRowPictureHeight),
+                                     devicePixelRatioF());
         setRowImageAt(row, picture);
     }
     return false;

@@ -6,8 +6,8 @@
 #include <QHash>
 
 // The region list's list box: alternating row backgrounds from Module1's row colours, the selected row
-// in orange instead of the platform highlight, each row's flag scaled to 27 × 16 when its row is
-// painted, and column widths fitted to the widest texts.
+// in orange instead of the platform highlight, each row's flag fitted into 27 × 16 at its own proportions
+// when its row is painted, and column widths fitted to the widest texts.
 class ARListBox : public ui::ListBox
 {
     Q_OBJECT

@@ -68,9 +68,9 @@ void Window1::FillRegionValues(const QString &searchText)
         LBRegionen->addRow({QString(), ModuleLanguage::langSystemLocale()});
         const int row = LBRegionen->lastAddedRowIndex();
         // Without its picture the row still stands, just without a flag.
-        LBRegionen->setRowImageAt(row, toPixmap(system->Flagge,
-                                                QSize(ARListBox::kRowPictureWidth, ARListBox::kRowPictureHeight),
-                                                LBRegionen->devicePixelRatioF()));
+        LBRegionen->setRowImageAt(row, toFittedPixmap(system->Flagge,
+                                                      QSize(ARListBox::kRowPictureWidth, ARListBox::kRowPictureHeight),
+                                                      LBRegionen->devicePixelRatioF()));
         LBRegionen->setRowTagAt(row, std::move(system));
     }
 
