@@ -311,22 +311,6 @@ private slots:
         const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(image.size(), QSize(qRound(27 * dpr), qRound(16 * dpr)));
 
-        // The flag: the columns that hold anything, every pixel of them opaque, every other one clear.
-        int left = image.width(), right = -1;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (qAlpha(image.pixel(x, y)) > 0) {
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                }
-        QVERIFY(right >= left);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = left; x <= right; ++x)
-                QCOMPARE(qAlpha(image.pixel(x, y)), 255);
-        const int flagWidth = right - left + 1;
-        QVERIFY2(std::abs(flagWidth - image.height() * 4.0 / 3.0) <= 1.0, qPrintable(QString::number(flagWidth)));
-        QVERIFY(std::abs(left - (image.width() - 1 - right)) <= 1);
-
         // The red disc: its extent along each axis from the spread of its red (four times it for a disc).
         double sum = 0, sumX = 0, sumY = 0, sumXX = 0, sumYY = 0;
         for (int y = 0; y < image.height(); ++y)
@@ -344,6 +328,22 @@ private slots:
         const double discHeight = 4 * std::sqrt(sumYY / sum - (sumY / sum) * (sumY / sum));
         QVERIFY2(std::abs(discWidth / discHeight - 1) < 0.08,
                  qPrintable(QStringLiteral("disc %1 x %2 pixels").arg(discWidth).arg(discHeight)));
+
+        // The flag: the columns that hold anything, every pixel of them opaque, every other one clear.
+        int left = image.width(), right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 0) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        QVERIFY(right >= left);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = left; x <= right; ++x)
+                QCOMPARE(qAlpha(image.pixel(x, y)), 255);
+        const int flagWidth = right - left + 1;
+        QVERIFY2(std::abs(flagWidth - image.height() * 4.0 / 3.0) <= 1.0, qPrintable(QString::number(flagWidth)));
+        QVERIFY(std::abs(left - (image.width() - 1 - right)) <= 1);
     }
 
     void everyTextReadable_data() { testsupport::addLookRows(); }
