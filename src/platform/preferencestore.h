@@ -32,11 +32,11 @@ public:
 };
 
 // The real store: one JSON object in a file (a platform::StoredFile); every set (setValues: all its
-// values at once) rewrites the file whole. A file that is there but cannot be read or understood (no permission, far too large, not JSON,
-// not an object, a value of another type than asked for) reads as far as it can, and before the first
-// write over it, it is kept aside whole. What is no regular file, or is another user's, is never
-// replaced: every set then fails. A set whose file would be larger than the reader takes fails and
-// changes nothing.
+// values at once) rewrites the file whole. A file that is there but cannot be read or understood (no
+// permission, far too large, not JSON, not an object, a value of another type than asked for) reads as
+// far as it can, and before the first write over it, it is kept aside whole. What is no regular file,
+// or is another user's, is never replaced: every set then fails. A set whose file would be larger than
+// the reader takes fails and changes nothing.
 class JsonPreferenceStore : public PreferenceStore
 {
 public:
