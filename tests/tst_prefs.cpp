@@ -199,6 +199,10 @@ private slots:
         QTest::newRow("a letter cut short by another") << QByteArray("/\xe2\x82" "A\xc3\xa9") << false;
         QTest::newRow("a stray second byte") << QByteArray("/\x80\xbf") << false;
         QTest::newRow("an overlong slash") << QByteArray("/a\xc0\xaf" "b") << false;
+        QTest::newRow("an overlong slash of three bytes") << QByteArray("/a\xe0\x80\xaf" "b") << false;
+        QTest::newRow("an overlong slash of four bytes") << QByteArray("/a\xf0\x80\x80\xaf" "b") << false;
+        QTest::newRow("an overlong letter of three bytes") << QByteArray("/a\xe0\x9f\xbf") << false;
+        QTest::newRow("an overlong letter of four bytes") << QByteArray("/a\xf0\x8f\xbf\xbf") << false;
         QTest::newRow("an encoded surrogate") << QByteArray("/\xed\xa0\x80\xed\xb2\x80") << false;
         QTest::newRow("past U+10FFFF") << QByteArray("/\xf4\x90\x80\x80\xff") << false;
     }
@@ -208,6 +212,8 @@ private slots:
         QFETCH(bool, text);
         const QString asText = platform::pathText(name);
         QCOMPARE(platform::pathBytes(asText), name);
+        // No byte that is no text becomes a folder's separator.
+        QCOMPARE(asText.count(QLatin1Char('/')), name.count('/'));
         QCOMPARE(platform::isExactText(asText), text);
         if (text)
             QCOMPARE(asText, QFile::decodeName(name));
@@ -304,6 +310,42 @@ private slots:
         const QJsonObject stored = QJsonDocument::fromJson(readFile()).object();
         QVERIFY(stored.value(QLatin1String("RecentSearches")).isString());
         QVERIFY(stored.value(QLatin1String("MaximumRecentSearchItems")).isDouble());
+    }
+
+    // The search terms and how many are kept are stored as one change: one new file reaches the disk
+    // and is renamed over the old one, once.
+    void theSearchTermsAreStoredInOneSave_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // null: no file yet
+        QTest::newRow("no file yet") << QByteArray();
+        QTest::newRow("over an earlier save") << QByteArray(R"({"RecentSearches":"old","MaximumRecentSearchItems":3})");
+    }
+    void theSearchTermsAreStoredInOneSave()
+    {
+        QFETCH(QByteArray, before);
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("conf"))));
+        if (!before.isNull())
+            writeFile(before);
+        const QByteArray folder = QFile::encodeName(QFileInfo(dir.filePath(QStringLiteral("conf"))).canonicalFilePath());
+        Module1::RecentSearches = QStringLiteral("Neu,Aust");
+        Module1::MaximumRecentSearchItems = 7;
+        std::vector<QByteArray> log;
+        {
+            JsonPreferenceStore store(file());
+            platform::ScopedFake<platform::PreferenceStore> fake(store);
+            diskLog = &log;
+            Module1::PrefsWrite();
+            diskLog = nullptr;
+        }
+        const auto count = [&log](const QByteArray &prefix) {
+            return std::count_if(log.cbegin(), log.cend(), [&](const QByteArray &entry) { return entry.startsWith(prefix); });
+        };
+        QCOMPARE(count("rename " + folder + "/preferences.json"), 1);
+        QCOMPARE(count("fsync " + folder + "/.preferences.json.parlomat-"), 1);
+        QCOMPARE(count("rename "), 1);
+        const QJsonObject stored = QJsonDocument::fromJson(readFile()).object();
+        QCOMPARE(stored.value(QLatin1String("RecentSearches")).toString(), QStringLiteral("Neu,Aust"));
+        QCOMPARE(stored.value(QLatin1String("MaximumRecentSearchItems")).toInteger(), 7);
     }
 
     void storedValuesAreTakenOnlyWithTheirType_data()

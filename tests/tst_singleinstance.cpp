@@ -2766,6 +2766,66 @@ private slots:
         QCOMPARE(hanging.exitStatus(), QProcess::CrashExit);
         QCOMPARE(hanging.exitCode(), SIGTERM);
     }
+
+    // An end with no search since the start, the window where it was, leaves the stored preferences
+    // alone: not saved again (the same bytes in the same file, unchanged since), by Quit, a signal or
+    // the main window's close alike.
+    void anEndWithoutASearchLeavesThePreferencesAlone_data()
+    {
+        QTest::addColumn<QByteArray>("told"); // what the user does; empty: the signal ends it
+        QTest::addColumn<int>("number");
+        QTest::newRow("Quit") << QByteArray("quit") << 0;
+        QTest::newRow("the main window closed") << QByteArray("close") << 0;
+        QTest::newRow("SIGTERM") << QByteArray() << int(SIGTERM);
+    }
+    void anEndWithoutASearchLeavesThePreferencesAlone()
+    {
+        QFETCH(QByteArray, told);
+        QFETCH(int, number);
+        Home home;
+        QVERIFY(home.isValid());
+        QVERIFY(QDir().mkpath(home.configFolder()));
+        const QString path = home.configFolder() + QStringLiteral("/preferences.json");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(R"({"RecentSearches":"Neu,Aust","MaximumRecentSearchItems":20})") > 0);
+        }
+        // A first run keeps the window's frame.
+        {
+            Program first(home.environment(QStringLiteral("run-a")), {QStringLiteral("--told")});
+            QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
+            first.tell("quit");
+            QCOMPARE(first.finish(), 0);
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray stored = file.readAll();
+        file.close();
+        QVERIFY2(stored.contains("Neu,Aust") && stored.contains("Frame"), stored.constData());
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+
+        ChildSetup setup;
+        setup.keepErrors = true;
+        Program running(home.environment(QStringLiteral("run-a")), {QStringLiteral("--told")}, setup);
+        QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
+        running.tell("ready");
+        QVERIFY(running.waitForLine("ready"));
+        if (told.isEmpty())
+            running.signal(number);
+        else
+            running.tell(told);
+        QVERIFY(running.ended(30000));
+        QCOMPARE(running.endingSignal(), number);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), stored);
+        struct stat after {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
 };
 
 // --- child modes: other starts of the program, each a process of its own ---

@@ -7,23 +7,31 @@
 // The program runs in a child of this test (its own executable with --run), started by a shell that
 // sets the variables as bytes.
 #include "app/startup.h"
+#include "mainwindow/chosenapp.h"
 #include "mainwindow/window1.h"
 #include "support/childprocess.h"
 #include "support/filetree.h"
 #include "support/ordinaryuser.h"
+#include "support/realkeys.h"
 #include "support/waitfor.h"
 #include "ui/menus.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <ftw.h>
@@ -111,17 +119,207 @@ void drive()
         fail(QStringLiteral("the Add Application dialog was not seen"));
 }
 
-void scheduleDriver()
+// How long a step in the dialog may take before the test counts it as hanging.
+constexpr int kPatience = 60000;
+
+// The view the dialog shows its folder in: the list or the details.
+QAbstractItemView *folderView(QFileDialog *dialog)
 {
-    QTimer::singleShot(0, [] {
-        drive();
+    return dialog->findChild<QAbstractItemView *>(
+        dialog->viewMode() == QFileDialog::Detail ? QStringLiteral("treeView") : QStringLiteral("listView"));
+}
+
+QModelIndex entryNamed(QAbstractItemView *view, const QString &name)
+{
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row)
+        if (const QModelIndex index = view->model()->index(row, 0, root); index.data().toString() == name)
+            return index;
+    return {};
+}
+
+// Whether a name in the view is open for editing.
+bool editing(QAbstractItemView *view)
+{
+    const QList<QLineEdit *> editors = view->viewport()->findChildren<QLineEdit *>();
+    return std::any_of(editors.cbegin(), editors.cend(), [](const QLineEdit *editor) { return editor->isVisible(); });
+}
+
+// Types key on the X server's keyboard with entry current in the view, then Home: once the view's
+// first entry is current, the key before it has been handled.
+bool typeOn(QAbstractItemView *view, const QString &entry, const char *key)
+{
+    view->setCurrentIndex(entryNamed(view, entry));
+    if (view->currentIndex().row() <= 0 || !testsupport::typeRealKey(key) || !testsupport::typeRealKey("Home"))
+        return false;
+    return waitFor([view] { return view->currentIndex().row() == 0; }, kPatience);
+}
+
+// In the Add Application dialog, whose folder holds "Folder", "notes.txt" and "Some.app": what would
+// make, rename or delete something there is tried as the user would, then the application is picked.
+void tryToChangeThenPick(QFileDialog *dialog, QFileDialog::ViewMode mode)
+{
+    dialog->setViewMode(mode);
+    QAbstractItemView *view = folderView(dialog);
+    // Folders first, as the dialog sorts them: notes.txt is not the first entry.
+    if (!view || !waitFor([&] {
+            return view->model()->rowCount(view->rootIndex()) == 3
+                && entryNamed(view, QStringLiteral("notes.txt")).row() == 2;
+        }, kPatience)) {
+        fail(QStringLiteral("the dialog did not show the folder"));
+        return;
+    }
+    dialog->activateWindow();
+    if (!QTest::qWaitForWindowActive(dialog, kPatience))
+        fail(QStringLiteral("the dialog did not become active"));
+    view->setFocus();
+    if (!waitFor([view] { return view->hasFocus(); }, kPatience))
+        fail(QStringLiteral("the folder's view did not take the focus"));
+
+    // A question whether to delete is answered yes, as a hasty user would.
+    QStringList asked;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            asked << box->text();
+            if (QAbstractButton *yes = box->button(QMessageBox::Yes))
+                yes->click();
+        }
+    });
+    answer.start(20);
+
+    if (!typeOn(view, QStringLiteral("notes.txt"), "Delete"))
+        fail(QStringLiteral("the Delete key on notes.txt: the view did not go on"));
+    if (!typeOn(view, QStringLiteral("notes.txt"), "F2"))
+        fail(QStringLiteral("F2 on notes.txt: the view did not go on"));
+    if (editing(view)) {
+        fail(QStringLiteral("F2 opened the name for editing"));
+        testsupport::typeRealKey("Escape");
+    }
+
+    // The context menu, by the keyboard's menu key: the entries that change something are not there or
+    // cannot be chosen. One that can is chosen.
+    QStringList offered;
+    bool menuSeen = false;
+    QTimer inspect;
+    QObject::connect(&inspect, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || menuSeen)
+            return;
+        menuSeen = true;
+        QAction *change = nullptr;
+        for (QAction *action : menu->actions()) {
+            const QString text = action->text().remove(QLatin1Char('&'));
+            if (action->isVisible() && action->isEnabled()
+                && (text == QLatin1String("New Folder") || text == QLatin1String("Rename") || text == QLatin1String("Delete"))) {
+                offered << text;
+                change = change ? change : action;
+            }
+        }
+        if (change) {
+            menu->setActiveAction(change);
+            testsupport::typeRealKey("Return");
+        } else {
+            testsupport::typeRealKey("Escape");
+        }
+    });
+    inspect.start(20);
+    view->setCurrentIndex(entryNamed(view, QStringLiteral("notes.txt")));
+    if (!testsupport::typeRealKey("Menu") || !waitFor([&] { return menuSeen && !QApplication::activePopupWidget(); }, kPatience))
+        fail(QStringLiteral("the menu key opened no context menu"));
+    inspect.stop();
+    if (!offered.isEmpty())
+        fail(QStringLiteral("the context menu offers ") + offered.join(QStringLiteral(", ")));
+    if (editing(view))
+        testsupport::typeRealKey("Escape");
+
+    // The toolbar's New Folder button: hidden or disabled, so a click makes nothing.
+    auto *newFolder = dialog->findChild<QToolButton *>(QStringLiteral("newFolderButton"));
+    if (!newFolder) {
+        fail(QStringLiteral("no New Folder button found"));
+    } else if (newFolder->isVisible() && newFolder->isEnabled()) {
+        fail(QStringLiteral("the New Folder button can be pressed"));
+        QTest::mouseClick(newFolder, Qt::LeftButton);
+        if (editing(view))
+            testsupport::typeRealKey("Escape");
+    }
+    answer.stop();
+    if (!asked.isEmpty())
+        fail(QStringLiteral("the dialog asked: ") + asked.join(QStringLiteral(" / ")));
+
+    // Picking still works: Return on the application takes it.
+    view->setFocus();
+    view->setCurrentIndex(entryNamed(view, QStringLiteral("Some.app")));
+    if (!testsupport::typeRealKey("Return") || !waitFor([dialog] { return !dialog->isVisible(); }, kPatience))
+        fail(QStringLiteral("Return on Some.app did not pick it"));
+}
+
+// Opens the Add Application dialog as the File menu does, with the folder's view in mode, and picks.
+void pickOnly(QFileDialog::ViewMode mode)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        fail(QStringLiteral("runs on %1, not xcb").arg(QGuiApplication::platformName()));
+    Window1 *window = nullptr;
+    if (!waitFor([&] { return (window = ui::existingInstance<Window1>()) && window->isVisible(); }, kPatience)) {
+        fail(QStringLiteral("the main window did not open"));
+        return;
+    }
+    if (!QTest::qWaitForWindowExposed(window, kPatience))
+        fail(QStringLiteral("the main window was not exposed"));
+    ui::MenuHandlers::setFrontmostWindowForTest(window);
+    // The dialog is modal: what is tried in it runs from a timer while its own loop runs.
+    bool seen = false;
+    QTimer tryer;
+    tryer.setSingleShot(true);
+    QObject::connect(&tryer, &QTimer::timeout, [&] {
+        QFileDialog *dialog = nullptr;
+        if (!waitFor([&] {
+                dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                return dialog && dialog->isVisible();
+            }, kPatience)) {
+            return;
+        }
+        seen = true;
+        if (!QTest::qWaitForWindowExposed(dialog, kPatience))
+            fail(QStringLiteral("the dialog was not exposed"));
+        tryToChangeThenPick(dialog, mode);
+    });
+    tryer.start(0);
+    // Whatever happens, the dialog does not stay up.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    guard.start(4 * kPatience);
+    if (!ui::MenuHandlers::dispatch(QStringLiteral("MnuAddApp")))
+        fail(QStringLiteral("MnuAddApp was not handled"));
+    if (!seen)
+        fail(QStringLiteral("the Add Application dialog was not seen"));
+    const QString picked = QDir::home().filePath(QStringLiteral("Applications/Some.app"));
+    if (Module1::DropedApp != picked)
+        fail(QStringLiteral("the application taken is \"%1\", not \"%2\"").arg(Module1::DropedApp, picked));
+}
+
+void scheduleDriver(const std::function<void()> &driver)
+{
+    QTimer::singleShot(0, [driver] {
+        driver();
         QCoreApplication::exit(failures.isEmpty() ? 0 : 1);
     });
 }
 
-int runProgram(char *program)
+// mode: --run (every window opened and closed), --pick-list or --pick-details (the Add Application
+// dialog tried and used with that view).
+int runProgram(char *program, const QByteArray &mode)
 {
-    qAddPreRoutine(scheduleDriver);
+    static std::function<void()> driver;
+    if (mode == "--run")
+        driver = drive;
+    else
+        driver = [mode] { pickOnly(mode == "--pick-details" ? QFileDialog::Detail : QFileDialog::List); };
+    qAddPreRoutine([] { scheduleDriver(driver); });
     char *args[] = {program, nullptr};
     int count = 1;
     return startup::run(count, args);
@@ -149,15 +347,16 @@ QString shellSetting(const QList<std::pair<QByteArray, QByteArray>> &variables)
 
 // Runs the program with the variables over this test's environment (which names the X server); its
 // exit status, or -1 when it did not end in time.
-int runWith(const QList<std::pair<QByteArray, QByteArray>> &variables, QByteArray *errors)
+int runWith(const QList<std::pair<QByteArray, QByteArray>> &variables, QByteArray *errors,
+            const QString &mode = QStringLiteral("--run"), int limitMs = 90000)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     testsupport::endWithThisTest(process);
     process.start(QStringLiteral("/bin/sh"),
-                  {QStringLiteral("-c"), shellSetting(variables) + QStringLiteral("exec \"$0\" --run"),
+                  {QStringLiteral("-c"), shellSetting(variables) + QStringLiteral("exec \"$0\" ") + mode,
                    QCoreApplication::applicationFilePath()});
-    if (!process.waitForFinished(90000)) {
+    if (!process.waitForFinished(limitMs)) {
         process.kill();
         process.waitForFinished();
         return -1;
@@ -343,12 +542,46 @@ private slots:
                  0);
         QVERIFY2(!QFileInfo::exists(home + QStringLiteral("/.config/QtProject.conf")), errors.constData());
     }
+
+    // The Add Application dialog only picks an application that is there: nothing in it makes a
+    // folder, renames or deletes, not the New Folder button, the context menu, the Delete key or F2, in
+    // either view. Tried as root with another user's home (sudo -E), where each would be root's doing
+    // in that user's files; the home stays as it was and the application is taken.
+    void theAddApplicationDialogOnlyPicks_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("list") << QStringLiteral("--pick-list");
+        QTest::newRow("details") << QStringLiteral("--pick-details");
+    }
+    void theAddApplicationDialogOnlyPicks()
+    {
+        QFETCH(QString, mode);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString home = dir.filePath(QStringLiteral("home"));
+        QVERIFY(testsupport::makeTree(home,
+                                      {QStringLiteral("Applications/Folder"),
+                                       QStringLiteral("Applications/Some.app/Contents/Resources/de.lproj")},
+                                      {QStringLiteral("Applications/notes.txt")}));
+        if (::geteuid() == 0)
+            QVERIFY(testsupport::handOverToOrdinaryUser(home));
+        const QStringList before = testsupport::treeOf(home);
+        QByteArray errors;
+        const int status = runWith({{"HOME", QFile::encodeName(home)},
+                                    {"XDG_CONFIG_HOME", {}},
+                                    {"XDG_DATA_HOME", {}},
+                                    {"XDG_CACHE_HOME", {}},
+                                    {"XDG_RUNTIME_DIR", {}}},
+                                   &errors, mode, 280000);
+        QVERIFY2(status == 0, errors.constData());
+        QCOMPARE(testsupport::treeOf(home), before);
+    }
 };
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && qstrcmp(argv[1], "--run") == 0)
-        return runProgram(argv[0]);
+    if (argc > 1 && (qstrcmp(argv[1], "--run") == 0 || qstrncmp(argv[1], "--pick-", 7) == 0))
+        return runProgram(argv[0], argv[1]);
     QCoreApplication application(argc, argv);
     TestUserFolders test;
     return QTest::qExec(&test, argc, argv);

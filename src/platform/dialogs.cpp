@@ -144,6 +144,9 @@ std::optional<QString> SystemDialogs::openItem(const QString &title, const QStri
         start = QFileInfo(start).path();
     ItemDialog dialog(nullptr, title, start);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // It only picks what is there, as an open panel does: no new folder, no renaming, no deleting
+    // (run as root with another user's home, those would be root's doing in that user's files).
+    dialog.setOption(QFileDialog::ReadOnly);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setWindowModality(Qt::ApplicationModal);
     if (dialog.exec() != QDialog::Accepted)

@@ -46,7 +46,8 @@ qreal primaryLeft()
 }
 
 // Keeps one window's frame under its autosave name: saved a moment after it moves or resizes (a drag
-// moves it at every pointer step) and at once when it hides or closes.
+// moves it at every pointer step) and at once when it hides or closes, each time only when it is not
+// the frame kept already.
 class FrameKeeper : public QObject
 {
 public:
@@ -102,8 +103,11 @@ private:
         const QRect r = pending_;
         pending_ = QRect();
         try {
-            preferences().setText(QtNativeWindows::preferenceKey(name_),
-                                  QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()));
+            const QString key = QtNativeWindows::preferenceKey(name_);
+            const QString frame = QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+            // Saved when it changed: a window that closes where it was kept writes nothing.
+            if (preferences().text(key) != frame)
+                preferences().setText(key, frame);
         } catch (const std::exception &e) {
             qWarning("cannot keep the window frame: %s", e.what());
         }

@@ -52,27 +52,25 @@ QJsonValue JsonPreferenceStore::lookup(const QString &key)
     return values_.value(key);
 }
 
-void JsonPreferenceStore::set(const QString &key, const QJsonValue &value)
+void JsonPreferenceStore::set(const QList<std::pair<QString, QJsonValue>> &values)
 {
     load();
-    const QJsonValue before = values_.value(key);
-    values_.insert(key, value);
+    const QJsonObject before = values_;
+    for (const auto &[key, value] : values)
+        values_.insert(key, value);
     QByteArray text = QJsonDocument(values_).toJson(QJsonDocument::Indented);
     // Never more than the next start reads back: the compact form, or no save at all.
     if (text.size() > kMaxFileSize)
         text = QJsonDocument(values_).toJson(QJsonDocument::Compact);
     if (text.size() > kMaxFileSize) {
-        if (before.isUndefined())
-            values_.remove(key);
-        else
-            values_.insert(key, before);
+        values_ = before;
         throw Error("preferences would grow past " + std::to_string(kMaxFileSize) + " bytes; not saved");
     }
     // No configuration folder: the values hold for this run only (the user was told once why).
     if (file_.path().isEmpty())
         return;
     QString error;
-    // The value stays for this run; a refusal already said on standard error is not said at every change.
+    // The values stay for this run; a refusal already said on standard error is not said at every change.
     if (!file_.write(text, &error) && !error.isEmpty())
         throw Error("cannot write preferences: " + error.toStdString());
 }
@@ -117,12 +115,30 @@ std::optional<qint64> JsonPreferenceStore::integer(const QString &key)
 
 void JsonPreferenceStore::setText(const QString &key, const QString &value)
 {
-    set(key, value);
+    set({{key, value}});
 }
 
 void JsonPreferenceStore::setInteger(const QString &key, qint64 value)
 {
-    set(key, QJsonValue(value));
+    set({{key, QJsonValue(value)}});
+}
+
+void JsonPreferenceStore::setValues(const QList<std::pair<QString, Value>> &values)
+{
+    QList<std::pair<QString, QJsonValue>> json;
+    for (const auto &[key, value] : values)
+        json.append({key, std::visit([](const auto &v) { return QJsonValue(v); }, value)});
+    set(json);
+}
+
+void PreferenceStore::setValues(const QList<std::pair<QString, Value>> &values)
+{
+    for (const auto &[key, value] : values) {
+        if (const auto *text = std::get_if<QString>(&value))
+            setText(key, *text);
+        else
+            setInteger(key, std::get<qint64>(value));
+    }
 }
 
 } // namespace platform

@@ -4,8 +4,11 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
+#include <variant>
 
 namespace platform {
 
@@ -20,14 +23,20 @@ public:
     // Throw platform::Error when the value cannot be kept.
     virtual void setText(const QString &key, const QString &value) = 0;
     virtual void setInteger(const QString &key, qint64 value) = 0;
+
+    // A text or an integer.
+    using Value = std::variant<QString, qint64>;
+    // Sets several values as one change: the real store saves them all in one write. Throws as the
+    // single sets do. (Here: one set after the other.)
+    virtual void setValues(const QList<std::pair<QString, Value>> &values);
 };
 
-// The real store: one JSON object in a file (a platform::StoredFile); every set rewrites the file
-// whole. A file that is there but cannot be read or understood (no permission, far too large, not JSON,
-// not an object, a value of another type than asked for) reads as far as it can, and before the first
-// write over it, it is kept aside whole. What is no regular file, or is another user's, is never
-// replaced: every set then fails. A set whose file would be larger than the reader takes fails and
-// changes nothing.
+// The real store: one JSON object in a file (a platform::StoredFile); every set (setValues: all its
+// values at once) rewrites the file whole. A file that is there but cannot be read or understood (no
+// permission, far too large, not JSON, not an object, a value of another type than asked for) reads as
+// far as it can, and before the first write over it, it is kept aside whole. What is no regular file,
+// or is another user's, is never replaced: every set then fails. A set whose file would be larger than
+// the reader takes fails and changes nothing.
 class JsonPreferenceStore : public PreferenceStore
 {
 public:
@@ -39,6 +48,7 @@ public:
     std::optional<qint64> integer(const QString &key) override;
     void setText(const QString &key, const QString &value) override;
     void setInteger(const QString &key, qint64 value) override;
+    void setValues(const QList<std::pair<QString, Value>> &values) override;
 
     QString filePath() const { return file_.path(); }
     // The program's own file under the user's configuration folder; empty when there is none (the
@@ -49,7 +59,7 @@ private:
     void load();
     // The value of key, noting a stored value of another kind as not understood.
     QJsonValue lookup(const QString &key);
-    void set(const QString &key, const QJsonValue &value);
+    void set(const QList<std::pair<QString, QJsonValue>> &values);
     // A stored value of another kind than asked for: forgotten, and the file that holds it goes aside.
     void dropNotUnderstood(const QString &key, const QJsonValue &value);
 

@@ -12,9 +12,9 @@ const QString kMaximumRecentSearchItems = QStringLiteral("MaximumRecentSearchIte
 
 void PrefsWrite()
 {
-    auto &store = platform::preferences();
-    store.setText(kRecentSearches, RecentSearches);
-    store.setInteger(kMaximumRecentSearchItems, MaximumRecentSearchItems);
+    // Both in one save of the file.
+    platform::preferences().setValues(
+        {{kRecentSearches, RecentSearches}, {kMaximumRecentSearchItems, MaximumRecentSearchItems}});
 }
 
 void PrefsRead()
