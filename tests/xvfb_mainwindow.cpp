@@ -12,6 +12,7 @@
 #include "support/looks.h"
 #include "support/mainwindowfixture.h"
 #include "support/messagebox.h"
+#include "support/patience.h"
 #include "support/realkeys.h"
 #include "support/screenshot.h"
 #include "support/testhome.h"
@@ -632,7 +633,7 @@ private slots:
         ARListBox *list = w->LBRegionen;
         QScrollBar *sideways = list->horizontalScrollBar();
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, testsupport::kPatienceMs));
         w->SearchField1->setFocus(Qt::MouseFocusReason);
         QTRY_VERIFY(w->SearchField1->hasFocus());
         if (!search.isEmpty()) {
@@ -703,7 +704,7 @@ private slots:
         Window1 *w = openIn(look);
         ARListBox *list = w->LBRegionen;
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, testsupport::kPatienceMs));
         w->SearchField1->setFocus(Qt::MouseFocusReason);
         QTRY_VERIFY(w->SearchField1->hasFocus());
         const QString name = testsupport::lookName(look);
@@ -774,7 +775,7 @@ private slots:
         Window1 *w = openIn(look);
         w->UpdateApp(intake->bundle(QStringLiteral("Run.app"), {"de"}));
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, testsupport::kPatienceMs));
         ui::Canvas *button = w->cvRun;
         QFont font = button->font();
         font.setPixelSize(12);
@@ -837,7 +838,7 @@ private slots:
 
         const auto tooltipAt = [&](QLabel *l) -> QString {
             QToolTip::hideText();
-            if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+            if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, testsupport::kPatienceMs))
                 return QStringLiteral("(a tooltip that does not go)");
             QHelpEvent help(QEvent::ToolTip, QPoint(10, 10), l->mapToGlobal(QPoint(10, 10)));
             QCoreApplication::sendEvent(l, &help);
@@ -880,7 +881,7 @@ private slots:
         w->UpdateApp(intake->bundle(QStringLiteral("Focus.app"), {"de", "fr"}));
         w->LBRegionen->setSelectedRowIndex(2);
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, testsupport::kPatienceMs));
         QList<QWidget *> controls{w->PopupMenuLanguage, w->SearchField1, w->LBRegionen};
         if (look == Look::Dark)
             controls << w->CheckBoxDarkMode;
@@ -958,7 +959,7 @@ private slots:
         if (look == Look::Font16)
             QVERIFY(QFontInfo(popup->font()).pixelSize() < QFontInfo(desktop).pixelSize());
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, testsupport::kPatienceMs));
         popup->showPopup();
         QAbstractItemView *list = popup->view();
         QTRY_VERIFY(list->isVisible());
@@ -995,7 +996,7 @@ private slots:
         w->UpdateApp(intake->bundle(QStringLiteral("Keys.app"), {"fr"}));
         w->PopupMenuLanguage->setCurrentIndex(0);
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, testsupport::kPatienceMs));
         // Tab from the region list reaches the run button, as the user gets there.
         w->LBRegionen->setFocus(Qt::MouseFocusReason);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
