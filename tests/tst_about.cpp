@@ -4,6 +4,7 @@
 #include "platform/qrcode.h"
 #include "support/aboutfixture.h"
 #include "support/countingpicturesource.h"
+#include "support/patience.h"
 #include "texts/modulelanguage.h"
 #include "ui/canvas.h"
 
@@ -691,7 +692,7 @@ private slots:
         fx.open();
         wAbout *w = fx.openAbout();
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, testsupport::kPatienceMs));
         QTextEdit *panel = w->taCompleteInfo();
         const QString text = panel->toPlainText();
 

@@ -10,6 +10,7 @@
 #include "support/intakefixture.h"
 #include "support/looks.h"
 #include "support/mainwindowfixture.h"
+#include "support/patience.h"
 #include "ui/canvas.h"
 #include "ui/searchfield.h"
 

@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "support/filetree.h"
 #include "support/intakefixture.h"
+#include "support/patience.h"
 
 #include <QApplication>
 #include <QDir>
@@ -63,11 +64,12 @@ QByteArray rawExchange(const QString &name, const QByteArray &bytes)
 {
     QLocalSocket socket;
     socket.connectToServer(name);
-    if (!socket.waitForConnected(2000))
+    if (!socket.waitForConnected(testsupport::kPatienceMs))
         return "<no connection>";
     socket.write(bytes);
-    socket.waitForBytesWritten(2000);
-    socket.waitForReadyRead(1000);
+    socket.waitForBytesWritten(testsupport::kPatienceMs);
+    // The server answers nothing: it closes the connection.
+    socket.waitForDisconnected(testsupport::kPatienceMs);
     return socket.readAll();
 }
 

@@ -12,6 +12,7 @@
 #include "regions/region.h"
 #include "support/intakefixture.h"
 #include "support/mainwindowfixture.h"
+#include "support/patience.h"
 #include "support/printargs.h"
 #include "ui/canvas.h"
 

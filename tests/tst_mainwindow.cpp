@@ -3,6 +3,7 @@
 #include "mainwindow/arlistbox.h"
 #include "mainwindow/mainmenubar.h"
 #include "mainwindow/window1.h"
+#include "support/patience.h"
 #include "update/versionchecksocket.h"
 #include "support/mainwindowfixture.h"
 #include "ui/canvas.h"
@@ -175,7 +176,7 @@ private slots:
     {
         Window1 *w = fx.open();
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, testsupport::kPatienceMs));
         const auto chain = [&] {
             w->PopupMenuLanguage->setFocus();
             QStringList names;

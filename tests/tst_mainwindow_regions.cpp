@@ -6,6 +6,7 @@
 #include "platform/errors.h"
 #include "regions/region.h"
 #include "support/mainwindowfixture.h"
+#include "support/patience.h"
 #include "ui/canvas.h"
 #include "ui/listbox.h"
 #include "ui/searchfield.h"
@@ -351,7 +352,7 @@ private slots:
     {
         Window1 *w = fx.open();
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, testsupport::kPatienceMs));
         ::search(w, "land");
         ::search(w, "ger");
         ::search(w, "land");
@@ -388,7 +389,7 @@ private slots:
         menu.actions().last()->trigger();
         QVERIFY(w->SearchField1->recentItems().isEmpty());
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, testsupport::kPatienceMs));
         w->SearchField1->setFocus();
         w->LBRegionen->setFocus();
         QCOMPARE(fx.preferences.values.value("RecentSearches").toString(), QString());
@@ -428,7 +429,7 @@ private slots:
         QCOMPARE(termsOf(w->SearchField1->recentMenu()).constFirst()->text(), QStringLiteral("term 5"));
         QCOMPARE(w->SearchField1->recentItems().size(), 100000);
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, testsupport::kPatienceMs));
         w->SearchField1->setFocus();
         w->LBRegionen->setFocus();
         QCOMPARE(Module1::RecentSearches.count(QLatin1Char(',')), 99999);
@@ -449,7 +450,7 @@ private slots:
         platform::ScopedFake<platform::PreferenceStore> fake(failing);
         Window1 *w = fx.open();
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, testsupport::kPatienceMs));
         ::search(w, "land");
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("disk full"));
         w->LBRegionen->setFocus();

@@ -1,4 +1,5 @@
 #include "mainwindow/mainmenubar.h"
+#include "support/patience.h"
 #include "texts/textlookup.h"
 #include "ui/menus.h"
 

@@ -13,6 +13,7 @@
 #include "support/feedserver.h"
 #include "support/intakefixture.h"
 #include "support/mainwindowfixture.h"
+#include "support/patience.h"
 #include "ui/menus.h"
 #include "update/moduleupdater.h"
 #include "update/progresswheel.h"

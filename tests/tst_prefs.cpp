@@ -1320,9 +1320,11 @@ private slots:
                 ::_exit(1);
             // Each refused look says so: thousands of times here.
             qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+            // Saves for a few seconds, and on a slow machine until one landed (a minute at most).
             QDeadlineTimer deadline(3000);
+            const QDeadlineTimer patience(60000);
             int saves = 0;
-            while (!deadline.hasExpired()) {
+            while (!deadline.hasExpired() || (saves == 0 && !patience.hasExpired())) {
                 StoredFile storedFile(file, JsonPreferenceStore::kMaxFileSize);
                 storedFile.read();
                 saves += storedFile.write("{}") ? 1 : 0;

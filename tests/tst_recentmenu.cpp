@@ -7,6 +7,7 @@
 #include "prefs/owrecentitems.h"
 #include "support/intakefixture.h"
 #include "support/mainwindowfixture.h"
+#include "support/patience.h"
 #include "support/recentfile.h"
 #include "ui/canvas.h"
 
@@ -81,7 +82,7 @@ private slots:
             auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             if (!popup)
                 return;
-            if (waited.elapsed() > 10000) {
+            if (waited.elapsed() > 4 * testsupport::kPatienceMs) {
                 popup->close(); // never hang the run
                 return;
             }
@@ -219,7 +220,7 @@ private slots:
         OWRecentItems::InstallRecentMenu(&fileMenu, 0);
         QMenu *menu = fileMenu.actions().at(0)->menu();
         menu->popup(QPoint(20, 20));
-        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QVERIFY(QTest::qWaitForWindowExposed(menu, testsupport::kPatienceMs));
         QTest::keyClick(menu, Qt::Key_End);
         const auto shownTexts = [menu] {
             QStringList texts;
@@ -250,7 +251,7 @@ private slots:
         QMenu *menu = fileMenu.actions().at(0)->menu();
         menu->popup(QPoint(20, 20));
         const auto all = OWRecentItems::entries(menu);
-        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QVERIFY(QTest::qWaitForWindowExposed(menu, testsupport::kPatienceMs));
         QTest::qWait(300);
         QVERIFY(OWRecentItems::shownText(all.constLast()->text()).contains(QStringLiteral("zyz")));
         QVERIFY(all.constLast()->text() != all.at(all.size() - 3)->text());

@@ -3,6 +3,7 @@
 #include "prefs/wsettings.h"
 #include "support/fakeappearance.h"
 #include "support/fakepreferences.h"
+#include "support/patience.h"
 #include "texts/textlookup.h"
 #include "ui/menus.h"
 
@@ -59,7 +60,7 @@ class TestSettings : public QObject
 
     void waitUntilLoaded(wSettings *w)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(w->SettingsLoaded, 2000);
+        QTRY_VERIFY(w->SettingsLoaded);
     }
 
 private slots:

@@ -2,6 +2,7 @@
 #include "platform/endsignals.h"
 #include "platform/shell.h"
 #include "support/childprocess.h"
+#include "support/patience.h"
 
 #include <QtTest>
 
@@ -25,12 +26,28 @@ platform::Shell::Result runThe(const QString &way, const QString &commandLine, i
         result = r;
         ++reports;
     }, timeoutMs);
-    if (result || !QTest::qWaitFor([&] { return result.has_value(); }, timeoutMs + 10000))
+    if (result || !QTest::qWaitFor([&] { return result.has_value(); }, timeoutMs + testsupport::kPatienceMs))
         return {-1, "reported too early or never", false};
     QTest::qWait(50);
     if (reports != 1)
         return {-1, "reported more than once", false};
     return *result;
+}
+
+// The command, which touches the file mark once it has done what the test looks at, run the given way
+// until its time limit ends it. The limit must come after the mark: a run that ended before it (a slow
+// machine may take longer than a limit to start a shell) is tried again with twice the limit. The result
+// of the last run; the mark is there if the limit came after it.
+platform::Shell::Result runUntilTheLimitAfter(const QString &way, const QString &commandLine, const QString &mark)
+{
+    platform::Shell::Result result;
+    for (int limitMs = 500; limitMs <= 32000; limitMs *= 2) {
+        QFile::remove(mark);
+        result = runThe(way, commandLine, limitMs);
+        if (QFileInfo::exists(mark))
+            break;
+    }
+    return result;
 }
 
 const QStringList kWays{QStringLiteral("run"), QStringLiteral("start")};
@@ -57,7 +74,6 @@ private slots:
             // The shell itself killed by a signal: a failure, whatever it printed before.
             row("signal") << "printf before; kill -TERM $$; printf after" << plenty << 128 << QByteArray("before") << false;
             row("missing tool") << "parlomat-no-such-tool --version" << plenty << 127 << QByteArray() << false;
-            row("time limit") << "printf early; exec sleep 30" << 300 << 124 << QByteArray("early") << true;
         }
     }
     void statusOfEachEnding()
@@ -71,6 +87,27 @@ private slots:
         QTEST(result.timedOut, "timedOut");
     }
 
+    // A command still running at its time limit is ended: status 124, and what it printed before is kept.
+    void timeLimitEndsTheCommand_data()
+    {
+        QTest::addColumn<QString>("way");
+        for (const QString &way : kWays)
+            QTest::newRow(qPrintable(way)) << way;
+    }
+    void timeLimitEndsTheCommand()
+    {
+        QFETCH(QString, way);
+        QTemporaryDir dir;
+        const QString mark = dir.filePath(QStringLiteral("printed"));
+        // Longer than every limit tried: only the limit ends it.
+        const platform::Shell::Result result = runUntilTheLimitAfter(
+            way, QStringLiteral("printf early; : > ") + platform::shellQuote(mark) + QStringLiteral("; exec sleep 120"), mark);
+        QVERIFY2(QFileInfo::exists(mark), "the command never printed within its longest limit");
+        QCOMPARE(result.exitStatus, 124);
+        QCOMPARE(result.output, QByteArray("early"));
+        QVERIFY(result.timedOut);
+    }
+
     // At the time limit the tools a command started end with the shell, wherever they run and also
     // when they ignore SIGTERM. Each command prints the ids of the tools it leaves running.
     void timeLimitEndsTheToolsItStarted_data()
@@ -79,22 +116,29 @@ private slots:
         QTest::addColumn<QString>("commandLine");
         for (const QString &way : kWays) {
             const auto row = [&](const char *name) -> QTestData & { return QTest::newRow(qPrintable(way + QLatin1Char(' ') + QLatin1String(name))) << way; };
-            row("in the background") << "sleep 30 & printf '%s ' $!; wait";
-            row("in a nested shell") << "sh -c 'printf \"%s \" $$; exec sleep 30'";
-            row("two, ignoring SIGTERM") << "trap '' TERM; sleep 30 & printf '%s ' $!; sleep 30 & printf '%s ' $!; wait";
+            // %1: a command that touches the mark.
+            row("in the background") << "sleep 120 & printf '%s ' $!; %1; wait";
+            row("in a nested shell") << "sh -c 'printf \"%s \" $$; %1; exec sleep 120'";
+            row("two, ignoring SIGTERM") << "trap '' TERM; sleep 120 & printf '%s ' $!; sleep 120 & printf '%s ' $!; %1; wait";
         }
     }
     void timeLimitEndsTheToolsItStarted()
     {
         QFETCH(QString, way);
         QFETCH(QString, commandLine);
-        const platform::Shell::Result result = runThe(way, commandLine, 500);
+        QTemporaryDir dir;
+        // A plain name: the nested shell takes the command inside single quotes.
+        const QString mark = dir.filePath(QStringLiteral("started"));
+        QVERIFY(!mark.contains(QLatin1Char('\'')) && !mark.contains(QLatin1Char(' ')));
+        const platform::Shell::Result result =
+            runUntilTheLimitAfter(way, commandLine.arg(QStringLiteral(": > ") + mark), mark);
+        QVERIFY2(QFileInfo::exists(mark), "the command never started its tools within its longest limit");
         QVERIFY(result.timedOut);
         QCOMPARE(result.exitStatus, 124);
         const QList<QByteArray> pids = result.output.simplified().split(' ');
         QVERIFY2(!result.output.isEmpty(), "the command printed no process id");
         for (const QByteArray &pid : pids)
-            QTRY_VERIFY2_WITH_TIMEOUT(!testsupport::stillRuns(pid.toLongLong()), pid.constData(), 3000);
+            QTRY_VERIFY2(!testsupport::stillRuns(pid.toLongLong()), pid.constData());
     }
 
     // A program that a signal has asked to end waits for no command: the command run is stopped with
@@ -108,12 +152,16 @@ private slots:
             platform::EndSignals ending;
             // Once the command runs, the signal comes to this program as it comes to the program.
             std::thread signaller([&] {
-                for (int i = 0; i < 400 && !QFileInfo::exists(mark); ++i)
+                const QDeadlineTimer patience(4 * testsupport::kPatienceMs);
+                while (!QFileInfo::exists(mark) && !patience.hasExpired())
                     QThread::msleep(50);
                 ::kill(::getpid(), SIGTERM);
             });
-            result = platform::SystemShell().run(QStringLiteral("sleep 20 & printf '%s ' $!; : > ") + platform::shellQuote(mark)
-                                                 + QStringLiteral("; wait"));
+            // Neither the command's end nor its time limit comes first: a run that is not stopped ends
+            // with the command's own status.
+            result = platform::SystemShell().run(QStringLiteral("sleep 120 & printf '%s ' $!; : > ")
+                                                     + platform::shellQuote(mark) + QStringLiteral("; wait"),
+                                                 600000);
             signaller.join();
         }
         // This test goes on after the signal's end.
@@ -122,7 +170,7 @@ private slots:
         QCOMPARE(result.exitStatus, 124);
         const qint64 pid = result.output.trimmed().toLongLong();
         QVERIFY2(pid > 0, result.output.constData());
-        QTRY_VERIFY_WITH_TIMEOUT(!testsupport::stillRuns(pid), 3000);
+        QTRY_VERIFY(!testsupport::stillRuns(pid));
     }
 
     // A started command stopped for its receiver ends at once with the tools it started, as at its time
@@ -136,20 +184,21 @@ private slots:
         QObject bystander;
         QList<platform::Shell::Result> results;
         std::optional<platform::Shell::Result> otherResult;
-        platform::SystemShell().start(QStringLiteral("sleep 30 & printf '%s ' $!; : > ") + platform::shellQuote(mark)
+        // Time limits that a slow machine does not reach: only stop() ends the first.
+        platform::SystemShell().start(QStringLiteral("sleep 120 & printf '%s ' $!; : > ") + platform::shellQuote(mark)
                                           + QStringLiteral("; wait"),
-                                      &receiver, [&](const platform::Shell::Result &r) { results << r; });
+                                      &receiver, [&](const platform::Shell::Result &r) { results << r; }, 600000);
         platform::SystemShell().start(QStringLiteral("sleep 1; : > ") + platform::shellQuote(other), &bystander,
-                                      [&](const platform::Shell::Result &r) { otherResult = r; });
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(mark), 10000);
+                                      [&](const platform::Shell::Result &r) { otherResult = r; }, 600000);
+        QTRY_VERIFY(QFileInfo::exists(mark));
         platform::SystemShell().stop(&receiver);
-        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 5000);
+        QTRY_COMPARE(results.size(), 1);
         QVERIFY(results.first().timedOut);
         QCOMPARE(results.first().exitStatus, 124);
         const qint64 pid = results.first().output.trimmed().toLongLong();
         QVERIFY2(pid > 0, results.first().output.constData());
-        QTRY_VERIFY_WITH_TIMEOUT(!testsupport::stillRuns(pid), 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(otherResult.has_value(), 10000);
+        QTRY_VERIFY(!testsupport::stillRuns(pid));
+        QTRY_VERIFY(otherResult.has_value());
         QCOMPARE(otherResult->exitStatus, 0);
         QVERIFY(QFileInfo::exists(other));
         QCOMPARE(results.size(), 1);
@@ -159,14 +208,22 @@ private slots:
     void startedCommandOutlivesItsReceiver()
     {
         QTemporaryDir dir;
+        const QString shell = dir.filePath(QStringLiteral("shell"));
         const QString mark = dir.filePath(QStringLiteral("ended"));
         bool reported = false;
         auto *receiver = new QObject;
-        platform::SystemShell().start(QStringLiteral("sleep 0.2; : > ") + platform::shellQuote(mark), receiver,
-                                      [&](const platform::Shell::Result &) { reported = true; });
+        platform::SystemShell().start(QStringLiteral("echo $$ > ") + platform::shellQuote(shell)
+                                          + QStringLiteral("; sleep 0.2; : > ") + platform::shellQuote(mark),
+                                      receiver, [&](const platform::Shell::Result &) { reported = true; }, 600000);
         delete receiver;
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(mark), 10000);
-        QTest::qWait(100);
+        QTRY_VERIFY(QFileInfo::exists(mark));
+        QFile pidFile(shell);
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const qint64 pid = pidFile.readAll().trimmed().toLongLong();
+        QVERIFY(pid > 0);
+        // Reaped: the runner has seen the end, and any report is on its way.
+        QTRY_VERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
+        QTest::qWait(0);
         QVERIFY(!reported);
     }
 };

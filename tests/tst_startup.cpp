@@ -9,6 +9,7 @@
 #include "prefs/owrecentitems.h"
 #include "support/fakeappearance.h"
 #include "support/fakepreferences.h"
+#include "support/patience.h"
 #include "ui/menus.h"
 
 #include <QtTest>
@@ -148,7 +149,7 @@ private slots:
         Window1 *main = Window1::instance();
         wAbout *about = wAbout::instance();
         about->show();
-        QVERIFY(QTest::qWaitForWindowExposed(about));
+        QVERIFY(QTest::qWaitForWindowExposed(about, testsupport::kPatienceMs));
 
         bool quit = false;
         const auto connection = QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { quit = true; });

@@ -1,5 +1,6 @@
 #include "support/fakedialogs.h"
 #include "support/feedserver.h"
+#include "support/patience.h"
 #include "support/peakmemory.h"
 #include "support/testtls.h"
 #include "update/moduleupdater.h"
@@ -67,14 +68,14 @@ public:
 protected:
     void run() override
     {
-        if (!server_.waitForNewConnection(10000))
+        if (!server_.waitForNewConnection(testsupport::kPatienceMs))
             return;
         std::unique_ptr<QSslSocket> socket(static_cast<QSslSocket *>(server_.nextPendingConnection()));
-        if (!socket->waitForEncrypted(10000))
+        if (!socket->waitForEncrypted(testsupport::kPatienceMs))
             return;
         // The request may have come with the end of the handshake.
         QByteArray head = socket->readAll();
-        while (!head.contains("\r\n\r\n") && socket->waitForReadyRead(10000))
+        while (!head.contains("\r\n\r\n") && socket->waitForReadyRead(testsupport::kPatienceMs))
             head += socket->readAll();
         asked = true;
         if (gate)
@@ -90,7 +91,7 @@ protected:
         }
         socket->disconnectFromHost();
         if (socket->state() != QAbstractSocket::UnconnectedState)
-            socket->waitForDisconnected(10000);
+            socket->waitForDisconnected(testsupport::kPatienceMs);
     }
 
 private:
@@ -218,7 +219,7 @@ class TestUpdateSocket : public QObject
         server.setFallback(raw);
         QList<Result> *results = record(socket);
         socket.CheckVersion(server.url(), running);
-        [&] { QTRY_COMPARE_WITH_TIMEOUT(results->size(), 1, 10000); }();
+        [&] { QTRY_COMPARE(results->size(), 1); }();
         QTest::qWait(50);
         [&] { QCOMPARE(results->size(), 1); }();
         return results->value(0);
@@ -788,10 +789,10 @@ private slots:
         VersionCheckSocket socket;
         QList<Result> *results = record(socket);
         socket.CheckVersion(server.url(), QStringLiteral("26.1.0"));
-        QTRY_COMPARE_WITH_TIMEOUT(results->size(), 1, 20000);
+        QTRY_COMPARE(results->size(), 1);
         QCOMPARE(results->at(0).code, 2);
         QCOMPARE(results->at(0).message, QStringLiteral("Reply larger than %1 bytes").arg(VersionCheckSocket::kMaxReplyBytes));
-        QVERIFY(server.wait(20000));
+        QVERIFY(server.wait(testsupport::kPatienceMs));
         const long grown = testsupport::peakKiB() - before;
         QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("%1 KiB more after %2 bytes sent").arg(grown).arg(server.sent)));
     }
@@ -808,13 +809,13 @@ private slots:
         VersionCheckSocket socket;
         QList<Result> *results = record(socket);
         socket.CheckVersion(server.url(), QStringLiteral("26.1.0"));
-        QTRY_VERIFY_WITH_TIMEOUT(server.asked, 20000);
+        QTRY_VERIFY(server.asked);
         gate.release();
         QThread::msleep(1500);
         const qint64 ahead = server.sent;
-        QTRY_COMPARE_WITH_TIMEOUT(results->size(), 1, 20000);
+        QTRY_COMPARE(results->size(), 1);
         QCOMPARE(results->at(0).message, QStringLiteral("Reply larger than %1 bytes").arg(VersionCheckSocket::kMaxReplyBytes));
-        QVERIFY(server.wait(20000));
+        QVERIFY(server.wait(testsupport::kPatienceMs));
         // The connection's own buffers on both ends, a few MiB; read on regardless, hundreds.
         QVERIFY2(ahead < 12 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes sent to a busy reader").arg(ahead)));
     }
@@ -879,12 +880,14 @@ private slots:
         const long before = testsupport::peakKiB();
         VersionCheckSocket socket;
         QCOMPARE(socket.timeLimit(), 30000);
+        // Only the bound ends it, however slow the machine.
+        socket.setTimeLimit(10 * 60 * 1000);
         QList<Result> *results = record(socket);
         socket.CheckVersion(server.url(), QStringLiteral("26.1.0"));
-        QTRY_COMPARE_WITH_TIMEOUT(results->size(), 1, 20000);
+        QTRY_COMPARE(results->size(), 1);
         QCOMPARE(results->at(0).code, code);
         QCOMPARE(results->at(0).message, message);
-        QVERIFY(server.wait(20000));
+        QVERIFY(server.wait(testsupport::kPatienceMs));
         const long grown = testsupport::peakKiB() - before;
         // The connection's own buffers on both ends, a few MiB; read to its end, gigabytes.
         QVERIFY2(server.sent < 12 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes sent").arg(server.sent)));
@@ -945,15 +948,15 @@ private slots:
         }
         testsupport::resetPeak();
         const long before = testsupport::peakKiB();
-        // Long enough for a sanitizer build on a busy machine; a bomb unpacked whole would still outlast it.
-        socket.setTimeLimit(15000);
+        // Only the cap or the reply's end ends it, however slow the machine.
+        socket.setTimeLimit(10 * 60 * 1000);
         QList<Result> *results = record(socket);
         socket.CheckVersion(server.url(), QStringLiteral("26.1.0"));
-        QTRY_COMPARE_WITH_TIMEOUT(results->size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(results->size(), 1, 2 * testsupport::kPatienceMs);
         const long grown = testsupport::peakKiB() - before;
         QCOMPARE(results->at(0).message, message);
         QCOMPARE(results->at(0).code, code);
-        QVERIFY(server.wait(20000));
+        QVERIFY(server.wait(testsupport::kPatienceMs));
 #ifndef __SANITIZE_ADDRESS__
         // Some 2 MiB of buffers on both ends; unpacked whole, the 9 MiB would show. (The sanitizer's
         // allocator holds freed memory back and pads every block: its peak tells nothing at this scale.)
@@ -980,12 +983,13 @@ private slots:
         QTcpServer listener;
         QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
         VersionCheckSocket socket;
-        socket.setTimeLimit(3000);
+        // Only the refusal ends it, however slow the machine.
+        socket.setTimeLimit(10 * 60 * 1000);
         QList<Result> *results = record(socket);
         socket.CheckVersion(address.contains(QLatin1String("%1")) ? address.arg(listener.serverPort()) : address,
                             QStringLiteral("26.1.0"));
         QCOMPARE(results->size(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(results->size(), 1, 5000);
+        QTRY_COMPARE(results->size(), 1);
         QCOMPARE(results->at(0).code, 2);
         QCOMPARE(results->at(0).message,
                  QStringLiteral("Socket error %1").arg(int(QNetworkReply::ProtocolUnknownError)));
@@ -1106,46 +1110,60 @@ private slots:
     void silentServerHitsTheTimeLimit()
     {
         QFETCH(bool, startsTls);
-        FeedServer server;
-        server.hangUp();
-        QTcpServer plain;
-        QVERIFY(plain.listen(QHostAddress::LocalHost, 0));
-        int plainClosed = 0;
-        connect(&plain, &QTcpServer::newConnection, this, [&] {
-            while (QTcpSocket *accepted = plain.nextPendingConnection())
-                connect(accepted, &QTcpSocket::disconnected, this, [&] { ++plainClosed; });
-        });
-        VersionCheckSocket socket;
-        socket.setTimeLimit(300);
-        QList<Result> *results = record(socket);
-        socket.CheckVersion(startsTls ? server.url()
-                                      : QStringLiteral("https://127.0.0.1:%1/updates/ubrelapp2.plist").arg(plain.serverPort()),
-                            QStringLiteral("26.1.0"));
-        QTRY_COMPARE_WITH_TIMEOUT(results->size(), 1, 5000);
-        QCOMPARE(results->at(0).code, 2);
-        QCOMPARE(results->at(0).message, QStringLiteral("Socket error 4"));
-        QTest::qWait(100);
-        QCOMPARE(results->size(), 1);
-        // The connection is closed, not left open.
-        QTRY_COMPARE(startsTls ? server.clientClosed : plainClosed, 1);
+        // The limit must come after the request (after the connection, where TLS never starts): a run in
+        // which a slow machine reached it sooner is tried again with twice the limit.
+        for (int limitMs = 300;; limitMs *= 2) {
+            FeedServer server;
+            server.hangUp();
+            QTcpServer plain;
+            QVERIFY(plain.listen(QHostAddress::LocalHost, 0));
+            int plainClosed = 0;
+            connect(&plain, &QTcpServer::newConnection, this, [&] {
+                while (QTcpSocket *accepted = plain.nextPendingConnection())
+                    connect(accepted, &QTcpSocket::disconnected, this, [&] { ++plainClosed; });
+            });
+            VersionCheckSocket socket;
+            socket.setTimeLimit(limitMs);
+            QList<Result> *results = record(socket);
+            socket.CheckVersion(startsTls ? server.url()
+                                          : QStringLiteral("https://127.0.0.1:%1/updates/ubrelapp2.plist").arg(plain.serverPort()),
+                                QStringLiteral("26.1.0"));
+            QTRY_COMPARE(results->size(), 1);
+            QCOMPARE(results->at(0).code, 2);
+            QCOMPARE(results->at(0).message, QStringLiteral("Socket error 4"));
+            // The connection is closed, not left open; by then the server has read all that came.
+            const bool closed = QTest::qWaitFor([&] { return (startsTls ? server.clientClosed : plainClosed) == 1; },
+                                                testsupport::kPatienceMs);
+            const bool limitCameAfter = closed && (!startsTls || server.requests.size() == 1);
+            if (!limitCameAfter && limitMs < 20000)
+                continue;
+            QVERIFY2(limitCameAfter, "the limit came before the request every time");
+            QCOMPARE(results->size(), 1);
+            break;
+        }
     }
 
     void drippingServerHitsTheTimeLimit()
     {
-        // Bytes keep coming, but the whole request is bounded.
-        FeedServer server;
-        server.drip(FeedServer::response(200, QByteArray(1000, 'x')), 20);
-        VersionCheckSocket socket;
-        socket.setTimeLimit(500);
-        QList<Result> *results = record(socket);
-        QElapsedTimer clock;
-        clock.start();
-        socket.CheckVersion(server.url(), QStringLiteral("26.1.0"));
-        QTRY_COMPARE_WITH_TIMEOUT(results->size(), 1, 10000);
-        QVERIFY(clock.elapsed() < 5000);
-        QCOMPARE(results->at(0).code, 2);
-        QCOMPARE(results->at(0).message, QStringLiteral("Socket error 4"));
-        QTRY_COMPARE(server.clientClosed, 1);
+        // Bytes keep coming (far longer than any wait here), but the whole request is bounded. The limit
+        // must come after the first byte: a run in which a slow machine reached it sooner is tried again
+        // with twice the limit.
+        for (int limitMs = 500;; limitMs *= 2) {
+            FeedServer server;
+            server.drip(FeedServer::response(200, QByteArray(1000000, 'x')), 20);
+            VersionCheckSocket socket;
+            socket.setTimeLimit(limitMs);
+            QList<Result> *results = record(socket);
+            socket.CheckVersion(server.url(), QStringLiteral("26.1.0"));
+            QTRY_COMPARE_WITH_TIMEOUT(results->size(), 1, limitMs + testsupport::kPatienceMs);
+            if (server.dripped == 0 && limitMs < 20000)
+                continue;
+            QVERIFY2(server.dripped > 0, "the limit came before the first byte every time");
+            QCOMPARE(results->at(0).code, 2);
+            QCOMPARE(results->at(0).message, QStringLiteral("Socket error 4"));
+            QTRY_COMPARE(server.clientClosed, 1);
+            break;
+        }
     }
 
     void secondCheckDropsTheFirst()

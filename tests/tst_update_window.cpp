@@ -3,6 +3,7 @@
 #include "support/fakedialogs.h"
 #include "support/feedserver.h"
 #include "support/looks.h"
+#include "support/patience.h"
 #include "texts/modulelanguage.h"
 #include "texts/textlookup.h"
 #include "ui/canvas.h"

@@ -14,6 +14,7 @@
 #include "support/feedserver.h"
 #include "support/focusmark.h"
 #include "support/looks.h"
+#include "support/patience.h"
 #include "support/realkeys.h"
 #include "support/screenshot.h"
 #include "texts/modulelanguage.h"
@@ -201,7 +202,7 @@ private slots:
         QFETCH(Look, look);
         testsupport::applyLook(look);
         wNewInThisRelease *w = ui::showSingle<wNewInThisRelease>();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(QTest::qWaitForWindowExposed(w, testsupport::kPatienceMs));
         const QImage image =
             testsupport::screenshot(w, QStringLiteral("release-notes-%1.png").arg(testsupport::lookName(look)));
         QVERIFY(!image.isNull());
@@ -223,7 +224,7 @@ private slots:
         testsupport::applyLook(look);
         wNewInThisRelease *w = ui::showSingle<wNewInThisRelease>();
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, testsupport::kPatienceMs));
         QTRY_VERIFY(w->PushButton1()->hasFocus());
         QVERIFY(w->PushButton1()->isDefault());
         const QStringList faults = testsupport::focusFaultsAlongTab(
@@ -277,7 +278,7 @@ private slots:
         });
         Window1 *main = fx.open();
         main->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(main));
+        QVERIFY(QTest::qWaitForWindowActive(main, testsupport::kPatienceMs));
         if (menuItem.isEmpty()) {
             QVERIFY(escape());
             QTest::qWait(200);

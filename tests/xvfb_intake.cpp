@@ -13,6 +13,7 @@
 #include "mainwindow/window1.h"
 #include "regions/region.h"
 #include "support/intakefixture.h"
+#include "support/patience.h"
 #include "support/printargs.h"
 #include "support/waitfor.h"
 #include "ui/canvas.h"
@@ -79,7 +80,7 @@ void drive()
         fail(QStringLiteral("the bundle on the command line did not become the chosen application"));
         return;
     }
-    if (!QTest::qWaitForWindowExposed(w))
+    if (!QTest::qWaitForWindowExposed(w, testsupport::kPatienceMs))
         fail(QStringLiteral("the main window was not exposed"));
     if (w->PopupMenuLanguage->count() != 3 || w->PopupMenuLanguage->currentIndex() != -1)
         fail(QStringLiteral("languages: %1 rows, row %2 selected").arg(w->PopupMenuLanguage->count()).arg(w->PopupMenuLanguage->currentIndex()));

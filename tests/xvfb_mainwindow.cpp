@@ -12,6 +12,7 @@
 #include "support/looks.h"
 #include "support/mainwindowfixture.h"
 #include "support/messagebox.h"
+#include "support/patience.h"
 #include "support/realkeys.h"
 #include "support/screenshot.h"
 #include "support/testhome.h"
@@ -690,7 +691,7 @@ private slots:
         ARListBox *list = w->LBRegionen;
         QScrollBar *sideways = list->horizontalScrollBar();
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, testsupport::kPatienceMs));
         w->SearchField1->setFocus(Qt::MouseFocusReason);
         QTRY_VERIFY(w->SearchField1->hasFocus());
         if (!search.isEmpty()) {
@@ -761,7 +762,7 @@ private slots:
         Window1 *w = openIn(look);
         ARListBox *list = w->LBRegionen;
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, testsupport::kPatienceMs));
         w->SearchField1->setFocus(Qt::MouseFocusReason);
         QTRY_VERIFY(w->SearchField1->hasFocus());
         const QString name = testsupport::lookName(look);
@@ -832,7 +833,7 @@ private slots:
         Window1 *w = openIn(look);
         w->UpdateApp(intake->bundle(QStringLiteral("Run.app"), {"de"}));
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, testsupport::kPatienceMs));
         ui::Canvas *button = w->cvRun;
         QFont font = button->font();
         font.setPixelSize(12);
@@ -895,7 +896,7 @@ private slots:
 
         const auto tooltipAt = [&](QLabel *l) -> QString {
             QToolTip::hideText();
-            if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+            if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, testsupport::kPatienceMs))
                 return QStringLiteral("(a tooltip that does not go)");
             QHelpEvent help(QEvent::ToolTip, QPoint(10, 10), l->mapToGlobal(QPoint(10, 10)));
             QCoreApplication::sendEvent(l, &help);
@@ -938,7 +939,7 @@ private slots:
         w->UpdateApp(intake->bundle(QStringLiteral("Focus.app"), {"de", "fr"}));
         w->LBRegionen->setSelectedRowIndex(2);
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, testsupport::kPatienceMs));
         QList<QWidget *> controls{w->PopupMenuLanguage, w->SearchField1, w->LBRegionen};
         if (look == Look::Dark)
             controls << w->CheckBoxDarkMode;
@@ -1016,7 +1017,7 @@ private slots:
         if (look == Look::Font16)
             QVERIFY(QFontInfo(popup->font()).pixelSize() < QFontInfo(desktop).pixelSize());
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, testsupport::kPatienceMs));
         popup->showPopup();
         QAbstractItemView *list = popup->view();
         QTRY_VERIFY(list->isVisible());
@@ -1053,7 +1054,7 @@ private slots:
         w->UpdateApp(intake->bundle(QStringLiteral("Keys.app"), {"fr"}));
         w->PopupMenuLanguage->setCurrentIndex(0);
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, testsupport::kPatienceMs));
         // Tab from the region list reaches the run button, as the user gets there.
         w->LBRegionen->setFocus(Qt::MouseFocusReason);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -5,16 +5,19 @@
 #include "prefs/owrecentitems.h"
 #include "support/intakefixture.h"
 #include "support/looks.h"
+#include "support/patience.h"
 #include "support/recentfile.h"
 #include "support/screenshot.h"
 #include "texts/modulelanguage.h"
 #include "texts/textlookup.h"
 #include "ui/menus.h"
 #include "ui/searchfield.h"
+#include "ui/windowedmenu.h"
 
 #include <QDir>
 #include <QMenu>
 #include <QHelpEvent>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -22,6 +25,8 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QtTest>
+
+#include <algorithm>
 
 using testsupport::Look;
 
@@ -58,21 +63,29 @@ QString shotName(QString fileName)
     return fileName;
 }
 
-// Pops menu up on screen and returns what the screen shows of it.
+// Pops menu up on screen and returns what the screen shows of it, read while it shows. A menu closed
+// before it was read (the window system may close one) is popped up again, a few times; a null image
+// when it never stayed.
 QImage shoot(QMenu *menu, const QString &fileName, QPoint at = QPoint(40, 40))
 {
-    menu->popup(at);
-    if (!QTest::qWaitForWindowExposed(menu))
-        qWarning("menu not exposed");
-    // Drawn now: a slow first drawing (a sanitizer build) would otherwise leave the screen black when
-    // it is read. The entries' icons arrive after it, as the user sees them, and are drawn again.
-    menu->repaint();
-    if (!QTest::qWaitFor([] { return !OWRecentItems::iconsArriving(); }, 30000))
-        qWarning("recent applications' icons still missing");
-    menu->repaint();
-    const QImage image = testsupport::screenshot(menu, shotName(fileName));
-    menu->hide();
-    return image;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        menu->popup(at);
+        if (!QTest::qWaitForWindowExposed(menu, testsupport::kPatienceMs))
+            qWarning("menu not exposed");
+        // Drawn now: a slow first drawing (a sanitizer build) would otherwise leave the screen black when
+        // it is read. The entries' icons arrive after it, as the user sees them, and are drawn again.
+        menu->repaint();
+        if (!QTest::qWaitFor([] { return !OWRecentItems::iconsArriving(); }, testsupport::kPatienceMs))
+            qWarning("recent applications' icons still missing");
+        if (menu->isVisible())
+            menu->repaint();
+        const QImage image = testsupport::screenshot(menu, shotName(fileName));
+        menu->hide();
+        if (!image.isNull())
+            return image;
+        qWarning("menu closed before it was read: popped up again");
+    }
+    return {};
 }
 
 // The first run of ink in the row of action, in device pixels: the icon, which comes before the text.
@@ -80,10 +93,11 @@ QImage shoot(QMenu *menu, const QString &fileName, QPoint at = QPoint(40, 40))
 bool openSubmenu(QMenu &parent, QMenu *submenu)
 {
     parent.popup(QPoint(0, 40));
-    if (!QTest::qWaitForWindowExposed(&parent))
+    if (!QTest::qWaitForWindowExposed(&parent, testsupport::kPatienceMs))
         return false;
     parent.setActiveAction(submenu->menuAction());
-    return QTest::qWaitFor([submenu] { return submenu->isVisible(); }) && QTest::qWaitForWindowExposed(submenu);
+    return QTest::qWaitFor([submenu] { return submenu->isVisible(); }, testsupport::kPatienceMs)
+        && QTest::qWaitForWindowExposed(submenu, testsupport::kPatienceMs);
 }
 
 // The recent applications put into parent ahead of an "Add Application" item, and opened from it.
@@ -128,11 +142,21 @@ class TestMenusOnScreen : public QObject
 {
     Q_OBJECT
     QTemporaryDir apps;
+    // A window that keeps the focus while the menus open and close, as the main window does for the
+    // user. Without one the program turns inactive 100 ms after a menu closes, and Qt closes every menu
+    // that is still on its way to the screen by then (a sanitizer build's first showing of a menu).
+    QWidget keeper;
 
 private slots:
     void initTestCase()
     {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        // Low on the right, clear of every menu.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        keeper.setGeometry(screen.right() - 40, screen.bottom() - 40, 30, 30);
+        keeper.show();
+        keeper.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&keeper, testsupport::kPatienceMs));
         // No localized values: every text shows its default.
         texts::setSource([](const QString &, const QString &) { return std::optional<QString>(); });
     }
@@ -157,6 +181,7 @@ private slots:
         testsupport::applyLook(look);
         QMenu *m = ui::menuEntry(MainMenuBar::instance(), menu);
         const QImage image = shoot(m, QStringLiteral("menus-%1-%2.png").arg(menu, testsupport::lookName(look)));
+        QVERIFY2(!image.isNull(), "the menu never stayed on the screen to be read");
         checkSeparators(m, image, separators);
     }
 
@@ -172,6 +197,7 @@ private slots:
         QMenu *recent = OWRecentItems::myMenu();
         QVERIFY(recent);
         const QImage image = shoot(recent, QStringLiteral("menus-recent-applications.png"));
+        QVERIFY2(!image.isNull(), "the menu never stayed on the screen to be read");
         checkSeparators(recent, image, 1);
         QCOMPARE(recent->actions().first()->iconText(), QStringLiteral("Trinidad & Tobago"));
     }
@@ -190,6 +216,7 @@ private slots:
         OWRecentItems::InstallRecentMenu(&parent, 0);
         QMenu *recent = OWRecentItems::myMenu();
         const QImage image = shoot(recent, QStringLiteral("menus-recent-icons.png"));
+        QVERIFY2(!image.isNull(), "the menu never stayed on the screen to be read");
         const auto entries = OWRecentItems::entries(recent);
         QCOMPARE(entries.size(), 2);
         const qreal dpr = image.devicePixelRatio();
@@ -356,6 +383,7 @@ private slots:
         };
         QImage image = testsupport::screenshot(recent, shotName(QStringLiteral("menus-recent-top-%1.png")
                                                                      .arg(testsupport::lookName(look))));
+        QVERIFY2(!image.isNull(), "the menu closed before it was read");
         QVERIFY(!arrowShows(image, upArrow));
         QVERIFY(arrowShows(image, downArrow));
 
@@ -367,6 +395,7 @@ private slots:
         QVERIFY(shownWhole(clear));
         image = testsupport::screenshot(recent, shotName(QStringLiteral("menus-recent-scrolled-%1.png")
                                                              .arg(testsupport::lookName(look))));
+        QVERIFY2(!image.isNull(), "the menu closed before it was read");
         QCOMPARE(clear->iconText(), ModuleLanguage::langClearMenu());
         QVERIFY2(testsupport::textContrast(image, recent->actionGeometry(clear)) > 3, "no text on the last row");
         QVERIFY(arrowShows(image, upArrow));
@@ -450,6 +479,59 @@ private slots:
         parent.hide();
     }
 
+    // A shown menu given room for wider rows widens, and one told its rows are narrower keeps its width:
+    // it never narrows while it shows, not even for a moment. The screen would show that moment, and
+    // the window system may report the narrower width back after the kept one (rows wider than the menu).
+    void aShownMenuNeverNarrows()
+    {
+        ui::WindowedMenu menu(QStringLiteral("Rows"));
+        QList<QAction *> rows;
+        for (int i = 0; i < 500; ++i)
+            rows << new QAction(QStringLiteral("Row %1").arg(i), &menu);
+        menu.setRows([&rows] { return rows.size(); }, [&rows](qsizetype row) { return rows.value(row); });
+        menu.popup(QPoint(40, 40));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu, testsupport::kPatienceMs));
+        QVERIFY(menu.isWindowed());
+        struct Widths : QObject
+        {
+            QList<int> seen;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Resize)
+                    seen << static_cast<QResizeEvent *>(event)->size().width();
+                return false;
+            }
+        } widths;
+        menu.installEventFilter(&widths);
+        const auto rowsFit = [&menu] {
+            const auto held = menu.actions();
+            return std::all_of(held.cbegin(), held.cend(),
+                               [&menu](QAction *row) { return menu.rect().contains(menu.actionGeometry(row)); });
+        };
+        const auto seen = [&widths] {
+            QStringList list;
+            for (int width : std::as_const(widths.seen))
+                list << QString::number(width);
+            return list.join(u' ');
+        };
+
+        const auto neverBelow = [&widths](int width) {
+            return std::all_of(widths.seen.cbegin(), widths.seen.cend(), [width](int seen) { return seen >= width; });
+        };
+        const int opened = menu.width();
+        menu.setTextWidthHint(menu.fontMetrics().horizontalAdvance(QString(40, QLatin1Char('W'))));
+        const int widened = menu.width();
+        QVERIFY2(widened > opened, qPrintable(QStringLiteral("%1 to %2").arg(opened).arg(widened)));
+        QVERIFY(rowsFit());
+        QVERIFY2(neverBelow(opened), qPrintable(QStringLiteral("opened %1 wide, then %2").arg(opened).arg(seen())));
+        widths.seen.clear();
+        menu.setTextWidthHint(1);
+        QCOMPARE(menu.width(), widened);
+        QVERIFY(rowsFit());
+        QVERIFY2(neverBelow(widened), qPrintable(QStringLiteral("%1 wide, then %2").arg(widened).arg(seen())));
+        menu.hide();
+    }
+
     // A copy open low on the screen that a hand-over makes long stays on the screen; cleared while it
     // shows and scrolled, it holds what is left.
     void aListThatChangesWhileShownStaysOnScreen()
@@ -461,7 +543,7 @@ private slots:
         OWRecentItems::InstallRecentMenu(&parent, 3);
         QMenu *recent = OWRecentItems::myMenu();
         parent.popup(QPoint(0, parent.screen()->availableGeometry().bottom() - 120));
-        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QVERIFY(QTest::qWaitForWindowExposed(&parent, testsupport::kPatienceMs));
         parent.setActiveAction(recent->menuAction());
         QTRY_VERIFY(recent->isVisible());
         const QRect screen = recent->screen()->availableGeometry();
@@ -503,6 +585,7 @@ private slots:
                 shown << a->iconText(); // the text as the menu draws it, access-key marks taken out
         QCOMPARE(shown, (QStringList{"Trinidad & Tobago", "A&&B", "&"}));
         const QImage image = shoot(&menu, QStringLiteral("menus-recent-searches.png"));
+        QVERIFY2(!image.isNull(), "the menu never stayed on the screen to be read");
         checkSeparators(&menu, image, 1);
     }
 };

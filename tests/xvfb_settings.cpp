@@ -11,6 +11,7 @@
 #include "support/focusmark.h"
 #include "support/looks.h"
 #include "support/mainwindowfixture.h"
+#include "support/patience.h"
 #include "support/screenshot.h"
 #include "support/testhome.h"
 #include "ui/menus.h"
@@ -68,7 +69,7 @@ private slots:
         testsupport::applyLook(look);
         Module1::MaximumRecentSearchItems = 35;
         wSettings *w = ui::showSingle<wSettings>();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(QTest::qWaitForWindowExposed(w, testsupport::kPatienceMs));
         QCOMPARE(platform::appearance().isDark(), look == Look::Dark);
         const QImage image = testsupport::screenshot(w, QStringLiteral("settings-%1.png").arg(testsupport::lookName(look)));
 
@@ -108,7 +109,7 @@ private slots:
         Module1::MaximumRecentSearchItems = 35;
         wSettings *w = ui::showSingle<wSettings>();
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, testsupport::kPatienceMs));
         QTRY_VERIFY(w->PushButton1()->hasFocus());
         QVERIFY(w->PushButton1()->isDefault());
         const QList<QWidget *> stops{w->SliderRecentSearches(), w->ButtonRecentSearches(), w->PushButton1()};
@@ -140,7 +141,7 @@ private slots:
         MainMenuBar::instance()->entry(QStringLiteral("MnuSettings"))->trigger();
         wSettings *w = ui::existingInstance<wSettings>();
         QVERIFY(w);
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(QTest::qWaitForWindowExposed(w, testsupport::kPatienceMs));
 
         QCOMPARE(w->parentWidget(), main);
         QVERIFY(w->windowHandle() && w->windowHandle()->transientParent() == main->windowHandle());

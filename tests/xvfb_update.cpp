@@ -7,6 +7,7 @@
 #include "support/focusmark.h"
 #include "support/looks.h"
 #include "support/messagebox.h"
+#include "support/patience.h"
 #include "support/screenshot.h"
 #include "texts/textlookup.h"
 #include "update/moduleupdater.h"
@@ -189,7 +190,7 @@ private slots:
         QVERIFY(download->isDefault());
         QVERIFY(!w->InformationField()->toPlainText().isEmpty());
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(QTest::qWaitForWindowActive(w, testsupport::kPatienceMs));
         download->setFocus(Qt::OtherFocusReason);
         QTRY_VERIFY(download->hasFocus());
         const QList<QWidget *> stops{w->CheckButton(), w->InformationField(), w->PushButton1(), download};

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QActionEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
@@ -375,11 +374,14 @@ void WindowedMenu::keepOnScreen()
 
 void WindowedMenu::relayout()
 {
-    // The menu lays its rows out afresh only when told an item changed.
-    if (const auto held = actions(); !held.isEmpty()) {
-        QActionEvent changed(QEvent::ActionChanged, held.constFirst());
-        QMenu::actionEvent(&changed);
-    }
+    // The menu lays its rows out afresh only when told they changed. Told an item changed, a shown menu
+    // also takes the size its rows want at once: while its width is being measured that is a width it
+    // does not keep, which the screen would show for a moment, and which the window system may report
+    // back after the width kept (the menu then stays narrower than its rows). A change of this setting
+    // lays the rows out and leaves the size alone.
+    const bool collapsible = separatorsCollapsible();
+    setSeparatorsCollapsible(!collapsible);
+    setSeparatorsCollapsible(collapsible);
 }
 
 int WindowedMenu::textWidth(const QFontMetrics &metrics, const QString &text)
@@ -412,6 +414,7 @@ void WindowedMenu::fitWidth(bool widenOnly)
             width = std::max(width, before);
     }
     if (width != minimumWidth()) {
+        // A larger minimum widens a shown menu by itself; keepOnScreen gives it the rest.
         setMinimumWidth(width);
         relayout();
     }

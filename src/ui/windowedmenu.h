@@ -65,7 +65,7 @@ private:
     // The next selectable row from row in steps of step (+1 or -1), or -1 when there is none.
     qsizetype nextSelectable(qsizetype row, int step) const;
     int scrollerHeight() const;
-    // Makes the menu lay its rows out again, at its present minimum width.
+    // Makes the menu lay its rows out again, at its present minimum width, leaving its size alone.
     void relayout();
     // The widest text of the rows held now.
     int widestText() const;

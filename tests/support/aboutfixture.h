@@ -12,6 +12,7 @@
 #include "support/fakedialogs.h"
 #include "support/fakeshell.h"
 #include "support/mainwindowfixture.h"
+#include "support/patience.h"
 
 #include <QList>
 #include <QUrl>
@@ -107,7 +108,7 @@ public:
     static wAbout *openAbout()
     {
         wAbout *w = ui::showSingle<wAbout>();
-        if (!QTest::qWaitForWindowExposed(w))
+        if (!QTest::qWaitForWindowExposed(w, testsupport::kPatienceMs))
             qWarning("About window not exposed");
         return w;
     }

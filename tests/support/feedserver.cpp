@@ -145,10 +145,11 @@ void FeedServer::serve(QTcpSocket *socket, const QByteArray &head)
     if (dripMs_ > 0) {
         auto *timer = new QTimer(socket);
         auto sent = std::make_shared<qsizetype>(0);
-        connect(timer, &QTimer::timeout, socket, [socket, timer, raw, sent] {
-            if (*sent < raw.size())
+        connect(timer, &QTimer::timeout, socket, [this, socket, timer, raw, sent] {
+            if (*sent < raw.size()) {
                 socket->write(raw.mid((*sent)++, 1));
-            else
+                ++dripped;
+            } else
                 timer->stop();
         });
         timer->start(dripMs_);

@@ -66,6 +66,8 @@ public:
     int connections = 0;
     // Connections the client closed before the server did.
     int clientClosed = 0;
+    // Bytes written so far by drip().
+    qint64 dripped = 0;
 
 private:
     void serve(QTcpSocket *socket, const QByteArray &head);

@@ -1,6 +1,7 @@
 #include "support/focusmark.h"
 
 #include "support/looks.h"
+#include "support/patience.h"
 #include "support/realkeys.h"
 #include "support/screenshot.h"
 
@@ -81,16 +82,20 @@ QStringList focusFaultsAlongTab(QWidget *window, const QList<QWidget *> &stops, 
 {
     QStringList faults;
     QImage before = screenshot(window, shotPrefix + QStringLiteral("-start.png"));
+    if (before.isNull())
+        return faults << QStringLiteral("the window does not show");
     for (QWidget *control : stops) {
         const QString stop = control->objectName();
         if (!typeRealKey("Tab"))
             return faults << QStringLiteral("no X keyboard");
-        if (!QTest::qWaitFor([control] { return control->hasFocus(); })) {
+        if (!QTest::qWaitFor([control] { return control->hasFocus(); }, kPatienceMs)) {
             QWidget *focus = QApplication::focusWidget();
             return faults << QStringLiteral("Tab did not reach %1 (focus on %2)")
                                  .arg(stop, focus ? focus->objectName() : QStringLiteral("nothing"));
         }
         const QImage after = screenshot(window, QStringLiteral("%1-%2.png").arg(shotPrefix, stop));
+        if (after.isNull())
+            return faults << QStringLiteral("the window closed at %1").arg(stop);
         const FocusMark mark = focusMark(before, after, control, window);
         qInfo("%s: mark %.1f pt wide, %.2f:1 outside, %.2f:1 inside, %.2f:1 against no focus", qPrintable(stop),
               mark.width, mark.outside, mark.inside, mark.change);

@@ -9,6 +9,7 @@
 #include "regions/region.h"
 #include "support/fakeappearance.h"
 #include "support/fakepreferences.h"
+#include "support/patience.h"
 #include "texts/textlookup.h"
 
 #include <QCoreApplication>
@@ -84,7 +85,7 @@ public:
     Window1 *open()
     {
         Window1 *w = Window1::instance();
-        if (!QTest::qWaitForWindowExposed(w))
+        if (!QTest::qWaitForWindowExposed(w, testsupport::kPatienceMs))
             qWarning("main window not exposed");
         return w;
     }

@@ -1,5 +1,6 @@
 #include "screenshot.h"
 
+#include "patience.h"
 #include "testhome.h"
 
 #include <algorithm>
@@ -27,20 +28,37 @@ bool oneColour(const QImage &image)
     return true;
 }
 
+bool shown(const QWidget *window)
+{
+    return window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed();
+}
+
 } // namespace
 
 QImage screenshot(QWidget *window, const QString &fileName)
 {
+    if (!QTest::qWaitFor([window] { return shown(window); }, kPatienceMs)) {
+        qWarning("screenshot %s: the window is not shown", qPrintable(fileName));
+        return {};
+    }
     QCoreApplication::processEvents();
     QTest::qWait(200);
-    QImage image = window->screen()->grabWindow(window->winId()).toImage();
+    const auto grab = [window] {
+        return shown(window) ? window->screen()->grabWindow(window->winId()).toImage() : QImage();
+    };
+    QImage image = grab();
     // On a busy machine the display server may show the window before its first drawing reached it:
     // every window here holds some text, so one colour alone means "not yet".
-    QDeadlineTimer patience(20000);
-    while (oneColour(image) && !patience.hasExpired()) {
+    QDeadlineTimer patience(kPatienceMs);
+    while (!image.isNull() && oneColour(image) && !patience.hasExpired()) {
         window->update();
         QTest::qWait(200);
-        image = window->screen()->grabWindow(window->winId()).toImage();
+        image = grab();
+    }
+    // Read from a window that still shows: one that closed meanwhile leaves the bare screen.
+    if (image.isNull() || !shown(window)) {
+        qWarning("screenshot %s: the window closed before it was read", qPrintable(fileName));
+        return {};
     }
     const QString dir = buildDir().isEmpty() ? QDir::tempPath() : buildDir();
     // A run at another scale keeps its own files: "x.png" becomes "x@2x.png".
