@@ -226,6 +226,37 @@ private slots:
         QTest::qWait(0);
         QVERIFY(!reported);
     }
+
+    // A command stopped after it had ended, before the event loop came to its end: it is reported as it
+    // ended, not as stopped, and once.
+    void aCommandThatHadEndedIsReportedAsItEnded()
+    {
+        QTemporaryDir dir;
+        const QString pidFile = dir.filePath(QStringLiteral("pid"));
+        QObject receiver;
+        QList<platform::Shell::Result> results;
+        platform::SystemShell().start(QStringLiteral("echo $$ > ") + platform::shellQuote(pidFile)
+                                          + QStringLiteral("; printf done; exit 3"),
+                                      &receiver, [&](const platform::Shell::Result &r) { results << r; });
+        // Waited for without the event loop, which would come to the command's end.
+        qint64 shell = 0;
+        for (QDeadlineTimer deadline(20000); !deadline.hasExpired(); QThread::msleep(10)) {
+            QFile file(pidFile);
+            if (!shell && file.open(QIODevice::ReadOnly))
+                shell = file.readAll().trimmed().toLongLong();
+            if (shell > 0 && !testsupport::stillRuns(shell))
+                break;
+        }
+        QVERIFY(shell > 0);
+        QVERIFY(!testsupport::stillRuns(shell));
+        platform::SystemShell().stop(&receiver);
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 10000);
+        QCOMPARE(results.first().exitStatus, 3);
+        QCOMPARE(results.first().output, QByteArray("done"));
+        QVERIFY(!results.first().timedOut);
+        QTest::qWait(50);
+        QCOMPARE(results.size(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestShell)

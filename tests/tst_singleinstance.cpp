@@ -2695,9 +2695,8 @@ private slots:
             QVERIFY2(!QFileInfo::exists(folder + QStringLiteral("/instance.lock")), qPrintable(folder));
     }
 
-    // The end's bound holds to the program's last step: a signal during an update check whose name
-    // lookup never ends (Qt's teardown waits for the lookup) ends the program within the bound, as the
-    // signal ends a program, once what it holds is written. Nothing on the bound's way waits: also when
+    // A signal during an update check whose name lookup never ends: the program ends as the signal ends
+    // a program, once what it holds is written, and nothing on its way waits for the lookup: also when
     // standard error is a pipe that takes nothing more.
     void aSignalDuringAHangingLookupEndsWithinTheBound_data()
     {
@@ -2740,10 +2739,9 @@ private slots:
         QCOMPARE(running.endingSignal(), SIGTERM);
         QCOMPARE(home.recent(), QStringList{app});
         QVERIFY(!home.listening());
-        if (!errorsFull) {
-            const QByteArray said = running.errors();
-            QVERIFY2(said.contains("ended at once"), said.constData());
-        }
+        // By its own way: nothing waits for the lookup.
+        if (!errorsFull)
+            QVERIFY(running.endedInTime());
     }
 
     // An end that hangs while standard error is a pipe that takes nothing more: the time limit ends it
@@ -2825,6 +2823,231 @@ private slots:
         QCOMPARE(after.st_ino, before.st_ino);
         QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
         QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
+
+    // The end's time limit ends the program as its first signal ends a program, whichever of the three
+    // it is, and says so; also when standard error takes nothing more.
+    void anEndThatHangsIsEndedAsItsSignalEndsIt_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<bool>("errorsFull");
+        for (const auto &[number, name] : {std::pair{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}}) {
+            QTest::addRow("%s", name) << number << false;
+            QTest::addRow("%s, standard error full", name) << number << true;
+        }
+    }
+
+    void anEndThatHangsIsEndedAsItsSignalEndsIt()
+    {
+        QFETCH(int, number);
+        QFETCH(bool, errorsFull);
+        QProcess hanging;
+        ChildSetup setup;
+        setup.keepErrors = true;
+        prepare(hanging, setup);
+        if (errorsFull) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("PARLOMAT_TEST_ERRORS_TO_A_PIPE"), QStringLiteral("full"));
+            hanging.setProcessEnvironment(environment);
+        }
+        hanging.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hanging-end")});
+        QVERIFY(hanging.waitForReadyRead(20000));
+        ::kill(pid_t(hanging.processId()), number);
+        const bool ended = hanging.waitForFinished(30000);
+        if (!ended) {
+            hanging.kill();
+            hanging.waitForFinished();
+        }
+        QVERIFY(ended);
+        QCOMPARE(hanging.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(hanging.exitCode(), number);
+        if (!errorsFull) {
+            const QByteArray said = hanging.readAllStandardError();
+            QVERIFY2(said.contains("ended at once"), said.constData());
+        }
+    }
+
+    // Quit, or closing the main window, while an update check waits on a name server that never
+    // answers: the program ends by its own way, without waiting for the lookup (the resolver would hold
+    // it for half a minute or more) and without its time limit.
+    void anEndDuringAHangingLookupDoesNotWaitForIt_data()
+    {
+        QTest::addColumn<QByteArray>("command");
+        QTest::newRow("Quit") << QByteArray("quit");
+        // The update window, then the main window.
+        QTest::newRow("the windows closed") << QByteArray("close all");
+    }
+
+    void anEndDuringAHangingLookupDoesNotWaitForIt()
+    {
+        QFETCH(QByteArray, command);
+        Home home;
+        QVERIFY(home.isValid());
+        DeadNameServer server(home.path());
+        if (!server.isValid())
+            QSKIP("needs root and mount namespaces");
+        QProcessEnvironment environment = home.environment(QStringLiteral("run-a"));
+        environment.insert(QStringLiteral("PARLOMAT_TEST_LOOKUPS"), home.path());
+        for (const char *proxy : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
+            environment.remove(QLatin1String(proxy));
+        // A busy machine's end does not meet the limit: the limit would say so.
+        environment.insert(QStringLiteral("PARLOMAT_TEST_END_LIMIT_MS"), QStringLiteral("15000"));
+        ChildSetup setup;
+        setup.keepErrors = true;
+        Program running(environment, {QStringLiteral("--told")}, setup);
+        QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
+        const QString app = home.bundle(QStringLiteral("Checked"));
+        Program handing(home.environment(QStringLiteral("run-b")), {app});
+        QCOMPARE(handing.finish(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(home.recent(), QStringList{app}, 30000);
+        running.tell("check");
+        QVERIFY(server.asked(30000));
+        running.tell(command);
+        QCOMPARE(running.finish(20000), 0);
+        QVERIFY(running.endedInTime());
+        QVERIFY(running.output().contains("listed " + QFile::encodeName(app) + '\n'));
+        QCOMPARE(home.recent(), QStringList{app});
+        QVERIFY(!home.listening());
+    }
+
+    // Once a signal has begun the end, a second one during Qt's own teardown (a logout's SIGTERM and
+    // SIGHUP back to back) changes nothing: the program comes to the end of its end and then ends as
+    // the first signal ends a program. (The teardown here waits until the test lets it go on.)
+    void aSecondSignalDuringTheTeardownChangesNothing_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::newRow("SIGTERM, then SIGHUP") << int(SIGTERM) << int(SIGHUP);
+        QTest::newRow("SIGHUP, then SIGTERM") << int(SIGHUP) << int(SIGTERM);
+        QTest::newRow("SIGINT, then SIGHUP") << int(SIGINT) << int(SIGHUP);
+    }
+
+    void aSecondSignalDuringTheTeardownChangesNothing()
+    {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        Home home;
+        QVERIFY(home.isValid());
+        const QString go = home.path(QStringLiteral("go"));
+        QProcessEnvironment environment = home.environment(QStringLiteral("run-a"));
+        environment.insert(QStringLiteral("PARLOMAT_TEST_TEARDOWN_WAITS"), go);
+        // The limit is not what ends it here, however busy the machine.
+        environment.insert(QStringLiteral("PARLOMAT_TEST_END_LIMIT_MS"), QStringLiteral("60000"));
+        ChildSetup setup;
+        setup.keepErrors = true;
+        Program running(environment, {QStringLiteral("--told")}, setup);
+        QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
+        running.signal(first);
+        QVERIFY(running.waitForLine("teardown"));
+        running.signal(second);
+        QVERIFY(QFile(go).open(QIODevice::WriteOnly));
+        QVERIFY(running.ended(30000));
+        QCOMPARE(running.endingSignal(), first);
+        QVERIFY(running.endedInTime());
+        QVERIFY(!home.listening());
+    }
+
+    // An end without a signal (Quit) is bounded as a signal's end is: a teardown that hangs is cut short
+    // by the time limit, which says so. A signal during it ends the program as that signal, by the same
+    // limit.
+    void aQuitWhoseTeardownHangsIsEndedByTheLimit_data()
+    {
+        QTest::addColumn<int>("then"); // a signal during the teardown; 0: none
+        QTest::newRow("Quit") << 0;
+        QTest::newRow("Quit, then SIGHUP") << int(SIGHUP);
+    }
+
+    void aQuitWhoseTeardownHangsIsEndedByTheLimit()
+    {
+        QFETCH(int, then);
+        Home home;
+        QVERIFY(home.isValid());
+        QProcessEnvironment environment = home.environment(QStringLiteral("run-a"));
+        // Never let go on.
+        environment.insert(QStringLiteral("PARLOMAT_TEST_TEARDOWN_WAITS"), home.path(QStringLiteral("go")));
+        ChildSetup setup;
+        setup.keepErrors = true;
+        Program running(environment, {QStringLiteral("--told")}, setup);
+        QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
+        running.tell("quit");
+        QVERIFY(running.waitForLine("teardown"));
+        if (then != 0)
+            running.signal(then);
+        // The teardown would wait for a minute.
+        if (then == 0) {
+            QCOMPARE(running.finish(40000), 0);
+        } else {
+            QVERIFY(running.ended(40000));
+            QCOMPARE(running.endingSignal(), then);
+        }
+        const QByteArray said = running.errors();
+        QVERIFY2(said.contains("ended at once"), said.constData());
+    }
+
+    // At a signal, the override's removal may take what is left of the end's bound: a removal slower
+    // than a second (a busy machine) still removes it, during the write as during the pause after the
+    // start.
+    void aSlowRemovalAtASignalStillRemovesTheOverride_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<bool>("duringTheWrite");
+        QTest::newRow("SIGTERM during the write") << int(SIGTERM) << true;
+        QTest::newRow("SIGHUP during the pause after the start") << int(SIGHUP) << false;
+    }
+
+    void aSlowRemovalAtASignalStillRemovesTheOverride()
+    {
+        QFETCH(int, number);
+        QFETCH(bool, duringTheWrite);
+        Home home;
+        QVERIFY(home.isValid());
+        // The start and anything else goes at once.
+        QVERIFY(QFile(home.path(QStringLiteral("go"))).open(QIODevice::WriteOnly));
+        // The preferences tool: a write notes itself at once (and takes a minute during the write); a
+        // removal takes a second and a half, then notes itself.
+        const QString script = home.path(QStringLiteral("slow-removal"));
+        {
+            QFile file(script);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QByteArray record = platform::shellQuote(home.path(QStringLiteral("defaults"))).toUtf8();
+            const QByteArray writing = platform::shellQuote(home.path(QStringLiteral("writing"))).toUtf8();
+            file.write("if [ \"$1\" = write ]; then\n"
+                       "  printf 'write\\n' >> " + record + "\n"
+                       + (duringTheWrite ? "  echo $$ > " + writing + "\n"
+                                           "  i=0; while [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+                                         : QByteArray())
+                       + "  exit 0\n"
+                         "fi\n"
+                         "sleep 1.5\n"
+                         "printf '%s\\n' \"$1\" >> " + record + "\n");
+        }
+        QProcessEnvironment environment = home.environment(QStringLiteral("run-a"));
+        // What a busy machine takes besides the removal does not meet the limit.
+        environment.insert(QStringLiteral("PARLOMAT_TEST_END_LIMIT_MS"), QStringLiteral("30000"));
+        ChildSetup setup;
+        setup.keepErrors = true;
+        Program running(environment,
+                        {QStringLiteral("--told"), QStringLiteral("--open"), slowOpenTool(home), QStringLiteral("--defaults"),
+                         QStringLiteral("/bin/sh ") + platform::shellQuote(script)},
+                        setup);
+        QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
+        const QString app = home.bundle(QStringLiteral("Light"));
+        Program handing(home.environment(QStringLiteral("run-b")), {app});
+        QCOMPARE(handing.finish(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(home.recent(), QStringList{app}, 30000);
+        running.tell("dark");
+        running.tell("run");
+        if (duringTheWrite)
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.path(QStringLiteral("writing"))), 30000);
+        else
+            QVERIFY(running.waitForLine("pause"));
+        running.signal(number);
+        QVERIFY(running.ended(60000));
+        QCOMPARE(running.endingSignal(), number);
+        QVERIFY(running.endedInTime());
+        QFile record(home.path(QStringLiteral("defaults")));
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        QCOMPARE(record.readAll(), QByteArray("write\ndelete\n"));
     }
 };
 
@@ -2984,7 +3207,7 @@ void boxAsTheWindowShows()
 // message" sends the program a SIGTERM and asks for the message at once; "list" prints the recent list
 // it holds, "has <path>" a line; "ready" prints "ready" once the program runs its event loop; "search
 // <text>" types a region search and prints "searched with the focus" while the field keeps it; "close"
-// closes the main window; "check" chooses "Check for update"; "fill errors" fills standard error made a
+// closes the main window, "close all" every window that is open; "check" chooses "Check for update"; "fill errors" fills standard error made a
 // pipe (errorsToAPipe) and says "full".
 void takeCommands()
 {
@@ -3028,6 +3251,10 @@ void takeCommands()
                     }
                     if (command == "close")
                         Window1::instance()->close();
+                    if (command == "close all")
+                        for (QWidget *window : QApplication::topLevelWidgets())
+                            if (window->isVisible())
+                                window->close();
                     if (command == "check")
                         App::instance()->MenuBar()->entry(QStringLiteral("MnuCheckUpdate"))->trigger();
                     if (command == "fill errors") {
@@ -3216,6 +3443,22 @@ int runHome(int, char **)
     return 0;
 }
 
+// For a test (PARLOMAT_TEST_TEARDOWN_WAITS): Qt's teardown of the application object waits, as it waits
+// for its threads, until the file named is there (a minute at most), once it has printed "teardown".
+void teardownWaits(const QByteArray &file)
+{
+    static QByteArray go;
+    go = file;
+    qAddPreRoutine([] {
+        qAddPostRoutine([] {
+            std::printf("teardown\n");
+            std::fflush(stdout);
+            for (int i = 0; i < 6000 && ::access(go.constData(), F_OK) != 0; ++i)
+                ::usleep(10000);
+        });
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -3226,6 +3469,10 @@ int main(int argc, char **argv)
         return 98;
     if (qEnvironmentVariableIsSet("PARLOMAT_TEST_ERRORS_TO_A_PIPE"))
         errorsToAPipe(qgetenv("PARLOMAT_TEST_ERRORS_TO_A_PIPE") == "full");
+    if (const QByteArray limit = qgetenv("PARLOMAT_TEST_END_LIMIT_MS"); !limit.isEmpty())
+        platform::setEndLimitMs(limit.toInt());
+    if (const QByteArray file = qgetenv("PARLOMAT_TEST_TEARDOWN_WAITS"); !file.isEmpty())
+        teardownWaits(file);
     if (argc > 2 && qstrcmp(argv[1], "--run") == 0 && qstrcmp(argv[2], "--told") == 0)
         return runToldProgram(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--run") == 0) {

@@ -12,6 +12,7 @@
 #include "platform/fileaddress.h"
 #include "platform/preferencestore.h"
 #include "platform/recentdocuments.h"
+#include "platform/standardstreams.h"
 #include "platform/storedfile.h"
 #include "platform/userfolders.h"
 #include "prefs/owrecentitems.h"
@@ -161,6 +162,10 @@ CommandLine documentsOf(int argc, char **argv)
 
 int run(int argc, char **argv)
 {
+    if (!platform::openClosedStandardStreams()) {
+        std::fprintf(stderr, "Ubrel Parlomat cannot start: a closed standard stream cannot be opened on /dev/null.\n");
+        return 2;
+    }
     if (!settleHome())
         return 2;
     std::unique_ptr<App> app = createApplication(argc, argv);
@@ -186,20 +191,23 @@ int run(int argc, char **argv)
     if (platform::endRequested())
         return 1;
     app::SingleInstance single;
-    int status = 0;
-    if (!openApplication(*app, single, line.documents, &status))
-        return line.unreadable.isEmpty() ? status : 1;
+    int startStatus = 0;
+    if (!openApplication(*app, single, line.documents, &startStatus))
+        return line.unreadable.isEmpty() ? startStatus : 1;
     // exec() forgets an end asked for before it runs (one a loop of the start took): asked again.
     if (platform::endRequested())
         QTimer::singleShot(0, app.get(), endAsQuit);
     const int exitStatus = app->exec();
+    const int status = exitStatus != 0 || line.unreadable.isEmpty() ? exitStatus : 1;
     hideWindows();
     // Nothing runs the event loop any more: a signal from here on only bounds the end.
     endSignals.stop();
+    // An end without a signal is bounded as a signal's is, to the process's last step.
+    platform::limitTheEnd(status);
     // Everything queued is written while this program still holds the locks (single gives them up as
     // it goes, right after).
     finishWriting();
-    return exitStatus != 0 || line.unreadable.isEmpty() ? exitStatus : 1;
+    return status;
 }
 
 } // namespace startup

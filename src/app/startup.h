@@ -44,9 +44,10 @@ struct CommandLine
 };
 CommandLine documentsOf(int argc, char **argv);
 
-// The whole run, from early start-up to the end of the event loop; returns the exit status. SIGTERM,
-// SIGINT and SIGHUP end it as Quit does (see platform::EndSignals); platform::endAsSignalled() then
-// ends the process as the signal would have.
+// The whole run, from early start-up to the end of the event loop; returns the exit status. First of
+// all a closed standard stream is opened on /dev/null (platform::openClosedStandardStreams). SIGTERM,
+// SIGINT and SIGHUP end it as Quit does (see platform::EndSignals); every end is bounded from the end of
+// the event loop on; platform::endAsSignalled() then ends the process as the signal would have.
 int run(int argc, char **argv);
 
 } // namespace startup

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <algorithm>
 #include <any>
 #include <memory>
 #include <utility>
@@ -38,10 +39,21 @@ namespace {
 // After a good start the override stays written this long, so that the application has read it. It is
 // removed after every start that wrote it: a good one, a failed one, one that ran too long.
 constexpr int kOverrideDelayMs = 2000;
-// The tool deletes one preference in milliseconds. At the end a signal asked for, the removal gets this
-// short limit of its own, well inside that end's bound; otherwise the shell's usual one, so that a busy
-// machine does not leave the override written.
+// The tool deletes one preference in milliseconds, but a busy machine may take seconds. At the end a
+// signal asked for, the removal may take what is left of that end's bound but this much, kept for the
+// rest of the end (the command's own end, what the program still writes); otherwise the shell's usual
+// limit.
+constexpr int kKeptForTheRestOfTheEndMs = 1000;
+// The removal's limit at a signal's end when that end has no bound.
 constexpr int kOverrideRemovalAtEndMs = 1000;
+
+int removalLimitAtEnd()
+{
+    const int left = platform::endTimeLeftMs();
+    if (left < 0)
+        return kOverrideRemovalAtEndMs;
+    return std::max(left - kKeptForTheRestOfTheEndMs, 1);
+}
 const QString kErrorWhileStarting = QStringLiteral("Error while starting: ");
 
 // One launch from the override's write to its delete. Each command runs while the event loop goes
@@ -194,7 +206,7 @@ private:
                     end();
                 });
             },
-            cutShort_ || platform::endRequested() ? kOverrideRemovalAtEndMs : platform::Shell::kDefaultTimeoutMs);
+            cutShort_ || platform::endRequested() ? removalLimitAtEnd() : platform::Shell::kDefaultTimeoutMs);
     }
 
     // Each step is an entry point from the event loop: an error is reported and ends the launch, so

@@ -21,26 +21,29 @@ namespace {
 constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr size_t kCount = std::size(kEndSignals);
 
-// The socket pair: the handler writes into one end, the event loop reads the other.
+// The socket pair: the handler writes into one end, the event loop reads the other. Made once and kept
+// for the process: a handler may run at any moment, also after the EndSignals object (whose reading end
+// is then no longer watched), and must never write into a descriptor that has since named another file.
 int readEnd = -1;
 std::atomic<int> writeEnd{-1};
 struct sigaction previous[kCount];
 bool installed[kCount] = {};
-// The first signal, noted by the handler; whether the event loop has taken it; the one that ended the
-// program, for endAsSignalled().
+// The first signal, noted by the handler until the process's last step; whether the event loop has
+// taken it.
 std::atomic<int> first{0};
 bool taken = false;
-std::atomic<int> endedBy{0};
-// The end's time limit, set going by the first signal, and the signal it ends the program as. Made once
-// for the process and never deleted: set going, it holds past the EndSignals object to the process's
-// last step (the application object's teardown waits on Qt's threads, a name lookup among them), and a
-// handler that sets it going at any moment sets a timer that exists.
+// The end's time limit, set going by the first signal or by an end without one, and the signal it ends
+// the program as (none: with the status of that end). Made once for the process and never deleted: set
+// going, it holds past the EndSignals object to the process's last step (the application object's
+// teardown waits on Qt's threads), and a handler that sets it going at any moment sets a timer that exists.
 timer_t bound {};
 // Should the limit's message not get out (standard error a pipe that takes nothing more), this one ends
 // the program a moment later all the same.
 timer_t backstop {};
 std::atomic<bool> haveBound{false};
+std::atomic<bool> boundGoing{false};
 std::atomic<int> boundBy{0};
+std::atomic<int> boundStatus{1};
 std::atomic<int> limitMs{EndSignals::kEndMs};
 constexpr int kMessageMs = 250;
 
@@ -86,7 +89,9 @@ void takeDefault(int number)
 
 [[noreturn]] void endAsBound()
 {
-    const int number = boundBy.load() != 0 ? boundBy.load() : SIGTERM;
+    const int number = boundBy.load();
+    if (number == 0)
+        ::_exit(boundStatus.load());
     takeDefault(number);
     ::kill(::getpid(), number);
     ::pause();
@@ -126,13 +131,21 @@ bool makeBound()
     return true;
 }
 
+// Sets the end's time limit going, once (safe in a handler).
+void setBound()
+{
+    if (haveBound.load() && !boundGoing.exchange(true))
+        setTimer(bound, limitMs.load());
+}
+
 extern "C" void onEndSignal(int number)
 {
     const int saved = errno;
     int none = 0;
-    if (first.compare_exchange_strong(none, number) && haveBound.load()) {
+    if (first.compare_exchange_strong(none, number)) {
+        // Also when an end without a signal has set the limit going: it then ends the program as this one.
         boundBy = number;
-        setTimer(bound, limitMs.load());
+        setBound();
     }
     // Ctrl+C pressed again ends the program at once; a second hang-up or SIGTERM (a closed terminal, a
     // logout) is part of the same end.
@@ -158,13 +171,22 @@ void drain()
     }
 }
 
+// The signals get back what they had before the handlers took them.
+void giveBack()
+{
+    for (size_t i = 0; i < kCount; ++i)
+        if (installed[i]) {
+            ::sigaction(kEndSignals[i], &previous[i], nullptr);
+            installed[i] = false;
+        }
+}
+
 } // namespace
 
 EndSignals::EndSignals(QObject *parent) : QObject(parent)
 {
     first = 0;
     taken = false;
-    endedBy = 0;
     static const bool made = [] {
         if (makeBound())
             return true;
@@ -172,15 +194,20 @@ EndSignals::EndSignals(QObject *parent) : QObject(parent)
         return false;
     }();
     haveBound = made;
-    int ends[2];
-    // Closed on exec: nothing the program starts can write into it.
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) {
-        std::fprintf(stderr, "end signals: %s; a signal ends the program at once\n", std::strerror(errno));
-        return;
+    if (readEnd < 0) {
+        int ends[2];
+        // Closed on exec: nothing the program starts can write into it.
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) {
+            std::fprintf(stderr, "end signals: %s; a signal ends the program at once\n", std::strerror(errno));
+            return;
+        }
+        readEnd = ends[0];
+        writeEnd = ends[1];
     }
-    readEnd = ends[0];
-    writeEnd = ends[1];
+    drain();
     for (size_t i = 0; i < kCount; ++i) {
+        if (installed[i])
+            continue;
         struct sigaction found {};
         // Ignored by whoever started the program: it stays so (nohup, a shell's background job).
         if (::sigaction(kEndSignals[i], nullptr, &found) != 0
@@ -199,20 +226,10 @@ EndSignals::EndSignals(QObject *parent) : QObject(parent)
 
 EndSignals::~EndSignals()
 {
-    for (size_t i = 0; i < kCount; ++i)
-        if (installed[i]) {
-            ::sigaction(kEndSignals[i], &previous[i], nullptr);
-            installed[i] = false;
-        }
-    // The handlers are gone: nothing sets the time limit going any more. Set going, it stays: the
-    // program ends as the signal asked, and the rest of its end is bounded too.
-    endedBy = first.exchange(0);
+    // The handlers stay to the process's last step (endAsSignalled): a second signal during the rest of
+    // the end, Qt's teardown included, changes nothing, and a first one sets the limit going.
     delete notifier_;
-    if (readEnd >= 0) {
-        ::close(writeEnd.exchange(-1));
-        ::close(readEnd);
-        readEnd = -1;
-    }
+    drain();
 }
 
 void EndSignals::take()
@@ -247,19 +264,40 @@ bool endRequested()
     return first.load() != 0;
 }
 
+void limitTheEnd(int status)
+{
+    boundStatus = status;
+    setBound();
+}
+
+int endTimeLeftMs()
+{
+    if (!haveBound.load() || !boundGoing.load())
+        return -1;
+    itimerspec left {};
+    if (::timer_gettime(bound, &left) != 0)
+        return -1;
+    return int(left.it_value.tv_sec * 1000 + left.it_value.tv_nsec / 1000000);
+}
+
 void forgetEnd()
 {
+    giveBack();
     if (haveBound.load()) {
         setTimer(bound, 0);
         setTimer(backstop, 0);
     }
+    boundGoing = false;
     boundBy = 0;
-    endedBy = 0;
+    first = 0;
+    taken = false;
 }
 
 void endAsSignalled()
 {
-    if (const int number = endedBy; number != 0)
+    // Given back first: a signal from here on has its own action, one before was noted.
+    giveBack();
+    if (const int number = first.load(); number != 0)
         endNow(number);
 }
 

@@ -11,12 +11,13 @@ namespace platform {
 // the program started (nohup ignores SIGHUP, a shell's background job SIGINT) stays ignored.
 //
 // Signals come in pairs (a closed terminal sends two hang-ups, a logout SIGTERM and SIGHUP): a SIGTERM
-// or SIGHUP while an end is under way changes nothing. Only a second SIGINT (Ctrl+C pressed again)
-// ends the program at once. Every end a signal asked for is bounded: kEndMs after the first signal the
-// program ends as that signal ends it, whatever it is still doing. Every file is written whole under a
-// new name and then renamed, so an end cut short leaves each file as it was or as it was to become.
-// The limit holds to the process's last step, past this object and the application object's teardown,
-// and nothing on its way waits: should its message not get out, it ends the program all the same.
+// or SIGHUP while an end is under way changes nothing, to the process's last step: the handlers stay
+// taken past this object and the application object's teardown, until endAsSignalled(). Only a second
+// SIGINT (Ctrl+C pressed again) ends the program at once. Every end is bounded: endLimitMs() after the
+// first signal, or after the event loop of an end without one (limitTheEnd), the program ends as that
+// signal ends it, whatever it is still doing. Every file is written whole under a new name and then
+// renamed, so an end cut short leaves each file as it was or as it was to become. Nothing on the
+// limit's way waits: should its message not get out, it ends the program all the same.
 //
 // One at a time; it needs the application object (for its socket notifier).
 class EndSignals : public QObject
@@ -26,8 +27,8 @@ public:
     static constexpr int kEndMs = 5000;
 
     explicit EndSignals(QObject *parent = nullptr);
-    // The signals get back what they had before; a signal that came meanwhile is noted for
-    // endAsSignalled(). The end's time limit, once set going, stays: the process is to end.
+    // The handlers stay: a signal from here on is noted for endAsSignalled() and sets the end's time
+    // limit going. Once set going, the limit stays: the process is to end.
     ~EndSignals() override;
     EndSignals(const EndSignals &) = delete;
     EndSignals &operator=(const EndSignals &) = delete;
@@ -47,12 +48,20 @@ private:
 };
 
 // A signal has asked the program to end, whether the event loop has come to it yet or not: a wait gives
-// up and no modal dialog is shown. False once the EndSignals object is gone.
+// up and no modal dialog is shown.
 bool endRequested();
 
-// After the EndSignals object, when a signal asked the program to end: ends the process as that
-// signal's default action does, so that its caller (a shell, the session) learns how it ended. Returns
-// when none did.
+// The program's event loop is over, and it ends without a signal (Quit): the rest of its end is bounded
+// as a signal's end is. Should the limit cut it short, the process ends with status (or as a signal
+// that comes meanwhile ends a program).
+void limitTheEnd(int status);
+
+// What is left of the end's time limit, in milliseconds; -1 while it is not set going (or there is none).
+int endTimeLeftMs();
+
+// The process's last step: when a signal asked the program to end, ends the process as that signal's
+// default action does, so that its caller (a shell, the session) learns how it ended. Otherwise the
+// signals get back what they had before the first EndSignals object, and it returns.
 void endAsSignalled();
 
 // The end's time limit for this process, kEndMs unless set. For tests whose machine may be slower than
@@ -61,7 +70,8 @@ void setEndLimitMs(int ms);
 int endLimitMs();
 
 // For a process that goes on after a signal asked it to end (a test that signals itself, once its
-// EndSignals object is gone): the signal is forgotten and the end's time limit taken down.
+// EndSignals object is gone): the signal is forgotten, the end's time limit taken down and the signals
+// get back what they had before.
 void forgetEnd();
 
 } // namespace platform

@@ -50,25 +50,28 @@ void reportNotStarted(const QProcess &process)
     sayWithoutWaiting("shell: /bin/sh did not start: " + process.errorString().toLocal8Bit() + '\n');
 }
 
-// Ends the shell with every process of its group. Only while the shell is not yet reaped: until then
-// its id is the group's and names no other. So its end is awaited without reaping it (QProcess reaps
-// only in its own waits and event handling). (0 would name this program's own group.)
-void endGroup(const QProcess &process)
+// Ends the shell with every process of its group, while the shell runs; false when it had already
+// ended, and then nothing is signalled: its end is what happened. Looked at before anything is sent:
+// until the shell is reaped its id is the group's and names no other, and so its end is awaited without
+// reaping it (QProcess reaps only in its own waits and event handling). (0 would name this program's
+// own group.)
+bool endGroup(const QProcess &process)
 {
     const pid_t group = static_cast<pid_t>(process.processId());
     if (group <= 0)
-        return;
-    ::kill(-group, SIGTERM);
-    const QDeadlineTimer grace(kTermGraceMs);
-    for (;;) {
+        return false;
+    const auto ended = [group] {
         siginfo_t info {};
-        if (::waitid(P_PID, group, &info, WEXITED | WNOHANG | WNOWAIT) != 0)
-            return; // already reaped
-        if (info.si_pid != 0 || grace.hasExpired())
-            break;
+        // Reaped already, or a zombie: ended either way.
+        return ::waitid(P_PID, group, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+    };
+    if (ended())
+        return false;
+    ::kill(-group, SIGTERM);
+    for (const QDeadlineTimer grace(kTermGraceMs); !ended() && !grace.hasExpired();)
         QThread::msleep(10);
-    }
     ::kill(-group, SIGKILL);
+    return true;
 }
 
 Shell::Result timedOutResult(QProcess &process, int timeoutMs)
@@ -132,14 +135,17 @@ public:
 
     bool isFor(const QObject *context) const { return !reported_ && context_ == context; }
 
-    // Ends the command as at its time limit; asked: before it, by Shell::stop.
+    // Ends the command as at its time limit; asked: before it, by Shell::stop. A command that has
+    // already ended is reported as it ended.
     void stop(bool asked = true)
     {
         if (reported_ || timedOut_)
             return;
         timedOut_ = true;
         stopped_ = asked;
-        endGroup(process_); // the shell's end then arrives as finished
+        // The shell's end then arrives as finished.
+        if (!endGroup(process_))
+            timedOut_ = stopped_ = false;
     }
 
 private:
@@ -187,8 +193,10 @@ Shell::Result SystemShell::run(const QString &commandLine, int timeoutMs)
         const bool ending = endRequested();
         if (!ending && !deadline.hasExpired())
             continue;
-        endGroup(process);
+        const bool stopped = endGroup(process);
         process.waitForFinished(1000);
+        if (!stopped)
+            return endedResult(process);
         if (ending) {
             sayWithoutWaiting("shell: command stopped: the program ends\n");
             return {kRanTooLong, process.readAllStandardOutput(), true};

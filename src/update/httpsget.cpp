@@ -2,11 +2,19 @@
 
 #include "ui/guard.h"
 
+#include <QHostAddress>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QSslSocket>
 
+#include <atomic>
 #include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include <netdb.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -35,6 +43,72 @@ int networkError(QAbstractSocket::SocketError error)
         return QNetworkReply::UnknownNetworkError;
     }
 }
+
+// Lookups whose thread still runs: a name server that never answers holds each as long as the resolver's
+// settings say. Beyond this many a request fails at once rather than add one more.
+constexpr int kMaxLookups = 8;
+std::atomic<int> lookups{0};
+
+// The addresses of a host for a TCP connection, in the resolver's order of preference, as Qt's own
+// lookup asks for them; none when it has none.
+QList<QHostAddress> addressesOf(const QByteArray &host)
+{
+    addrinfo hints {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_ADDRCONFIG;
+    addrinfo *found = nullptr;
+    QList<QHostAddress> addresses;
+    if (::getaddrinfo(host.constData(), nullptr, &hints, &found) != 0)
+        return addresses;
+    for (const addrinfo *one = found; one; one = one->ai_next)
+        if (one->ai_family == AF_INET || one->ai_family == AF_INET6)
+            if (const QHostAddress address(one->ai_addr); !address.isNull() && !addresses.contains(address))
+                addresses << address;
+    ::freeaddrinfo(found);
+    return addresses;
+}
+
+} // namespace
+
+// A name lookup on a thread of its own that nobody waits for. The resolver cannot be interrupted, and
+// Qt's own lookups (QSslSocket's by host name) run on a pool that the application object's teardown
+// waits for: the program's end would wait on a name server that never answers. The addresses go to the
+// request that asked, while it is still there; a request that goes first lets the lookup go on alone.
+struct HttpsGet::Lookup
+{
+    std::mutex mutex;
+    HttpsGet *requester = nullptr; // under mutex
+
+    // False when no lookup could be started.
+    static bool start(const std::shared_ptr<Lookup> &lookup, const QByteArray &host)
+    {
+        if (++lookups > kMaxLookups) {
+            --lookups;
+            return false;
+        }
+        try {
+            std::thread([lookup, host] {
+                const QList<QHostAddress> addresses = addressesOf(host);
+                {
+                    const std::lock_guard<std::mutex> held(lookup->mutex);
+                    // Posted while the requester cannot go: it takes the mutex to leave.
+                    if (HttpsGet *requester = lookup->requester)
+                        QMetaObject::invokeMethod(
+                            requester, [requester, addresses] { requester->lookedUp(addresses); },
+                            Qt::QueuedConnection);
+                }
+                --lookups;
+            }).detach();
+        } catch (const std::system_error &) {
+            --lookups;
+            return false;
+        }
+        return true;
+    }
+};
+
+namespace {
 
 // "HTTP/1.x NNN[ reason]": the status, or 0.
 int statusOf(const QByteArray &line)
@@ -97,6 +171,37 @@ void HttpsGet::connectToServer()
                                                                          : QNetworkReply::HostNotFoundError);
         return;
     }
+    // An address needs no lookup.
+    if (const QHostAddress address(url_.host()); !address.isNull()) {
+        lookedUp({address});
+        return;
+    }
+    lookup_ = std::make_shared<Lookup>();
+    lookup_->requester = this;
+    if (!Lookup::start(lookup_, host.toLatin1())) {
+        lookup_.reset();
+        finish(Outcome::Failed, QNetworkReply::HostNotFoundError);
+    }
+}
+
+void HttpsGet::lookedUp(const QList<QHostAddress> &addresses)
+{
+    lookup_.reset();
+    if (outcome_ != Outcome::Running)
+        return;
+    if (addresses.isEmpty()) {
+        finish(Outcome::Failed, QNetworkReply::HostNotFoundError);
+        return;
+    }
+    addresses_ = addresses;
+    connectToNextAddress();
+}
+
+void HttpsGet::connectToNextAddress()
+{
+    closeSocket();
+    connected_ = false;
+    const QHostAddress address = addresses_.takeFirst();
     socket_ = new QSslSocket(this);
     socket_->setProxy(QNetworkProxy::NoProxy);
     socket_->setReadBufferSize(kReadBytes);
@@ -104,6 +209,7 @@ void HttpsGet::connectToServer()
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     tls.setAllowedNextProtocols({QByteArrayLiteral("http/1.1")});
     socket_->setSslConfiguration(tls);
+    connect(socket_, &QAbstractSocket::connected, this, [this] { connected_ = true; });
     connect(socket_, &QSslSocket::encrypted, this, [this] {
         ui::guarded("HttpsGet.Encrypted", [this] { sendRequest(); });
     });
@@ -114,8 +220,8 @@ void HttpsGet::connectToServer()
     connect(socket_, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         ui::guarded("HttpsGet.Error", [&] { socketFailed(error); });
     });
-    // The host name is the name the certificate must carry, and the name sent with the handshake.
-    socket_->connectToHostEncrypted(host, quint16(url_.port(443)));
+    // The host's name is the name the certificate must carry, and the name sent with the handshake.
+    socket_->connectToHostEncrypted(address.toString(), quint16(url_.port(443)), url_.host(QUrl::FullyEncoded));
 }
 
 void HttpsGet::sendRequest()
@@ -158,6 +264,15 @@ void HttpsGet::serverClosed()
 
 void HttpsGet::socketFailed(int socketError)
 {
+    // Not connected: the host's next address, as Qt's own lookup would have it tried.
+    if (outcome_ == Outcome::Running && !connected_ && !addresses_.isEmpty()) {
+        // From the event loop: the failing socket is not closed within its own signal.
+        QMetaObject::invokeMethod(this, [this] {
+            if (outcome_ == Outcome::Running && !connected_ && !addresses_.isEmpty())
+                ui::guarded("HttpsGet.NextAddress", [this] { connectToNextAddress(); });
+        }, Qt::QueuedConnection);
+        return;
+    }
     if (socketError == QAbstractSocket::RemoteHostClosedError)
         serverClosed();
     else if (outcome_ == Outcome::Running)
@@ -376,6 +491,11 @@ void HttpsGet::finish(Outcome outcome, int error)
 
 void HttpsGet::closeSocket()
 {
+    if (lookup_) {
+        const std::lock_guard<std::mutex> held(lookup_->mutex);
+        lookup_->requester = nullptr;
+    }
+    lookup_.reset();
     if (!socket_)
         return;
     QSslSocket *socket = std::exchange(socket_, nullptr);

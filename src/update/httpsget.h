@@ -3,14 +3,18 @@
 // body with its chunk framing and what is taken from the connection at a time each have a bound, and a
 // reply beyond one ends the request at once. (Qt's own HTTP client keeps a reply's header lines without a
 // bound until the header ends.) The server's certificate is verified for the address's host, with the
-// authorities of the TLS settings it is given. Nothing is unpacked; redirections are the caller's. The
+// authorities of the TLS settings it is given. The host's name is looked up on a thread that nobody
+// waits for, so that the program's end never waits on a name server; its addresses are tried in turn. Nothing is unpacked; redirections are the caller's. The
 // outcome arrives from the event loop, never while start() runs.
 
 #include <QByteArray>
+#include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QSslConfiguration>
 #include <QUrl>
 
+#include <memory>
 #include <utility>
 
 class QSslSocket;
@@ -62,7 +66,11 @@ signals:
 private:
     enum class State { Head, ChunkSize, ChunkData, ChunkEnd, Trailer, Body, UntilClose };
 
+    struct Lookup;
+
     void connectToServer();
+    void lookedUp(const QList<QHostAddress> &addresses);
+    void connectToNextAddress();
     void sendRequest();
     void read();
     void serverClosed();
@@ -82,6 +90,9 @@ private:
     QUrl url_;
     QSslConfiguration tls_;
     Bounds bounds_;
+    std::shared_ptr<Lookup> lookup_; // while the host's name is looked up
+    QList<QHostAddress> addresses_;   // not yet tried
+    bool connected_ = false;          // to the address tried
     QSslSocket *socket_ = nullptr;
     Outcome outcome_ = Outcome::Running;
     int error_ = 0;
