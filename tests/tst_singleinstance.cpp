@@ -673,12 +673,12 @@ private:
 };
 
 // Hands the running program of the home (started with --slow: each application costs it a
-// millisecond) 4,000 applications from a later start: seconds of work. The bundles in their order; none
+// millisecond) count applications from a later start: seconds of work. The bundles in their order; none
 // when the start did not end well.
-QStringList handOverMany(const Home &home)
+QStringList handOverMany(const Home &home, int count = 4000)
 {
     QStringList many;
-    for (int i = 0; i < 4000; ++i)
+    for (int i = 0; i < count; ++i)
         many << home.bundle(QStringLiteral("Many %1").arg(i));
     Program big(home.environment(QStringLiteral("run-a")), many);
     return big.finish() == 0 ? many : QStringList();
@@ -830,7 +830,7 @@ private slots:
         std::vector<RawClient> clients(kClients);
         std::vector<qsizetype> sent(kClients, 0);
         std::vector<bool> done(kClients, false);
-        const long before = testsupport::residentKiB();
+        [[maybe_unused]] const long before = testsupport::residentKiB();
         const qint64 heldBefore = heldBytes();
 
         QDeadlineTimer guard(300000);
@@ -1007,8 +1007,9 @@ private slots:
         QTemporaryDir place;
         const platform::Way way = platform::makeWay(place.path());
         QCOMPARE(way.kind, platform::Way::Ours);
-        // Enough rounds that two holders at once would have shown, however long they take.
-        constexpr int kTakes = 20000;
+        // Enough rounds that two holders at once would have shown (without the check here after ten
+        // takes at most), however long they take.
+        constexpr int kTakes = 2000;
         std::atomic<int> holders{0}, most{0}, taken{0};
         std::atomic<bool> stop{false};
         std::vector<std::thread> takers;
@@ -1664,7 +1665,9 @@ private slots:
         QVERIFY(home.isValid());
         Program running(home.environment(QStringLiteral("run-a")), {QStringLiteral("--slow")});
         QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
-        const QStringList many = handOverMany(home);
+        // Twelve seconds of work at least: the kill comes well before their end, however busy the
+        // machine (the start that hands them over has to end first).
+        const QStringList many = handOverMany(home, 12000);
         QVERIFY(!many.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!home.recent().isEmpty(), 30000);
         running.kill();
@@ -1810,8 +1813,12 @@ private slots:
         ChildSetup setup;
         setup.hangUpIgnored = underNohup;
         setup.keepErrors = true;
-        Program running(home.environment(QStringLiteral("run-a")),
-                        {QStringLiteral("--told"), QStringLiteral("--open"), slowOpenTool(home)}, setup);
+        QProcessEnvironment environment = home.environment(QStringLiteral("run-a"));
+        // The launch waits up to the shell's half minute: an end that waited for it would meet an end's
+        // limit of 15 s, and say so.
+        if (during == "launch")
+            environment.insert(QStringLiteral("PARLOMAT_TEST_END_LIMIT_MS"), QStringLiteral("15000"));
+        Program running(environment, {QStringLiteral("--told"), QStringLiteral("--open"), slowOpenTool(home)}, setup);
         QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
         if (underNohup)
             running.signal(SIGHUP);
@@ -1888,6 +1895,9 @@ private slots:
         QProcessEnvironment environment = home.environment(QStringLiteral("run-a"));
         if (errorsFull)
             environment.insert(QStringLiteral("PARLOMAT_TEST_ERRORS_TO_A_PIPE"), QStringLiteral("1"));
+        // The start, the pause and the write would each take up to the shell's half minute: an end that
+        // waited for them would meet an end's limit of 15 s, and say so.
+        environment.insert(QStringLiteral("PARLOMAT_TEST_END_LIMIT_MS"), QStringLiteral("15000"));
         ChildSetup setup;
         setup.keepErrors = true;
         Program running(environment,
