@@ -208,12 +208,12 @@ bool processEnded(qint64 pid)
     return state < 2 || state >= line.size() || line.at(state) == 'Z' || line.at(state) == 'X';
 }
 
-// QtTest's arguments for one shard of the test functions ("--shard K/N" among this program's
-// arguments): the test functions whose place among them (in the order they are declared; init and
-// cleanup functions and _data tables not counted) is K modulo N, so that N runs share them out and a
-// function added later lands in one of them. The other arguments are passed on as they stand. Empty
-// when the shard holds no function: QtTest would run them all.
-QStringList shardArguments(const QMetaObject &tests, int argc, char **argv)
+// QtTest's arguments for one shard of the tests ("--shard K/N" among this program's arguments): the
+// rows of every test function (a function without rows as one), in the order QtTest lists them, are
+// dealt out to N shards in turn, and shard K runs its own as function:row. So a long function's rows
+// are spread out, and a function or row added later lands in one shard. The other arguments are passed
+// on as they stand. Empty when the shard holds nothing: QtTest would run everything.
+QStringList shardArguments(int argc, char **argv)
 {
     QStringList arguments;
     int shard = -1, shards = 0;
@@ -232,19 +232,25 @@ QStringList shardArguments(const QMetaObject &tests, int argc, char **argv)
     }
     if (shards == 0)
         return arguments;
-    const QList<QByteArray> notTests{"initTestCase", "cleanupTestCase", "init", "cleanup"};
+    // "<class> <function>" or "<class> <function> <row>", a line each.
+    QProcess listing;
+    listing.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    listing.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-datatags")});
+    if (!listing.waitForFinished(120000) || listing.exitStatus() != QProcess::NormalExit || listing.exitCode() != 0) {
+        std::fprintf(stderr, "the tests could not be listed\n");
+        std::exit(2);
+    }
     int place = 0, chosen = 0;
-    for (int i = tests.methodOffset(); i < tests.methodCount(); ++i) {
-        const QMetaMethod method = tests.method(i);
-        const QByteArray name = method.name();
-        if (method.methodType() != QMetaMethod::Slot || method.access() != QMetaMethod::Private
-            || method.parameterCount() != 0 || name.endsWith("_data") || notTests.contains(name))
+    for (const QByteArray &line : listing.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() < 2)
             continue;
+        const QByteArray row = line.mid(words.at(0).size() + words.at(1).size() + 2);
         if (place++ % shards == shard)
-            arguments.insert(1 + chosen++, QString::fromLatin1(name));
+            arguments.insert(1 + chosen++, QString::fromLatin1(words.size() > 2 ? words.at(1) + ':' + row : words.at(1)));
     }
     if (chosen == 0)
-        std::fprintf(stderr, "shard %d/%d holds no test function\n", shard, shards);
+        std::fprintf(stderr, "shard %d/%d holds no test\n", shard, shards);
     return chosen > 0 ? arguments : QStringList();
 }
 
@@ -1843,8 +1849,10 @@ private slots:
             QThread::msleep(20);
             running.signal(then);
         }
-        // The launch waits for a minute: the end does not.
-        QVERIFY(running.ended(30000));
+        // The launch waits for half a minute: the end does not (its limit is 15 s in that row, and says
+        // so when met). A long list's end takes its time on a busy machine: only an end that hangs is
+        // not over in three minutes, and the end's limit says so before.
+        QVERIFY(running.ended(180000));
         QCOMPARE(running.endingSignal(), number);
         QVERIFY(running.endedInTime());
         many.sort();
@@ -3306,7 +3314,7 @@ int main(int argc, char **argv)
         return runAppStart(argc, argv);
     QCoreApplication application(argc, argv);
     TestSingleInstance test;
-    const QStringList arguments = shardArguments(TestSingleInstance::staticMetaObject, argc, argv);
+    const QStringList arguments = shardArguments(argc, argv);
     return arguments.isEmpty() ? 0 : QTest::qExec(&test, arguments);
 }
 
