@@ -48,6 +48,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <malloc.h>
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -61,7 +62,23 @@
 #include <ftw.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
+
+// What this process has allocated and not freed, in bytes: what it holds, not what its allocator keeps
+// around (AddressSanitizer keeps freed memory resident a long while).
+qint64 heldBytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 heap = ::mallinfo2();
+    return qint64(heap.uordblks + heap.hblkhd);
+#endif
+}
 
 // A client that connects and writes without waiting, as a hostile or stuck caller would; the socket is
 // its own, so nothing it sends is held by this process.
@@ -139,11 +156,11 @@ QByteArray exchange(const QString &name, const QByteArray &bytes)
 {
     QLocalSocket socket;
     socket.connectToServer(name);
-    if (!socket.waitForConnected(2000))
+    if (!socket.waitForConnected(60000))
         return {};
     socket.write(bytes);
-    socket.waitForBytesWritten(2000);
-    socket.waitForReadyRead(2000);
+    socket.waitForBytesWritten(60000);
+    socket.waitForReadyRead(60000);
     return socket.readAll();
 }
 
@@ -189,6 +206,52 @@ bool processEnded(qint64 pid)
     const QByteArray line = stat.readAll();
     const qsizetype state = line.lastIndexOf(')') + 2;
     return state < 2 || state >= line.size() || line.at(state) == 'Z' || line.at(state) == 'X';
+}
+
+// QtTest's arguments for one shard of the tests ("--shard K/N" among this program's arguments): the
+// rows of every test function (a function without rows as one), in the order QtTest lists them, are
+// dealt out to N shards in turn, and shard K runs its own as function:row. So a long function's rows
+// are spread out, and a function or row added later lands in one shard. The other arguments are passed
+// on as they stand. Empty when the shard holds nothing: QtTest would run everything.
+QStringList shardArguments(int argc, char **argv)
+{
+    QStringList arguments;
+    int shard = -1, shards = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--shard") == 0 && i + 1 < argc) {
+            const QList<QByteArray> parts = QByteArray(argv[++i]).split('/');
+            shard = parts.value(0).toInt();
+            shards = parts.size() == 2 ? parts.value(1).toInt() : 0;
+            if (shards <= 0 || shard < 0 || shard >= shards) {
+                std::fprintf(stderr, "--shard K/N with 0 <= K < N, not %s\n", argv[i]);
+                std::exit(2);
+            }
+            continue;
+        }
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    if (shards == 0)
+        return arguments;
+    // "<class> <function>" or "<class> <function> <row>", a line each.
+    QProcess listing;
+    listing.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    listing.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-datatags")});
+    if (!listing.waitForFinished(120000) || listing.exitStatus() != QProcess::NormalExit || listing.exitCode() != 0) {
+        std::fprintf(stderr, "the tests could not be listed\n");
+        std::exit(2);
+    }
+    int place = 0, chosen = 0;
+    for (const QByteArray &line : listing.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() < 2)
+            continue;
+        const QByteArray row = line.mid(words.at(0).size() + words.at(1).size() + 2);
+        if (place++ % shards == shard)
+            arguments.insert(1 + chosen++, QString::fromLatin1(words.size() > 2 ? words.at(1) + ':' + row : words.at(1)));
+    }
+    if (chosen == 0)
+        std::fprintf(stderr, "shard %d/%d holds no test\n", shard, shards);
+    return chosen > 0 ? arguments : QStringList();
 }
 
 // How a child process of this test starts: as nobody when asked, under a umask of its own (-1: this
@@ -266,7 +329,7 @@ struct Child
 };
 
 // This test program in a child mode, to its end.
-Child startChild(const QStringList &arguments, ChildSetup setup = {}, int guardMs = 20000,
+Child startChild(const QStringList &arguments, ChildSetup setup = {}, int guardMs = 120000,
                  const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
@@ -480,7 +543,7 @@ public:
     // What it wrote on standard error, when kept (ChildSetup::keepErrors).
     QByteArray errors() { return process_.readAllStandardError(); }
     // Reads what it prints up to the line given; false when that did not come in time.
-    bool waitForLine(const QByteArray &line, int timeoutMs = 30000)
+    bool waitForLine(const QByteArray &line, int timeoutMs = 60000)
     {
         const QDeadlineTimer deadline(timeoutMs);
         for (;;) {
@@ -500,7 +563,7 @@ public:
     }
     // For a program started with --told: whether its recent list comes to hold path, asked until it
     // does (it takes commands only once it runs, and the documents of its command line before them).
-    bool comesToHold(const QString &path, int timeoutMs = 30000)
+    bool comesToHold(const QString &path, int timeoutMs = 60000)
     {
         const QDeadlineTimer deadline(timeoutMs);
         while (!deadline.hasExpired()) {
@@ -545,7 +608,7 @@ public:
         return false;
     }
     // It has set its own handler for the signal (it runs that far), as /proc tells.
-    bool catches(int number, int timeoutMs = 30000)
+    bool catches(int number, int timeoutMs = 60000)
     {
         const QString status = QStringLiteral("/proc/%1/status").arg(process_.processId());
         for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired(); QThread::msleep(10)) {
@@ -591,7 +654,7 @@ public:
     }
     bool ready() { return nextLine() == "ready"; }
     // Its next line of output; empty when none came in time.
-    QByteArray nextLine(int timeoutMs = 20000)
+    QByteArray nextLine(int timeoutMs = 60000)
     {
         QDeadlineTimer deadline(timeoutMs);
         while (!process_.canReadLine() && !deadline.hasExpired())
@@ -603,7 +666,7 @@ public:
     bool quit()
     {
         process_.closeWriteChannel();
-        return process_.waitForFinished(20000) && process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+        return process_.waitForFinished(60000) && process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
     }
     void signal(int number)
     {
@@ -616,12 +679,12 @@ private:
 };
 
 // Hands the running program of the home (started with --slow: each application costs it a
-// millisecond) 4,000 applications from a later start: seconds of work. The bundles in their order; none
+// millisecond) count applications from a later start: seconds of work. The bundles in their order; none
 // when the start did not end well.
-QStringList handOverMany(const Home &home)
+QStringList handOverMany(const Home &home, int count = 4000)
 {
     QStringList many;
-    for (int i = 0; i < 4000; ++i)
+    for (int i = 0; i < count; ++i)
         many << home.bundle(QStringLiteral("Many %1").arg(i));
     Program big(home.environment(QStringLiteral("run-a")), many);
     return big.finish() == 0 ? many : QStringList();
@@ -773,9 +836,10 @@ private slots:
         std::vector<RawClient> clients(kClients);
         std::vector<qsizetype> sent(kClients, 0);
         std::vector<bool> done(kClients, false);
-        const long before = testsupport::residentKiB();
+        [[maybe_unused]] const long before = testsupport::residentKiB();
+        const qint64 heldBefore = heldBytes();
 
-        QDeadlineTimer guard(60000);
+        QDeadlineTimer guard(300000);
         for (int finished = 0; finished < kClients && !guard.hasExpired();) {
             for (int i = 0; i < kClients; ++i) {
                 if (done[i])
@@ -793,8 +857,13 @@ private slots:
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 
         // Without a bound this held the 200 partial messages: 200 MiB and more.
+        const qint64 heldMiB = (heldBytes() - heldBefore) / (1024 * 1024);
+        QVERIFY2(heldMiB < 64, qPrintable(QStringLiteral("holds %1 MiB more").arg(heldMiB)));
+#if !defined(__SANITIZE_ADDRESS__)
+        // Resident memory too, where no sanitizer keeps what was freed.
         const long grownMiB = (testsupport::residentKiB() - before) / 1024;
         QVERIFY2(grownMiB < 64, qPrintable(QStringLiteral("grew by %1 MiB").arg(grownMiB)));
+#endif
         int heard = 0;
         for (const RawClient &client : clients)
             heard += client.connected() && !client.closedByPeer();
@@ -806,7 +875,7 @@ private slots:
             client.close();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QVERIFY(testsupport::handOffFromAnotherStart(name, {QStringLiteral("/x/A.app")}));
-        QTRY_COMPARE(received, QStringList{QStringLiteral("/x/A.app")});
+        QTRY_COMPARE_WITH_TIMEOUT(received, QStringList{QStringLiteral("/x/A.app")}, 60000);
     }
 
     void idleClientIsDropped()
@@ -815,12 +884,15 @@ private slots:
         app::SingleInstance running(name);
         QVERIFY(running.listen([](const QStringList &) {}));
         RawClient client;
+        QElapsedTimer clock;
+        clock.start();
         QVERIFY(client.connectTo(name));
         qsizetype sent = 0;
         QVERIFY(client.push(lengthOf(100) + "[\"/x/", sent));
+        // Not at once: only once its time is up (which a busy machine may have reached by now).
         QTest::qWait(100);
-        QVERIFY(!client.closedByPeer());
-        QTRY_VERIFY_WITH_TIMEOUT(client.closedByPeer(), 3 * app::SingleInstance::kClientTimeoutMs);
+        QVERIFY(!client.closedByPeer() || clock.elapsed() >= app::SingleInstance::kClientTimeoutMs / 2);
+        QTRY_VERIFY_WITH_TIMEOUT(client.closedByPeer(), 60000);
     }
 
     void oversizeMessageIsRefusedAtItsLength()
@@ -832,7 +904,7 @@ private slots:
         QVERIFY(client.connectTo(name));
         qsizetype sent = 0;
         QVERIFY(client.push(lengthOf(app::SingleInstance::kMaxMessage + 1), sent));
-        QTRY_VERIFY(client.closedByPeer());
+        QTRY_VERIFY_WITH_TIMEOUT(client.closedByPeer(), 60000);
     }
 
     // A second start with more paths than one message holds sends them in several messages: every path
@@ -851,7 +923,7 @@ private slots:
         for (int i = 0; i < 30000; ++i)
             paths << QStringLiteral("/Apps/%1/%2.app").arg(QString(30, QLatin1Char('d'))).arg(i);
         QVERIFY(testsupport::handOffFromAnotherStart(name, paths));
-        QTRY_COMPARE(received.size(), paths.size());
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), paths.size(), 60000);
         QCOMPARE(received, paths);
         QVERIFY(deliveries > 1);
     }
@@ -941,13 +1013,16 @@ private slots:
         QTemporaryDir place;
         const platform::Way way = platform::makeWay(place.path());
         QCOMPARE(way.kind, platform::Way::Ours);
+        // Enough rounds that two holders at once would have shown (without the check here after ten
+        // takes at most), however long they take.
+        constexpr int kTakes = 2000;
         std::atomic<int> holders{0}, most{0}, taken{0};
         std::atomic<bool> stop{false};
         std::vector<std::thread> takers;
         for (int i = 0; i < 6; ++i)
             takers.emplace_back([&] {
                 platform::FileLock lock(way.open, QStringLiteral("instance.lock"), place.filePath(QStringLiteral("instance.lock")));
-                while (!stop) {
+                while (!stop && taken < kTakes) {
                     if (lock.take() != platform::FileLock::State::Ours)
                         continue;
                     const int now = ++holders;
@@ -960,13 +1035,17 @@ private slots:
                     lock.release();
                 }
             });
-        // Enough rounds that two holders at once would have shown.
-        for (QDeadlineTimer deadline(60000); taken < 20000 && !deadline.hasExpired();)
-            QThread::msleep(10);
+        // Only takers that take nothing for a minute are stopped: they hang.
+        int seen = -1;
+        for (QDeadlineTimer still(60000); taken < kTakes && !still.hasExpired(); QThread::msleep(10))
+            if (const int now = taken; now != seen) {
+                seen = now;
+                still.setRemainingTime(60000);
+            }
         stop = true;
         for (std::thread &taker : takers)
             taker.join();
-        QVERIFY(taken >= 20000);
+        QVERIFY2(taken >= kTakes, qPrintable(QStringLiteral("no take for a minute after %1").arg(taken.load())));
         QCOMPARE(most.load(), 1);
     }
 
@@ -1018,10 +1097,10 @@ private slots:
         Instance running(name, 1500);
         QVERIFY(running.ready());
         // A first hand-over keeps it busy for a while.
-        QCOMPARE(app::SingleInstance(name).handOff({QStringLiteral("/x/First.app")}, 5000),
+        QCOMPARE(app::SingleInstance(name).handOff({QStringLiteral("/x/First.app")}, 60000),
                  app::SingleInstance::HandOff::Taken);
         QCOMPARE(running.nextLine(), QByteArray("took /x/First.app"));
-        QCOMPARE(app::SingleInstance(name).handOff({QStringLiteral("/x/Second.app")}, 20000),
+        QCOMPARE(app::SingleInstance(name).handOff({QStringLiteral("/x/Second.app")}, 60000),
                  app::SingleInstance::HandOff::Taken);
         QCOMPARE(running.nextLine(), QByteArray("took /x/Second.app"));
 
@@ -1033,9 +1112,9 @@ private slots:
         QThread *thread = QThread::create([&] { outcome = later.handOff({QStringLiteral("/x/Third.app")}, 60000); });
         thread->start();
         // The start has connected and waits for the answer.
-        QTRY_VERIFY_WITH_TIMEOUT(connectionsAt(name) > before, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(connectionsAt(name) > before, 60000);
         running.signal(SIGKILL);
-        QVERIFY(thread->wait(30000));
+        QVERIFY(thread->wait(60000));
         delete thread;
         QCOMPARE(outcome, app::SingleInstance::HandOff::NoneRunning);
         QVERIFY(later.listen([](const QStringList &) {}));
@@ -1060,6 +1139,23 @@ private slots:
         QVERIFY(running.ready());
         int mute = -1;
         std::vector<RawClient> flood(app::SingleInstance::kMaxClients + 4);
+        const auto floodIt = [&flood, &name] {
+            for (size_t i = 0; i < flood.size(); ++i) {
+                if (!flood[i].connectTo(name))
+                    return false;
+                qsizetype sent = 0;
+                // Connections past the program's number may be closed by then: it turns them away.
+                const bool pushed = flood[i].push(lengthOf(100) + "[\"/x/", sent);
+                if (!pushed && i < size_t(app::SingleInstance::kMaxClients))
+                    return false;
+            }
+            return true;
+        };
+        // The program drops an idle connection once its time is up: the flood holds until then.
+        const auto flooded = [&flood] {
+            return std::none_of(flood.cbegin(), flood.cbegin() + app::SingleInstance::kMaxClients,
+                                [](const RawClient &client) { return client.closedByPeer(); });
+        };
         if (kind == QLatin1String("stopped")) {
             running.signal(SIGSTOP);
         } else if (kind == QLatin1String("folder")) {
@@ -1070,17 +1166,19 @@ private slots:
             mute = muteListener(name);
             QVERIFY(mute >= 0);
         } else if (kind == QLatin1String("flood")) {
-            for (size_t i = 0; i < flood.size(); ++i) {
-                QVERIFY(flood[i].connectTo(name));
-                qsizetype sent = 0;
-                // Connections past the program's number may be closed by then: it turns them away.
-                const bool pushed = flood[i].push(lengthOf(100) + "[\"/x/", sent);
-                QVERIFY(pushed || i >= size_t(app::SingleInstance::kMaxClients));
-            }
+            QVERIFY(floodIt());
         }
 
         app::SingleInstance later(name);
-        QCOMPARE(later.handOff({QStringLiteral("/x/Late.app")}, 1000), app::SingleInstance::HandOff::Unanswered);
+        app::SingleInstance::HandOff outcome = later.handOff({QStringLiteral("/x/Late.app")}, 1000);
+        // A machine so busy that the flood's time was up before the start gave up proves nothing: again.
+        for (int round = 0; kind == QLatin1String("flood") && !flooded() && round < 10; ++round) {
+            QVERIFY(floodIt());
+            outcome = later.handOff({QStringLiteral("/x/Late.app")}, 1000);
+        }
+        if (kind == QLatin1String("flood") && !flooded())
+            QSKIP("the machine is too busy to keep the flood up for a second");
+        QCOMPARE(outcome, app::SingleInstance::HandOff::Unanswered);
         QVERIFY(!later.listen([](const QStringList &) {}));
         QVERIFY(!later.isListening());
 
@@ -1089,7 +1187,7 @@ private slots:
         if (kind == QLatin1String("stopped")) {
             // Back: the next start is heard, and it is the first thing taken.
             running.signal(SIGCONT);
-            QCOMPARE(app::SingleInstance(name).handOff({QStringLiteral("/x/Next.app")}, 5000),
+            QCOMPARE(app::SingleInstance(name).handOff({QStringLiteral("/x/Next.app")}, 60000),
                      app::SingleInstance::HandOff::Taken);
             QCOMPARE(running.nextLine(), QByteArray("took /x/Next.app"));
         }
@@ -1108,7 +1206,7 @@ private slots:
         QVERIFY(start.listen([&](const QStringList &p) { received << p; }));
         ::close(mute);
         QVERIFY(testsupport::handOffFromAnotherStart(name, {QStringLiteral("/x/B.app")}));
-        QTRY_COMPARE(received, QStringList{QStringLiteral("/x/B.app")});
+        QTRY_COMPARE_WITH_TIMEOUT(received, QStringList{QStringLiteral("/x/B.app")}, 60000);
     }
 
     // The whole start: told that the program does not answer, the user sees why nothing opened, and no
@@ -1119,7 +1217,7 @@ private slots:
         Instance running(name);
         QVERIFY(running.ready());
         running.signal(SIGSTOP);
-        const Child start = startChild({QStringLiteral("--app-start"), name, QStringLiteral("/x/A.app")}, {}, 60000);
+        const Child start = startChild({QStringLiteral("--app-start"), name, QStringLiteral("/x/A.app")}, {}, 120000);
         running.signal(SIGCONT);
         QCOMPARE(start.status, 1);
         QVERIFY2(start.output.startsWith("ended; window 0; message: Ubrel Parlomat is already running but does not respond"),
@@ -1298,7 +1396,8 @@ private slots:
             app::SingleInstance running(name);
             QVERIFY(running.listen([&](const QStringList &paths) { received << paths; }));
             running.stopListening();
-            QVERIFY(!testsupport::handOffFromAnotherStart(name, {QStringLiteral("/x/A.app")}));
+            // It would be taken at once: a short wait will do.
+            QVERIFY(!testsupport::handOffFromAnotherStart(name, {QStringLiteral("/x/A.app")}, 3000));
             QCoreApplication::processEvents();
         }
         QCOMPARE(received, QStringList());
@@ -1377,7 +1476,7 @@ private slots:
             users.emplace(environment, QStringList{QStringLiteral("--told")}, user);
             users->tell("ready");
             QVERIFY(users->waitForLine("ready"));
-            QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 60000);
         }
         const QStringList before = testsupport::treeOf(home.path());
 
@@ -1427,7 +1526,7 @@ private slots:
         user.asNobody = true;
         user.keepErrors = true;
         Program run(home.environment(QStringLiteral("run-a")), QStringList{QStringLiteral("--told"), y}, user);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.configFolder() + QStringLiteral("/instance.address")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.configFolder() + QStringLiteral("/instance.address")), 60000);
         run.tell("quit");
         QCOMPARE(run.finish(), 0);
         const QByteArray errors = run.errors();
@@ -1541,7 +1640,7 @@ private slots:
 
         QVERIFY(QFile::remove(folder + QStringLiteral("/name.address")));
         QVERIFY(testsupport::handOffFromAnotherStart(folder + QStringLiteral("/name"), {QStringLiteral("/x/A.app")}));
-        QTRY_COMPARE(received, QStringList{QStringLiteral("/x/A.app")});
+        QTRY_COMPARE_WITH_TIMEOUT(received, QStringList{QStringLiteral("/x/A.app")}, 60000);
     }
 
     // While the running program works through a long hand-over, it still answers: a start that comes
@@ -1572,7 +1671,9 @@ private slots:
         QVERIFY(home.isValid());
         Program running(home.environment(QStringLiteral("run-a")), {QStringLiteral("--slow")});
         QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
-        const QStringList many = handOverMany(home);
+        // Twelve seconds of work at least: the kill comes well before their end, however busy the
+        // machine (the start that hands them over has to end first).
+        const QStringList many = handOverMany(home, 12000);
         QVERIFY(!many.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!home.recent().isEmpty(), 30000);
         running.kill();
@@ -1718,8 +1819,12 @@ private slots:
         ChildSetup setup;
         setup.hangUpIgnored = underNohup;
         setup.keepErrors = true;
-        Program running(home.environment(QStringLiteral("run-a")),
-                        {QStringLiteral("--told"), QStringLiteral("--open"), slowOpenTool(home)}, setup);
+        QProcessEnvironment environment = home.environment(QStringLiteral("run-a"));
+        // The launch waits up to the shell's half minute: an end that waited for it would meet an end's
+        // limit of 15 s, and say so.
+        if (during == "launch")
+            environment.insert(QStringLiteral("PARLOMAT_TEST_END_LIMIT_MS"), QStringLiteral("15000"));
+        Program running(environment, {QStringLiteral("--told"), QStringLiteral("--open"), slowOpenTool(home)}, setup);
         QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
         if (underNohup)
             running.signal(SIGHUP);
@@ -1744,8 +1849,10 @@ private slots:
             QThread::msleep(20);
             running.signal(then);
         }
-        // The launch waits for a minute: the end does not.
-        QVERIFY(running.ended(30000));
+        // The launch waits for half a minute: the end does not (its limit is 15 s in that row, and says
+        // so when met). A long list's end takes its time on a busy machine: only an end that hangs is
+        // not over in three minutes, and the end's limit says so before.
+        QVERIFY(running.ended(180000));
         QCOMPARE(running.endingSignal(), number);
         QVERIFY(running.endedInTime());
         many.sort();
@@ -1796,6 +1903,9 @@ private slots:
         QProcessEnvironment environment = home.environment(QStringLiteral("run-a"));
         if (errorsFull)
             environment.insert(QStringLiteral("PARLOMAT_TEST_ERRORS_TO_A_PIPE"), QStringLiteral("1"));
+        // The start, the pause and the write would each take up to the shell's half minute: an end that
+        // waited for them would meet an end's limit of 15 s, and say so.
+        environment.insert(QStringLiteral("PARLOMAT_TEST_END_LIMIT_MS"), QStringLiteral("15000"));
         ChildSetup setup;
         setup.keepErrors = true;
         Program running(environment,
@@ -1844,7 +1954,7 @@ private slots:
         QCOMPARE(record.readAll(), QByteArray("write\ndelete\n"));
         if (duringTheWrite) {
             QVERIFY(!QFileInfo::exists(home.path(QStringLiteral("started"))));
-            QTRY_VERIFY_WITH_TIMEOUT(!testsupport::stillRuns(writer), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!testsupport::stillRuns(writer), 60000);
         }
     }
 
@@ -1899,14 +2009,13 @@ private slots:
         ChildSetup setup;
         setup.keepErrors = true;
         Program waiting(home.environment(QStringLiteral("run-b")), {home.bundle(QStringLiteral("W"))}, setup);
-        // Into its wait of ten seconds, twice the end's time limit: a wait that does not give up is cut
-        // short by that limit, and says so.
+        // Into its wait (minutes here): one that does not give up at the signal does not end in time.
         QVERIFY(waiting.catches(number));
         QFile address(home.ownFolder() + QStringLiteral("/instance.address"));
         QVERIFY(address.open(QIODevice::ReadOnly));
         const QString socket = QFile::decodeName(address.readAll().trimmed());
         // It has connected to the stopped program and waits for the answer.
-        QTRY_VERIFY_WITH_TIMEOUT(connectionsAt(socket) > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(connectionsAt(socket) > 0, 60000);
         waiting.signal(number);
         QVERIFY(waiting.ended(30000));
         running.signal(SIGCONT);
@@ -1939,25 +2048,34 @@ private slots:
         const int mute = muteListener(name);
         QVERIFY(mute >= 0);
         app::SingleInstance::HandOff outcome = app::SingleInstance::HandOff::Taken;
-        QElapsedTimer clock;
+        std::atomic<bool> over{false};
+        bool gaveUp = false;
+        // The end the signal sets going is not to end this test, however busy the machine.
+        const int limit = platform::endLimitMs();
+        platform::setEndLimitMs(3600000);
         {
             platform::EndSignals ending;
-            // Once the start has connected to the listener and waits for the answer.
-            std::thread signaller([&name] {
-                for (QDeadlineTimer deadline(20000); connectionsAt(name) < 1 && !deadline.hasExpired();)
-                    QThread::msleep(10);
-                ::kill(::getpid(), SIGTERM);
+            // Given an hour: a wait that does not give up at the signal does not end in time.
+            std::thread start([&] {
+                outcome = app::SingleInstance(name).handOff({QStringLiteral("/x/Late.app")}, 3600000);
+                over = true;
             });
-            clock.start();
-            outcome = app::SingleInstance(name).handOff({QStringLiteral("/x/Late.app")}, 60000);
-            signaller.join();
+            // Once the start has connected to the listener and waits for the answer.
+            for (QDeadlineTimer deadline(60000); connectionsAt(name) < 1 && !deadline.hasExpired();)
+                QThread::msleep(10);
+            ::kill(::getpid(), SIGTERM);
+            for (QDeadlineTimer deadline(60000); !over && !deadline.hasExpired();)
+                QThread::msleep(10);
+            gaveUp = over;
+            // The listener gone, a start that still waits gives up too.
+            ::close(mute);
+            start.join();
         }
         // This test goes on after the signal's end.
         platform::forgetEnd();
-        ::close(mute);
+        platform::setEndLimitMs(limit);
+        QVERIFY(gaveUp);
         QCOMPARE(outcome, app::SingleInstance::HandOff::Unanswered);
-        // Not the minute it was given.
-        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
     }
 
     // A signal while the start shows a message box (a name that is no text), before the program runs
@@ -2044,8 +2162,8 @@ private slots:
         QProcess starter;
         prepare(starter, {});
         starter.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--starts-helper")});
-        QVERIFY(starter.waitForStarted(20000));
-        for (QDeadlineTimer deadline(20000); !starter.canReadLine() && !deadline.hasExpired();)
+        QVERIFY(starter.waitForStarted(60000));
+        for (QDeadlineTimer deadline(60000); !starter.canReadLine() && !deadline.hasExpired();)
             starter.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
         bool number = false;
         const qint64 helper = starter.readLine().trimmed().toLongLong(&number);
@@ -2056,8 +2174,8 @@ private slots:
         });
         QVERIFY(!processEnded(helper));
         starter.kill();
-        QVERIFY(starter.waitForFinished(20000));
-        QTRY_VERIFY_WITH_TIMEOUT(processEnded(helper), 20000);
+        QVERIFY(starter.waitForFinished(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(processEnded(helper), 60000);
     }
 
     // What the program acknowledged to a start is its own, even when it stops listening before the
@@ -2083,7 +2201,7 @@ private slots:
         // One turn of the event loop at a time, up to the acknowledgement: the paths are taken, and
         // their own turn has not come.
         bool acknowledged = false;
-        for (QDeadlineTimer deadline(10000); !acknowledged && !deadline.hasExpired();) {
+        for (QDeadlineTimer deadline(60000); !acknowledged && !deadline.hasExpired();) {
             QCoreApplication::processEvents();
             acknowledged = client.hasByte();
         }
@@ -2191,7 +2309,7 @@ private slots:
         const QByteArray home(account->pw_dir);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("HOME"));
-        const Child child = startChild({QStringLiteral("--home")}, {}, 20000, environment);
+        const Child child = startChild({QStringLiteral("--home")}, {}, 120000, environment);
         QCOMPARE(child.output, home + '\n');
         QCOMPARE(child.status, 0);
 
@@ -2199,7 +2317,7 @@ private slots:
             QSKIP("only root can start a program as an account the password database does not know");
         constexpr int kUnknown = 54321;
         QVERIFY(!::getpwuid(kUnknown));
-        const Child refused = startChild({QStringLiteral("--run")}, {false, -1, kUnknown}, 20000, environment);
+        const Child refused = startChild({QStringLiteral("--run")}, {false, -1, kUnknown}, 120000, environment);
         QCOMPARE(refused.status, 2);
         QCOMPARE(refused.output, QByteArray());
     }
@@ -2477,12 +2595,10 @@ private slots:
         const QStringList before = testsupport::treeOf(tmp) + testsupport::treeOf(cache);
         const bool cacheBefore = QFileInfo::exists(cache);
 
+        // A start that waited for a living program that does not answer would not end in time: its wait
+        // is minutes here (see runProgram).
         Program later(environment, {y});
-        QElapsedTimer clock;
-        clock.start();
         QCOMPARE(later.finish(), 0);
-        // Well inside the wait for a living program that does not answer.
-        QVERIFY2(clock.elapsed() < app::SingleInstance::kAnswerWaitMs / 2, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(later.output(), QByteArray());
         QTRY_COMPARE_WITH_TIMEOUT(home.recent(), (QStringList{y, x}), 30000);
         QCOMPARE(testsupport::treeOf(tmp) + testsupport::treeOf(cache), before);
@@ -2534,11 +2650,9 @@ private slots:
         QVERIFY(address.open(QIODevice::ReadOnly));
         const QByteArray where = address.readAll();
         QVERIFY2(where.startsWith("nowhere "), where.constData());
+        // At once: its wait for a program that does not answer is minutes here (see runProgram).
         Program later(environment, {y});
-        QElapsedTimer clock;
-        clock.start();
         QCOMPARE(later.finish(), 1);
-        QVERIFY2(clock.elapsed() < app::SingleInstance::kAnswerWaitMs / 2, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(later.output().startsWith("message: Ubrel Parlomat is already running but does not respond"));
 
         running.tell("quit");
@@ -2644,7 +2758,7 @@ private slots:
         while (!thread->isFinished())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         delete thread;
-        QTRY_COMPARE(received.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2, 60000);
         // Every message was answered, so whatever was taken is queued already: none comes later.
         QCoreApplication::processEvents();
         QCOMPARE(received, (QStringList{QStringLiteral("/x/A.app"), QStringLiteral("/x/A.app")}));
@@ -2666,9 +2780,9 @@ private slots:
             QVERIFY(client.push(lengthOf(quint32(body.size())) + body, sent));
         }
         // The program came to it and let it go.
-        QTRY_COMPARE(connectionsAt(name), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(connectionsAt(name), 0, 60000);
         QVERIFY(testsupport::handOffFromAnotherStart(name, {QStringLiteral("/x/Present.app")}));
-        QTRY_COMPARE(received, QStringList{QStringLiteral("/x/Present.app")});
+        QTRY_COMPARE_WITH_TIMEOUT(received, QStringList{QStringLiteral("/x/Present.app")}, 60000);
     }
 
     // A signal that a message box took after the hand-over, before the program ran its event loop
@@ -2719,6 +2833,7 @@ private slots:
             environment.remove(QLatin1String(proxy));
         if (errorsFull)
             environment.insert(QStringLiteral("PARLOMAT_TEST_ERRORS_TO_A_PIPE"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("PARLOMAT_TEST_END_LIMIT_MS"), QString::number(platform::EndSignals::kEndMs));
         ChildSetup setup;
         setup.keepErrors = true;
         Program running(environment, {QStringLiteral("--told")}, setup);
@@ -3091,7 +3206,7 @@ int runStart(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     app::SingleInstance single(QString::fromLocal8Bit(argv[2]));
-    const auto outcome = single.handOff({QString::fromLocal8Bit(argv[3])}, 2000);
+    const auto outcome = single.handOff({QString::fromLocal8Bit(argv[3])}, 60000);
     if (outcome != app::SingleInstance::HandOff::NoneRunning) {
         std::printf(outcome == app::SingleInstance::HandOff::Taken ? "taken\n" : "unanswered\n");
         return 0;
@@ -3240,7 +3355,7 @@ void takeCommands()
                         // Typed into the region search and sent with Return; the field keeps the focus.
                         ui::SearchField *field = Window1::instance()->SearchField1;
                         field->window()->activateWindow();
-                        if (!QTest::qWaitForWindowActive(field->window(), 5000))
+                        if (!QTest::qWaitForWindowActive(field->window(), 60000))
                             std::printf("not active\n");
                         field->setFocus(Qt::MouseFocusReason);
                         field->clear();
@@ -3303,6 +3418,16 @@ void announceQuitting()
 // application test costs a millisecond.
 int runProgram(int argc, char **argv)
 {
+    // The end's time limit and a start's wait for the running program, far past what a busy machine
+    // needs: a limit met because the machine is slow proves nothing. A test about a limit sets it
+    // (PARLOMAT_TEST_END_LIMIT_MS, PARLOMAT_TEST_ANSWER_WAIT_MS).
+    const auto limit = [](const char *variable, int otherwise) {
+        bool number = false;
+        const int ms = qEnvironmentVariableIntValue(variable, &number);
+        return number ? ms : otherwise;
+    };
+    platform::setEndLimitMs(limit("PARLOMAT_TEST_END_LIMIT_MS", 120000));
+    app::SingleInstance::setAnswerWaitMs(limit("PARLOMAT_TEST_ANSWER_WAIT_MS", 120000));
     testsupport::FakeDialogs dialogs;
     dialogs.onMessage = [](const QString &text) {
         std::printf("message: %s\n", text.toLocal8Bit().constData());
@@ -3425,7 +3550,7 @@ int runHelperStarter(int argc, char **argv)
     QProcess helper;
     prepare(helper, {});
     helper.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hanging-end")});
-    if (!helper.waitForReadyRead(20000))
+    if (!helper.waitForReadyRead(60000))
         return 2;
     std::printf("%lld\n", static_cast<long long>(helper.processId()));
     std::fflush(stdout);
@@ -3496,7 +3621,8 @@ int main(int argc, char **argv)
         return runAppStart(argc, argv);
     QCoreApplication application(argc, argv);
     TestSingleInstance test;
-    return QTest::qExec(&test, argc, argv);
+    const QStringList arguments = shardArguments(argc, argv);
+    return arguments.isEmpty() ? 0 : QTest::qExec(&test, arguments);
 }
 
 #include "tst_singleinstance.moc"

@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "platform/bundles.h"
 #include "platform/documentopener.h"
+#include "platform/endsignals.h"
 #include "prefs/owrecentitems.h"
 #include "ui/guard.h"
 
@@ -61,8 +62,12 @@ namespace {
 constexpr qint64 kTurnMs = 50;
 // How often a long hand-over writes what it took so far.
 constexpr qint64 kSaveEveryMs = 1000;
-// How long the end may spend on what was handed over and not yet come to: the end is bounded.
-constexpr qint64 kFinishMs = 2000;
+// How long the end may spend on what was handed over and not yet come to: two fifths of the end's
+// time limit (2 s of 5), so that the rest of the end fits in the limit.
+qint64 finishMs()
+{
+    return qint64(platform::endLimitMs()) * 2 / 5;
+}
 
 // The batches waiting, worked through as openDocuments would, a turn at a time: each application
 // enters the recent lists in its turn; a batch's last application is opened once its batch is done.
@@ -120,11 +125,12 @@ struct Turns
             saves.emplace();
         QStringList rest;
         qsizetype dropped = 0;
+        const qint64 budget = finishMs();
         QElapsedTimer clock;
         clock.start();
         for (Batch &batch : waiting) {
             while (batch.next < batch.paths.size()) {
-                if (clock.hasExpired(kFinishMs)) {
+                if (clock.hasExpired(budget)) {
                     dropped += batch.paths.size() - batch.next;
                     break;
                 }

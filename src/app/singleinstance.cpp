@@ -24,6 +24,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -320,6 +321,20 @@ QString SingleInstance::privateFolder(const QString &parent, bool make, bool *no
     if ((info.st_mode & 077) != 0 && (!make || ::chmod(native.constData(), 0700) != 0))
         return {};
     return folder;
+}
+
+namespace {
+std::atomic<int> answerWait{SingleInstance::kAnswerWaitMs};
+} // namespace
+
+void SingleInstance::setAnswerWaitMs(int ms)
+{
+    answerWait = ms;
+}
+
+int SingleInstance::answerWaitMs()
+{
+    return answerWait.load();
 }
 
 bool SingleInstance::isListening() const

@@ -110,6 +110,11 @@ public:
     static constexpr int kClientTimeoutMs = 5000;
     // How long a start waits for a living but busy program to take its paths.
     static constexpr int kAnswerWaitMs = 10000;
+    // The wait the program's own start gives (startup::openApplication): kAnswerWaitMs unless set. For
+    // tests whose machine may be slower than the program a start waits for: a wait given up because
+    // the machine is busy proves nothing.
+    static void setAnswerWaitMs(int ms);
+    static int answerWaitMs();
 
 signals:
     // A later start handed over no paths: the user only started the program again.

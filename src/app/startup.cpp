@@ -89,7 +89,7 @@ bool openApplication(App &app, app::SingleInstance &single, const QStringList &d
 {
     if (exitStatus)
         *exitStatus = 0;
-    const app::SingleInstance::HandOff handOff = single.handOff(documents);
+    const app::SingleInstance::HandOff handOff = single.handOff(documents, app::SingleInstance::answerWaitMs());
     // The wait gave up at a signal: the program ends as the signal asked, and tells nobody.
     if (platform::endRequested())
         return false;

@@ -6,10 +6,10 @@
 #include <QThread>
 
 namespace testsupport {
-bool handOffFromAnotherStart(const QString &name, const QStringList &paths)
+bool handOffFromAnotherStart(const QString &name, const QStringList &paths, int timeoutMs)
 {
     bool taken = false;
-    QThread *thread = QThread::create([&] { taken = app::SingleInstance(name).handOff(paths, 3000) == app::SingleInstance::HandOff::Taken; });
+    QThread *thread = QThread::create([&] { taken = app::SingleInstance(name).handOff(paths, timeoutMs) == app::SingleInstance::HandOff::Taken; });
     thread->start();
     while (!thread->isFinished())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
