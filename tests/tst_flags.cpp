@@ -176,8 +176,9 @@ QStringList renderWithLibrsvg(const QString &program, const QList<Drawing> &draw
         // Only a renderer that hangs meets this; the verdict never depends on it.
         if (!process->waitForFinished(600000) || process->exitStatus() != QProcess::NormalExit
             || process->exitCode() != 0)
-            failures << name + QStringLiteral(": ") + QString::fromLocal8Bit(process->readAllStandardError()).trimmed()
-                            + process->errorString();
+            failures << QStringLiteral("%1: %2 (%3)")
+                            .arg(name, QString::fromLocal8Bit(process->readAllStandardError()).trimmed(),
+                                 process->errorString());
     };
     const int parallel = std::max(2, QThread::idealThreadCount());
     for (const Drawing &d : drawings) {
