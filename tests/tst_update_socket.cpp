@@ -1282,6 +1282,31 @@ private slots:
         ModuleUpdater::InitUpdateValues();
         QCOMPARE(ModuleUpdater::AppUpdateURL, ModuleUpdater::feedAddress());
     }
+
+    // A feed named by a host name: the name is looked up (here in the hosts file), the connection made
+    // to its address, and the certificate checked for the name, not for the address.
+    void aHostNameIsLookedUpAndItsCertificateCheckedForIt_data()
+    {
+        QTest::addColumn<Certificate>("certificate");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("for that name") << Certificate::Trusted << 5 << "New version found";
+        QTest::newRow("for another name")
+            << Certificate::OtherHost << 2 << QStringLiteral("Socket error %1").arg(int(QNetworkReply::SslHandshakeFailedError));
+    }
+    void aHostNameIsLookedUpAndItsCertificateCheckedForIt()
+    {
+        QFETCH(Certificate, certificate);
+        FeedServer server(certificate);
+        server.setFallback(FeedServer::response(200, feed(product("27"))));
+        VersionCheckSocket socket;
+        QList<Result> *results = record(socket);
+        socket.CheckVersion(QStringLiteral("https://localhost:%1%2").arg(server.port()).arg(QLatin1String(FeedServer::kFeedPath)),
+                            QStringLiteral("26.1.0"));
+        QTRY_COMPARE_WITH_TIMEOUT(results->size(), 1, 20000);
+        QTEST(results->at(0).code, "code");
+        QTEST(results->at(0).message, "message");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUpdateSocket)
