@@ -678,7 +678,8 @@ private slots:
                 expected << expectedOpen(path, language, region);
                 lines << launch::openCommand(path, language, region, standIn());
             }
-            const auto result = platform::SystemShell().run(lines.join(QLatin1Char('\n')));
+            // A hundred starts: a limit no slow machine reaches.
+            const auto result = platform::SystemShell().run(lines.join(QLatin1Char('\n')), 10 * 60 * 1000);
             QCOMPARE(result.exitStatus, 0);
             bool ok = false;
             const auto calls = parsePrintedArgs(result.output, &ok);

@@ -148,6 +148,9 @@ private slots:
         QTemporaryDir dir;
         const QString mark = dir.filePath(QStringLiteral("running"));
         platform::Shell::Result result;
+        // The end's own time limit would end this test on a slow machine: it is not what is looked at.
+        platform::setEndLimitMs(10 * 60 * 1000);
+        const auto restore = qScopeGuard([] { platform::setEndLimitMs(platform::EndSignals::kEndMs); });
         {
             platform::EndSignals ending;
             // Once the command runs, the signal comes to this program as it comes to the program.

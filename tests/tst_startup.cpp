@@ -157,17 +157,24 @@ private slots:
         bool gaveUp = false;
         // The main window closes; the About window keeps the program running until it closes too.
         QTimer::singleShot(0, main, [main] { main->close(); });
-        QTimer::singleShot(200, about, [&, about] {
-            runningWithAboutAlone = !quit && !ui::existingInstance<Window1>() && about->isVisible();
+        // Once the main window is gone, the program still runs with the About window alone.
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, about, [&, about] {
+            if (ui::existingInstance<Window1>())
+                return;
+            watch.stop();
+            runningWithAboutAlone = !quit && about->isVisible();
             about->close();
         });
+        watch.start();
         QTimer guard;
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, [&] {
             gaveUp = true;
             QCoreApplication::exit(1);
         });
-        guard.start(20000);
+        guard.start(4 * testsupport::kPatienceMs);
         const int status = QCoreApplication::exec();
         QObject::disconnect(connection);
         QVERIFY(!gaveUp);

@@ -159,7 +159,14 @@ private slots:
         QCoreApplication::processEvents();
         QTest::qWait(200);
         QScreen *screen = w->screen();
+        // Both windows show from before the screen is read until after.
+        const auto bothShown = [&] {
+            return w->isVisible() && w->windowHandle()->isExposed() && main->isVisible()
+                && main->windowHandle()->isExposed();
+        };
+        QVERIFY(bothShown());
         const QImage shot = screen->grabWindow(0).toImage();
+        QVERIFY(bothShown());
         shot.save(QDir(testsupport::buildDir())
                       .filePath(QStringLiteral("settings-over-main-%1%2.png")
                                     .arg(testsupport::lookName(look),
