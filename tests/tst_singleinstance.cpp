@@ -3078,8 +3078,9 @@ private slots:
         Home home;
         QVERIFY(home.isValid());
         QProcessEnvironment environment = home.environment(QStringLiteral("run-a"));
-        // Never let go on.
+        // Never let go on; the limit as the program has it (a test child's is longer).
         environment.insert(QStringLiteral("PARLOMAT_TEST_TEARDOWN_WAITS"), home.path(QStringLiteral("go")));
+        environment.insert(QStringLiteral("PARLOMAT_TEST_END_LIMIT_MS"), QString::number(platform::EndSignals::kEndMs));
         ChildSetup setup;
         setup.keepErrors = true;
         Program running(environment, {QStringLiteral("--told")}, setup);
