@@ -230,9 +230,9 @@ private slots:
             return texts.mid(texts.size() - 3);
         };
         QCOMPARE(shownTexts().size(), 3);
-        // The pass takes seconds in a sanitizer build on a busy machine.
+        // The pass takes most of a minute in a sanitizer build on a busy machine: a deadline far past it.
         QTRY_VERIFY2_WITH_TIMEOUT(shownTexts().at(2).contains(QStringLiteral("xyx")),
-                                  qPrintable(shownTexts().join(u'|')), 60000);
+                                  qPrintable(shownTexts().join(u'|')), 10 * testsupport::kPatienceMs);
         QVERIFY2(shownTexts().at(0) != shownTexts().at(2), qPrintable(shownTexts().join(u'|')));
         // The rows between were never made: only those that showed.
         const qsizetype made = menu->findChildren<OWRecentItems *>().size();
