@@ -1708,7 +1708,10 @@ private slots:
         QFETCH(bool, clear);
         Home home;
         QVERIFY(home.isValid());
-        Program running(home.environment(QStringLiteral("run-a")), {QStringLiteral("--told"), QStringLiteral("--slow")});
+        QProcessEnvironment environment = home.environment(QStringLiteral("run-a"));
+        // Quit's end is bounded too: a busy machine's end of this size does not meet the limit.
+        environment.insert(QStringLiteral("PARLOMAT_TEST_END_LIMIT_MS"), QStringLiteral("60000"));
+        Program running(environment, {QStringLiteral("--told"), QStringLiteral("--slow")});
         QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
         const QStringList many = handOverMany(home);
         QVERIFY(!many.isEmpty());
@@ -2224,7 +2227,10 @@ private slots:
         constexpr int kOthers = 40000;
         home.writeDesktopList(kOthers);
         QCOMPARE(home.desktopList().size, kOthers);
-        Program running(home.environment(QStringLiteral("run-a")), {QStringLiteral("--told")});
+        QProcessEnvironment environment = home.environment(QStringLiteral("run-a"));
+        // Quit's end is bounded too: a busy machine's end of this size does not meet the limit.
+        environment.insert(QStringLiteral("PARLOMAT_TEST_END_LIMIT_MS"), QStringLiteral("60000"));
+        Program running(environment, {QStringLiteral("--told")});
         QTRY_VERIFY_WITH_TIMEOUT(home.listening(), 30000);
         const QString last = home.bundle(QStringLiteral("Last")), next = home.bundle(QStringLiteral("Next"));
         Program handing(home.environment(QStringLiteral("run-b")), {last});

@@ -60,17 +60,21 @@ bool endGroup(const QProcess &process)
     const pid_t group = static_cast<pid_t>(process.processId());
     if (group <= 0)
         return false;
-    const auto ended = [group] {
+    enum class State { Runs, Ended, Reaped };
+    const auto state = [group] {
         siginfo_t info {};
-        // Reaped already, or a zombie: ended either way.
-        return ::waitid(P_PID, group, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+        if (::waitid(P_PID, group, &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+            return State::Reaped;
+        return info.si_pid != 0 ? State::Ended : State::Runs;
     };
-    if (ended())
+    if (state() != State::Runs)
         return false;
     ::kill(-group, SIGTERM);
-    for (const QDeadlineTimer grace(kTermGraceMs); !ended() && !grace.hasExpired();)
+    for (const QDeadlineTimer grace(kTermGraceMs); state() == State::Runs && !grace.hasExpired();)
         QThread::msleep(10);
-    ::kill(-group, SIGKILL);
+    // What the command started and left running goes too, as long as the id is still the group's.
+    if (state() != State::Reaped)
+        ::kill(-group, SIGKILL);
     return true;
 }
 

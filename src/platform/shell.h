@@ -36,7 +36,7 @@ public:
     virtual void start(const QString &commandLine, QObject *context, Done done,
                        int timeoutMs = kDefaultTimeoutMs) = 0;
     // Ends the commands started for context now, as at their time limit: done gets that result from
-    // the event loop (status 124, timedOut).
+    // the event loop (status 124, timedOut). A command that had already ended is reported as it ended.
     virtual void stop(QObject *context) = 0;
 };
 
