@@ -1173,6 +1173,10 @@ private slots:
         app::SingleInstance::HandOff outcome = later.handOff({QStringLiteral("/x/Late.app")}, 1000);
         // A machine so busy that the flood's time was up before the start gave up proves nothing: again.
         for (int round = 0; kind == QLatin1String("flood") && !flooded() && round < 10; ++round) {
+            // Once the program has let the last ones go, it has room for a whole flood.
+            for (RawClient &client : flood)
+                client.close();
+            QTRY_COMPARE_WITH_TIMEOUT(connectionsAt(name), 0, 60000);
             QVERIFY(floodIt());
             outcome = later.handOff({QStringLiteral("/x/Late.app")}, 1000);
         }
@@ -1720,7 +1724,8 @@ private slots:
         if (clear)
             running.tell("clear");
         running.tell("quit");
-        QCOMPARE(running.finish(), 0);
+        // The end takes what is left of the hand-over, a millisecond each, and writes both lists.
+        QCOMPARE(running.finish(300000), 0);
         QStringList held;
         for (const QByteArray &line : running.output().split('\n'))
             if (line.startsWith("listed "))
@@ -2241,10 +2246,13 @@ private slots:
         // Right as it stops taking hand-overs: this start waits for the program, then takes its place.
         QVERIFY(running.waitForLine("quitting"));
         Program after(home.environment(QStringLiteral("run-b")), {QStringLiteral("--told"), next});
-        QCOMPARE(running.finish(), 0);
+        // Each end writes the long list: a minute or more on a busy machine under the sanitizers. (Given
+        // the usual ten seconds, the start gave up waiting there and told its user the program did not
+        // respond; its wait is minutes here.)
+        QCOMPARE(running.finish(300000), 0);
         QTRY_COMPARE_WITH_TIMEOUT(home.recent(), (QStringList{next, last}), 30000);
         after.tell("quit");
-        QCOMPARE(after.finish(), 0);
+        QCOMPARE(after.finish(300000), 0);
         const Home::DesktopList desktop = home.desktopList();
         QVERIFY(desktop.read);
         QStringList ours = desktop.ours;
