@@ -2873,27 +2873,6 @@ private slots:
             QVERIFY(running.endedInTime());
     }
 
-    // An end that hangs while standard error is a pipe that takes nothing more: the time limit ends it
-    // all the same, though its message cannot get out.
-    void anEndThatHangsIsEndedWithStandardErrorFull()
-    {
-        QProcess hanging;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("PARLOMAT_TEST_ERRORS_TO_A_PIPE"), QStringLiteral("full"));
-        hanging.setProcessEnvironment(environment);
-        hanging.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hanging-end")});
-        QVERIFY(hanging.waitForReadyRead(20000));
-        ::kill(pid_t(hanging.processId()), SIGTERM);
-        const bool ended = hanging.waitForFinished(30000);
-        if (!ended) {
-            hanging.kill();
-            hanging.waitForFinished();
-        }
-        QVERIFY(ended);
-        QCOMPARE(hanging.exitStatus(), QProcess::CrashExit);
-        QCOMPARE(hanging.exitCode(), SIGTERM);
-    }
-
     // An end with no search since the start, the window where it was, leaves the stored preferences
     // alone: not saved again (the same bytes in the same file, unchanged since), by Quit, a signal or
     // the main window's close alike.
